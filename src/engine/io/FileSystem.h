@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The file operations the game uses. Writes that replace a file go through a temporary file and
+// a rename, so a reader never sees half a file.
+class FileSystem {
+ public:
+  static bool Exists(const std::filesystem::path& path);
+  static bool IsDirectory(const std::filesystem::path& path);
+  static std::optional<std::string> ReadText(const std::filesystem::path& path);
+  static std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path);
+  // Writes, flushes and renames into place; returns false (and leaves the old file) on failure.
+  static bool WriteAtomic(const std::filesystem::path& path, std::string_view data);
+  static bool Remove(const std::filesystem::path& path);
+  static bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  static bool CreateDirectories(const std::filesystem::path& path);
+  static int64_t FileSize(const std::filesystem::path& path);  // -1 when missing
+  static std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& dir,
+                                                      bool recursive = false);
+  // True when `name` is one plain file name: no separators, no "..", no NUL, not absolute.
+  static bool IsSafeFileName(std::string_view name);
+  // True when `path`, resolved lexically, stays inside `root`.
+  static bool IsInside(const std::filesystem::path& root, const std::filesystem::path& path);
+};
+
+}  // namespace engine

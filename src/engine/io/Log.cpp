@@ -1,0 +1,49 @@
+#include "engine/io/Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <memory>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+std::mutex g_mutex;
+
+std::shared_ptr<spdlog::logger>& Logger() {
+  static std::shared_ptr<spdlog::logger> logger = [] {
+    auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    console->set_level(spdlog::level::info);
+    auto l = std::make_shared<spdlog::logger>("temposight", console);
+    l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+    l->set_level(spdlog::level::debug);
+    return l;
+  }();
+  return logger;
+}
+
+std::string Line(std::string_view tag, std::string_view message) {
+  return fmt::format("[{}] {}", tag, message);
+}
+}  // namespace
+
+void Log::ToFile(const std::filesystem::path& dataDir) {
+  std::lock_guard lock(g_mutex);
+  auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / "temposight.log").string());
+  file->set_level(spdlog::level::debug);
+  Logger()->sinks().push_back(file);
+}
+
+void Log::SetQuiet(bool quiet) {
+  Logger()->sinks().front()->set_level(quiet ? spdlog::level::warn : spdlog::level::info);
+}
+
+void Log::Info(std::string_view tag, std::string_view message) { Logger()->info(Line(tag, message)); }
+void Log::Warn(std::string_view tag, std::string_view message) { Logger()->warn(Line(tag, message)); }
+void Log::Error(std::string_view tag, std::string_view message) { Logger()->error(Line(tag, message)); }
+void Log::Debug(std::string_view tag, std::string_view message) { Logger()->debug(Line(tag, message)); }
+void Log::Flush() { Logger()->flush(); }
+
+}  // namespace engine

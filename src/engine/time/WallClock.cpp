@@ -1,0 +1,29 @@
+#include "engine/time/WallClock.h"
+
+namespace engine {
+
+std::tm WallClock::ToLocal(TimePoint t) {
+  const std::time_t c = std::chrono::system_clock::to_time_t(t);
+  std::tm out{};
+  localtime_r(&c, &out);
+  return out;
+}
+
+WallClock::TimePoint WallClock::FromLocal(const std::tm& local) {
+  std::tm copy = local;
+  copy.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&copy));
+}
+
+void ManualWallClock::SetLocal(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  now_ = FromLocal(t);
+}
+
+}  // namespace engine
