@@ -23,6 +23,17 @@ void SceneManager::UnloadActive() {
   // Copy: a handler may subscribe more handlers.
   const auto handlers = unloadedHandlers_;
   for (const auto& [id, handler] : handlers) handler(*old);
+  const auto processHandlers = ProcessHandlers();
+  for (const auto& handler : processHandlers) handler(*old);
+}
+
+std::vector<SceneManager::UnloadedHandler>& SceneManager::ProcessHandlers() {
+  static std::vector<UnloadedHandler> handlers;
+  return handlers;
+}
+
+void SceneManager::AddProcessSceneUnloadedListener(UnloadedHandler handler) {
+  ProcessHandlers().push_back(std::move(handler));
 }
 
 Scene& SceneManager::CreateEmptyScene(const std::string& name) {

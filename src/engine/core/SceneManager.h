@@ -48,6 +48,9 @@ class SceneManager {
   // Called for each scene that was unloaded, after its objects were destroyed.
   int AddSceneUnloadedListener(UnloadedHandler handler);
   void RemoveSceneUnloadedListener(int id);
+  // Called for scenes unloaded by any scene manager of the process, now or later: for
+  // process-wide services that outlive one engine.
+  static void AddProcessSceneUnloadedListener(UnloadedHandler handler);
 
   // Advances background loads; the engine calls it once per frame.
   void Tick();
@@ -56,6 +59,7 @@ class SceneManager {
   static constexpr int kLoadFrames = 3;
 
  private:
+  static std::vector<UnloadedHandler>& ProcessHandlers();
   void Activate(const std::string& name);
   void UnloadActive();
 
