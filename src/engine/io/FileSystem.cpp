@@ -104,7 +104,7 @@ bool FileSystem::IsSafeFileName(std::string_view name) {
   for (char c : name) {
     if (c == '/' || c == '\\' || c == '\0') return false;
   }
-  return name.find("..") == std::string_view::npos;
+  return true;
 }
 
 bool FileSystem::IsInside(const fs::path& root, const fs::path& path) {

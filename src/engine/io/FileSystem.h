@@ -24,7 +24,7 @@ class FileSystem {
   static int64_t FileSize(const std::filesystem::path& path);  // -1 when missing
   static std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& dir,
                                                       bool recursive = false);
-  // True when `name` is one plain file name: no separators, no "..", no NUL, not absolute.
+  // True when `name` is one plain file name: not empty, not "." or "..", no separator, no NUL.
   static bool IsSafeFileName(std::string_view name);
   // True when `path`, resolved lexically, stays inside `root`.
   static bool IsInside(const std::filesystem::path& root, const std::filesystem::path& path);
