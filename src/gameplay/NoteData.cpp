@@ -1,0 +1,39 @@
+#include "gameplay/NoteData.h"
+
+#include <stdexcept>
+
+#include "gameplay/TextValue.h"
+
+namespace {
+// Values beyond this position are ignored.
+constexpr size_t kPositions = 7;
+}  // namespace
+
+NoteData::NoteData(const nlohmann::json& entry) {
+  if (!entry.is_array()) throw std::invalid_argument("a level entry must be an array");
+  std::vector<std::string> values;
+  for (size_t i = 0; i < entry.size() && i < kPositions; ++i) values.push_back(TextValue::Of(entry[i]));
+  ReadPositions(values);
+}
+
+NoteData::NoteData(const std::vector<std::string>& values) { ReadPositions(values); }
+
+NoteData::NoteData(NoteType type) : Type(type) {}
+
+void NoteData::ReadPositions(const std::vector<std::string>& values) {
+  const size_t n = values.size() < kPositions ? values.size() : kPositions;
+  if (n > 0) Time = TextValue::ToInt(values[0]);
+  if (n > 1) Path = values[1];
+  if (n > 2) {
+    const int stored = TextValue::ToInt(values[2]);
+    // Types outside the file's 1..6 would index past every per-type table; refuse them as bad content.
+    if (stored < 1 || stored > kNoteTypeCount) {
+      throw std::invalid_argument("note type out of range: " + values[2]);
+    }
+    Type = static_cast<NoteType>(stored - 1);
+  }
+  if (n > 3) Length = TextValue::ToIntOr(values[3], 0);
+  if (n > 4) Offset = values[4];
+  if (n > 5) HitInterval = TextValue::ToIntOr(values[5], 0);
+  if (n > 6) MoveSpeed = TextValue::ToFloatOr(values[6], 0.0f);
+}

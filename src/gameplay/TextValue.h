@@ -1,0 +1,19 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+// Level and lane-weight files are read as text per value: a JSON string gives its content and a
+// JSON number the text of the number, so "2" and 2 read alike.
+class TextValue {
+ public:
+  static std::string Of(const nlohmann::json& value);
+  // Whole-text decimal integer; throws std::invalid_argument on anything else.
+  static int ToInt(std::string_view text);
+  // Whole-text decimal number; throws std::invalid_argument on anything else.
+  static float ToFloat(std::string_view text);
+  // Empty text reads as the fallback, anything else must parse.
+  static int ToIntOr(std::string_view text, int fallback);
+  static float ToFloatOr(std::string_view text, float fallback);
+};
