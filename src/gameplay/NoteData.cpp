@@ -9,12 +9,8 @@ namespace {
 constexpr size_t kPositions = 7;
 }  // namespace
 
-NoteData::NoteData(const nlohmann::json& entry) {
-  if (!entry.is_array()) throw std::invalid_argument("a level entry must be an array");
-  std::vector<std::string> values;
-  for (size_t i = 0; i < entry.size() && i < kPositions; ++i) values.push_back(TextValue::Of(entry[i]));
-  ReadPositions(values);
-}
+NoteData::NoteData(const nlohmann::json& entry) { ReadPositions(TextValue::ListOf(entry)); }
+NoteData::NoteData(const nlohmann::ordered_json& entry) { ReadPositions(TextValue::ListOf(entry)); }
 
 NoteData::NoteData(const std::vector<std::string>& values) { ReadPositions(values); }
 

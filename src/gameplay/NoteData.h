@@ -12,6 +12,7 @@ class NoteData {
   NoteData() = default;
   // From one level-file entry (an array of up to seven values, read by position as text).
   explicit NoteData(const nlohmann::json& entry);
+  explicit NoteData(const nlohmann::ordered_json& entry);
   // The same positions, element i standing for position i.
   explicit NoteData(const std::vector<std::string>& values);
   // That type, every other field at its default (the bonus coins of an endless run).

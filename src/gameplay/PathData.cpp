@@ -4,16 +4,17 @@
 
 #include "gameplay/TextValue.h"
 
-PathData::PathData(const nlohmann::json& entry) {
-  if (!entry.is_array() || entry.size() != 6) {
-    throw std::invalid_argument("a lane-weight entry must be an array of six values");
-  }
-  Title = TextValue::Of(entry[0]);
-  Count0Weight = TextValue::ToInt(TextValue::Of(entry[1]));
-  Count1Weight = TextValue::ToInt(TextValue::Of(entry[2]));
-  Count2Weight = TextValue::ToInt(TextValue::Of(entry[3]));
-  Count3Weight = TextValue::ToInt(TextValue::Of(entry[4]));
-  const std::string offsets = TextValue::Of(entry[5]);
+PathData::PathData(const nlohmann::json& entry) : PathData(TextValue::ListOf(entry)) {}
+PathData::PathData(const nlohmann::ordered_json& entry) : PathData(TextValue::ListOf(entry)) {}
+
+PathData::PathData(const std::vector<std::string>& values) {
+  if (values.size() != 6) throw std::invalid_argument("a lane-weight entry must hold six values");
+  Title = values[0];
+  Count0Weight = TextValue::ToInt(values[1]);
+  Count1Weight = TextValue::ToInt(values[2]);
+  Count2Weight = TextValue::ToInt(values[3]);
+  Count3Weight = TextValue::ToInt(values[4]);
+  const std::string& offsets = values[5];
   // Empty pieces (a trailing ";") carry no number; an empty list is refused later, at run set-up.
   size_t start = 0;
   while (start < offsets.size()) {

@@ -11,6 +11,8 @@ class PathData {
   PathData() = default;
   // From one lane-weight entry: exactly six values read by position as text.
   explicit PathData(const nlohmann::json& entry);
+  explicit PathData(const nlohmann::ordered_json& entry);
+  explicit PathData(const std::vector<std::string>& values);
 
   std::string Title;
   int Count0Weight = 0;

@@ -3,11 +3,28 @@
 #include <charconv>
 #include <stdexcept>
 
-std::string TextValue::Of(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
+namespace {
+template <class Json>
+std::string TextOf(const Json& value) {
+  if (value.is_string()) return value.template get<std::string>();
   if (value.is_null()) return "";
   return value.dump();
 }
+
+template <class Json>
+std::vector<std::string> TextsOf(const Json& entry) {
+  if (!entry.is_array()) throw std::invalid_argument("expected an array of values");
+  std::vector<std::string> out;
+  out.reserve(entry.size());
+  for (const auto& v : entry) out.push_back(TextOf(v));
+  return out;
+}
+}  // namespace
+
+std::string TextValue::Of(const nlohmann::json& value) { return TextOf(value); }
+std::string TextValue::Of(const nlohmann::ordered_json& value) { return TextOf(value); }
+std::vector<std::string> TextValue::ListOf(const nlohmann::json& entry) { return TextsOf(entry); }
+std::vector<std::string> TextValue::ListOf(const nlohmann::ordered_json& entry) { return TextsOf(entry); }
 
 int TextValue::ToInt(std::string_view text) {
   int out = 0;

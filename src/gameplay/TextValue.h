@@ -3,12 +3,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Level and lane-weight files are read as text per value: a JSON string gives its content and a
 // JSON number the text of the number, so "2" and 2 read alike.
 class TextValue {
  public:
   static std::string Of(const nlohmann::json& value);
+  static std::string Of(const nlohmann::ordered_json& value);
+  // Every element of an array as text; throws std::invalid_argument when `entry` is no array.
+  static std::vector<std::string> ListOf(const nlohmann::json& entry);
+  static std::vector<std::string> ListOf(const nlohmann::ordered_json& entry);
   // Whole-text decimal integer; throws std::invalid_argument on anything else.
   static int ToInt(std::string_view text);
   // Whole-text decimal number; throws std::invalid_argument on anything else.

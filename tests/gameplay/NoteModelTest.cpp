@@ -107,3 +107,13 @@ TEST(LevelFileReaderTest, ReadsLaneWeightFile) {
   EXPECT_EQ(sets[1].Title, "B");
   EXPECT_TRUE(LevelFileReader::ReadPathWeights(R"([["A",1,0,0,0,"0"],["B",1]])").empty());
 }
+
+TEST(NoteDataTest, OrderedJsonReadsAlike) {
+  NoteData n(nlohmann::ordered_json::parse(R"(["1250", 2, "4", 5, "0.1", "120", 0.5])"));
+  EXPECT_EQ(n.Time, 1250);
+  EXPECT_EQ(n.Type, NoteType::MoreHit);
+  EXPECT_EQ(n.Length, 5);
+  EXPECT_EQ(n.HitInterval, 120);
+  PathData p(nlohmann::ordered_json::parse(R"(["T", 1, 2, 3, 4, "0.5"])"));
+  EXPECT_EQ(p.Count3Weight, 4);
+}
