@@ -1,0 +1,69 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/app/EngineSystem.h"
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class Camera;
+class Canvas;
+class MeshRenderer;
+class ParticleSystem;
+
+// Keeps the enabled cameras, renderers, particle effects and canvases, steps the particles with the
+// clock, and draws each frame through the backend: cameras in order of depth, each drawing its
+// layers (opaque meshes, then transparent ones back to front, then particles, then the canvases
+// that name it), and finally the overlay canvases.
+class RenderSystem : public EngineSystem {
+ public:
+  RenderSystem();
+  ~RenderSystem() override;
+  static RenderSystem& Get();
+
+  void SetBackend(std::unique_ptr<RenderBackend> backend);
+  RenderBackend& backend() { return *backend_; }
+
+  void Add(Camera* camera);
+  void Remove(Camera* camera);
+  void Add(MeshRenderer* renderer);
+  void Remove(MeshRenderer* renderer);
+  void Add(ParticleSystem* particles);
+  void Remove(ParticleSystem* particles);
+  void Add(Canvas* canvas);
+  void Remove(Canvas* canvas);
+
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  const std::vector<Canvas*>& canvases() const { return canvases_; }
+  // Cameras sorted by depth, as they are drawn.
+  std::vector<Camera*> SortedCameras() const;
+
+  // Draws one frame now (also done by OnRender unless the backend is the null one).
+  void Render();
+
+  struct Stats {
+    int cameras = 0;
+    int meshDraws = 0;
+    int batches = 0;
+    int triangles = 0;
+  };
+  const Stats& lastFrameStats() const { return stats_; }
+
+  void OnTimers(double deltaTime, double unscaledDeltaTime) override;
+  void OnRender() override;
+
+ private:
+  void DrawCamera(Camera& camera);
+  void DrawParticles(ParticleSystem& ps, const CameraPass& pass, const glm::mat4& cameraWorld);
+  CameraPass MakePass(const Camera& camera) const;
+
+  std::unique_ptr<RenderBackend> backend_;
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<ParticleSystem*> particles_;
+  std::vector<Canvas*> canvases_;
+  Stats stats_;
+};
+
+}  // namespace engine

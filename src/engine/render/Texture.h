@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+// An RGBA8 picture held on the CPU; a drawing backend uploads it on first use and again whenever
+// its revision changes. Rows are stored top row first.
+class Texture {
+ public:
+  Texture(std::string name, int width, int height);
+
+  const std::string& name() const { return name_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& MutablePixels() { ++revision_; return pixels_; }
+  uint64_t revision() const { return revision_; }
+
+  void SetPixel(int x, int y, const glm::vec4& color);
+  glm::vec4 GetPixel(int x, int y) const;
+  void Fill(const glm::vec4& color);
+
+  // Whether sampling repeats (scenery stripes) or clamps (sprites).
+  bool repeat() const { return repeat_; }
+  void SetRepeat(bool repeat) { repeat_ = repeat; }
+
+ private:
+  std::string name_;
+  int width_;
+  int height_;
+  std::vector<uint8_t> pixels_;
+  uint64_t revision_ = 1;
+  bool repeat_ = false;
+};
+
+}  // namespace engine

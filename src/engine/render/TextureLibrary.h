@@ -1,0 +1,59 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <glm/glm.hpp>
+
+#include "engine/app/EngineSystem.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+class Texture;
+
+// Textures and sprites by name. A name is either a registered generator (procedural pictures:
+// "white", "circle", "ring", "roundrect", "heart", "star", "glow", "spark", "stripe"), or a built-in
+// picture resource (PNG/JPEG under the resource roots, path without extension).
+// Pixels are made on first request, so headless runs that only ask for sizes never build them.
+class TextureLibrary : public EngineSystem {
+ public:
+  using Generator = std::function<void(Texture&)>;
+
+  TextureLibrary();
+  static TextureLibrary& Get();
+
+  // A generator with the picture's size in pixels; the sprite's native size equals it unless given.
+  void Register(const std::string& name, int width, int height, Generator generator,
+                std::optional<glm::vec2> nativeSize = std::nullopt, glm::vec4 border = glm::vec4(0.0f));
+  bool Has(const std::string& name) const;
+
+  // Null (and one log line) when the name is unknown and no picture resource exists.
+  std::shared_ptr<Texture> GetTexture(const std::string& name);
+  Sprite GetSprite(const std::string& name);
+  // Native size of a sprite without building its pixels; zero when unknown.
+  glm::vec2 SpriteSize(const std::string& name);
+
+  // Decodes a PNG/JPEG file; null when unreadable.
+  static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& file, const std::string& name);
+
+ private:
+  struct Entry {
+    int width = 0;
+    int height = 0;
+    Generator generator;
+    glm::vec2 nativeSize{0.0f};
+    glm::vec4 border{0.0f};
+    std::shared_ptr<Texture> texture;
+  };
+  Entry* FindOrLoad(const std::string& name);
+  void RegisterBuiltIns();
+
+  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, bool> missing_;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+
+#include <glm/glm.hpp>
+
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class Canvas;
+class GameObject;
+
+// Walks a root canvas's tree in drawing order (parents before children, siblings in order), with
+// each element's placement in canvas space and what its canvas groups say. Inactive objects and
+// disabled nested canvases are skipped with their subtrees.
+class CanvasWalker {
+ public:
+  struct Node {
+    GameObject* object = nullptr;
+    glm::mat4 toCanvas{1.0f};
+    RectTransform::Rect rect;
+    float alpha = 1.0f;
+    bool blocksRaycasts = true;
+    bool interactable = true;
+  };
+  using Visitor = std::function<void(const Node&)>;
+
+  static void Walk(Canvas& root, const Visitor& visit);
+
+ private:
+  static void WalkChildren(const Node& parent, const glm::vec2& parentSize, const glm::vec2& parentPivot, const Visitor& visit);
+};
+
+}  // namespace engine

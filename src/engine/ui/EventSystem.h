@@ -1,0 +1,84 @@
+#pragma once
+#include <deque>
+#include <map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/app/EngineSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/PointerEventData.h"
+
+namespace engine {
+
+class Graphic;
+
+// A raw touch as the game can poll it (first touch began this frame, and so on).
+struct Touch {
+  enum class Phase { Began, Moved, Stationary, Ended, Canceled };
+  int fingerId = 0;
+  glm::vec2 position{0.0f};
+  Phase phase = Phase::Began;
+};
+
+// Turns injected mouse and touch input into pointer events on the UI: down and up on the topmost
+// element under the pointer, click when it is released over the element it pressed, and
+// begin-drag / drag / end-drag once it moves past the drag threshold. Input is queued by the window
+// (or a test) and delivered at the input step of the next frame.
+class EventSystem : public EngineSystem {
+ public:
+  static EventSystem& Get();
+
+  // Mouse: button 0 is the left button (pointer id -1).
+  void InjectMouseMove(const glm::vec2& screen);
+  void InjectMouseButton(int button, bool down, const glm::vec2& screen);
+  void InjectTouch(int fingerId, Touch::Phase phase, const glm::vec2& screen);
+  // Shorthands for the left mouse button.
+  void PointerDown(const glm::vec2& screen) { InjectMouseButton(0, true, screen); }
+  void PointerMove(const glm::vec2& screen) { InjectMouseMove(screen); }
+  void PointerUp(const glm::vec2& screen) { InjectMouseButton(0, false, screen); }
+
+  // Pixels a pointer must move from its press before a drag begins.
+  float pixelDragThreshold = 10.0f;
+
+  struct RaycastResult {
+    GameObject* gameObject = nullptr;
+    int sortingOrder = 0;
+    int drawIndex = 0;
+  };
+  // Every raycast target under the point, topmost first.
+  std::vector<RaycastResult> RaycastAll(const glm::vec2& screen) const;
+  GameObject* RaycastTop(const glm::vec2& screen) const;
+  bool IsPointerOverGameObject() const;
+
+  // Polled state for this frame.
+  glm::vec2 mousePosition() const { return mousePosition_; }
+  bool GetMouseButton(int button) const;
+  bool GetMouseButtonDown(int button) const;
+  bool GetMouseButtonUp(int button) const;
+  const std::vector<Touch>& touches() const { return touches_; }
+
+  void OnInput() override;
+
+ private:
+  struct QueuedEvent {
+    enum class Kind { Down, Move, Up } kind;
+    int pointerId;
+    glm::vec2 position;
+  };
+  void Process(const QueuedEvent& e);
+  void ProcessDown(PointerEventData& p);
+  void ProcessMove(PointerEventData& p, const glm::vec2& position);
+  void ProcessUp(PointerEventData& p);
+
+  std::deque<QueuedEvent> queue_;
+  std::map<int, PointerEventData> pointers_;
+  glm::vec2 mousePosition_{0.0f};
+  bool mouseHeld_[3] = {false, false, false};
+  int64_t mouseDownFrame_[3] = {-1, -1, -1};
+  int64_t mouseUpFrame_[3] = {-1, -1, -1};
+  std::vector<Touch> touches_;
+  std::map<int, Touch> liveTouches_;
+};
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+#include "engine/ui/UIRenderer.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasWalker.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+void UIRenderer::AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, const glm::vec3& right, const glm::vec3& up,
+                                 std::vector<DrawVertex>& out) {
+  const bool local = ps.simulationSpace == ParticleSpace::Local;
+  const glm::vec3 scale(glm::length(glm::vec3(toSpace[0])), glm::length(glm::vec3(toSpace[1])), glm::length(glm::vec3(toSpace[2])));
+  const float sizeScale = local ? (scale.x + scale.y) * 0.5f : 1.0f;
+  for (const Particle& p : ps.particles()) {
+    const float t = std::min(1.0f, p.age / p.lifetime);
+    const glm::vec4 color = p.color * (ps.colorStart + (ps.colorEnd - ps.colorStart) * t);
+    if (color.a <= 0.0f) continue;
+    const float size = p.size * (ps.sizeStart + (ps.sizeEnd - ps.sizeStart) * t) * sizeScale * 0.5f;
+    const glm::vec3 centre = local ? glm::vec3(toSpace * glm::vec4(p.position, 1.0f)) : p.position;
+    const float a = glm::radians(p.rotation);
+    const glm::vec3 r = (right * std::cos(a) + up * std::sin(a)) * size;
+    const glm::vec3 u = (up * std::cos(a) - right * std::sin(a)) * size;
+    const DrawVertex v0{centre - r - u, {0, 1}, color};
+    const DrawVertex v1{centre + r - u, {1, 1}, color};
+    const DrawVertex v2{centre + r + u, {1, 0}, color};
+    const DrawVertex v3{centre - r + u, {0, 0}, color};
+    out.insert(out.end(), {v0, v1, v2, v0, v2, v3});
+  }
+}
+
+int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
+  const glm::vec2 size = canvas.canvasSize();
+  const float scale = canvas.scaleFactor();
+  const glm::mat4 projection = glm::ortho(-size.x / 2, size.x / 2, -size.y / 2, size.y / 2, -10000.0f, 10000.0f);
+  int batches = 0;
+  TriangleBatch batch;
+  batch.viewProjection = projection;
+  auto flush = [&]() {
+    if (!batch.vertices.empty()) {
+      backend.DrawTriangles(batch);
+      ++batches;
+      batch.vertices.clear();
+    }
+  };
+  CanvasWalker::Walk(canvas, [&](const CanvasWalker::Node& node) {
+    if (node.alpha <= 0.0f) return;
+    for (const auto& component : node.object->components()) {
+      if (!component->enabled()) continue;
+      if (auto* graphic = dynamic_cast<Graphic*>(component.get())) {
+        const size_t before = batch.vertices.size();
+        std::vector<DrawVertex> vertices;
+        graphic->Populate(vertices, node.toCanvas, node.rect, node.alpha, scale);
+        if (vertices.empty()) continue;
+        const Texture* texture = graphic->texture(scale);
+        if (before > 0 && (texture != batch.texture || graphic->alphaTexture() != batch.alphaTexture ||
+                           batch.blend != BlendMode::Transparent)) {
+          flush();
+        }
+        batch.texture = texture;
+        batch.alphaTexture = graphic->alphaTexture();
+        batch.blend = BlendMode::Transparent;
+        batch.vertices.insert(batch.vertices.end(), vertices.begin(), vertices.end());
+      } else if (auto* ps = dynamic_cast<ParticleSystem*>(component.get())) {
+        ps->onCanvas = true;
+        if (ps->particleCount() == 0) continue;
+        flush();
+        TriangleBatch particles;
+        particles.viewProjection = projection;
+        particles.texture = ps->material()->mainTexture().get();
+        particles.blend = ps->material()->blend();
+        glm::vec4 tint = ps->material()->color();
+        tint.a *= node.alpha;
+        AppendParticles(*ps, node.toCanvas, glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), particles.vertices);
+        for (auto& v : particles.vertices) v.color *= tint;
+        backend.DrawTriangles(particles);
+        ++batches;
+      }
+    }
+  });
+  flush();
+  return batches;
+}
+
+}  // namespace engine

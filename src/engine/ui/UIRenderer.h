@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class Canvas;
+class ParticleSystem;
+
+// Draws a root canvas: graphics in tree order, batched while they share a texture, and the
+// particle effects that live on the canvas, in canvas units.
+class UIRenderer {
+ public:
+  // Returns the number of batches drawn.
+  static int DrawCanvas(Canvas& canvas, RenderBackend& backend);
+  // Appends camera-facing quads of a particle effect to a batch, in the space of `toSpace`.
+  static void AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, const glm::vec3& right, const glm::vec3& up,
+                              std::vector<DrawVertex>& out);
+};
+
+}  // namespace engine
