@@ -1,11 +1,37 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
 
 #include "Commands.h"
+#include "content/AESUtils.h"
+#include "content/GameConfig.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
 
 namespace content_tool {
-// Replaced by the real command as it is built.
-int RunDecrypt(int, char**) {
-  std::fputs("temposight-content: this command is not available yet\n", stderr);
-  return 2;
+
+int RunDecrypt(int argc, char** argv) {
+  CLI::App cli{"Prints the plaintext of an encrypted data file"};
+  std::string file;
+  cli.add_option("FILE", file, "Encrypted data file")->required()->check(CLI::ExistingFile);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  const auto text = engine::FileSystem::ReadText(file);
+  if (!text) {
+    engine::Log::Error("Decrypt", "cannot read " + file);
+    return 1;
+  }
+  try {
+    const std::string plain = VorniskTools::AESUtils::AESDecrypt(*text, GameConfig::aesKey());
+    std::fwrite(plain.data(), 1, plain.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    engine::Log::Error("Decrypt", file + ": " + e.what());
+    return 1;
+  }
 }
+
 }  // namespace content_tool

@@ -1,11 +1,77 @@
-#include <cstdio>
+#include <CLI/CLI.hpp>
+#include <string>
 
 #include "Commands.h"
+#include "content/AESUtils.h"
+#include "content/FileTool.h"
+#include "content/GameConfig.h"
+#include "content/ResourceIOTool.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
 
 namespace content_tool {
-// Replaced by the real command as it is built.
-int RunEncrypt(int, char**) {
-  std::fputs("temposight-content: this command is not available yet\n", stderr);
-  return 2;
+
+namespace {
+
+constexpr const char* kTag = "Encrypt";
+
+// Encrypts every ".json" below `sourceDir` into `outDir` under its bare file name (extension
+// kept). Returns the number of files that could not be written.
+int EncryptFolder(const std::string& sourceDir, const std::string& outDir) {
+  using VorniskTools::FileTool;
+  const auto files = FileTool::GetAllFileNamesByPath(sourceDir, std::vector<std::string>{"json"});
+  engine::Log::Info(kTag, "保存的路径:" + outDir);
+  engine::Log::Info(kTag, "文件数量:" + std::to_string(files.size()));
+  const std::string key = GameConfig::aesKey();
+  const std::string vector = VorniskTools::AESUtils::DefaultVector();
+  int failures = 0;
+  for (const std::string& file : files) {
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const auto text = engine::FileSystem::ReadText(file);
+    if (!text) {
+      engine::Log::Error(kTag, "File Create Fail! \ncannot read " + file);
+      ++failures;
+      continue;
+    }
+    std::string envelope;
+    try {
+      envelope = VorniskTools::AESUtils::AESEncrypt(*text, key, vector);
+    } catch (const std::exception& e) {
+      engine::Log::Error(kTag, std::string("File Create Fail! \n") + e.what());
+      ++failures;
+      continue;
+    }
+    if (!VorniskTools::ResourceIOTool::WriteStringByFile(outDir + name, envelope)) ++failures;
+  }
+  return failures;
 }
+
+}  // namespace
+
+int RunEncrypt(int argc, char** argv) {
+  CLI::App cli{
+      "Encrypts every .json below the level and game-data folders into OUT/Level/ and OUT/GameData/"};
+  std::string levelDir;
+  std::string gameDataDir;
+  std::string out;
+  cli.add_option("--level", levelDir, "Folder of plain level files")->check(CLI::ExistingDirectory);
+  cli.add_option("--gamedata", gameDataDir, "Folder of plain game-data files")->check(CLI::ExistingDirectory);
+  cli.add_option("--out", out, "Output folder (the data directory layout)")->required();
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  if (levelDir.empty() && gameDataDir.empty()) {
+    engine::Log::Error(kTag, "nothing to do: give --level and/or --gamedata");
+    return 2;
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  int failures = 0;
+  if (!levelDir.empty()) failures += EncryptFolder(levelDir, out + "/Level/");
+  if (!gameDataDir.empty()) failures += EncryptFolder(gameDataDir, out + "/GameData/");
+  engine::Log::Flush();
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace content_tool

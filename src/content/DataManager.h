@@ -1,0 +1,64 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/JsonText.h"
+#include "content/SongData.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "gameplay/PathData.h"
+
+// The song catalogue and lane-weight sets, and the loaders of the game's JSON data files. One per
+// process: created on first access as a persistent object, or registered when placed in a scene.
+class DataManager : public engine::Component {
+ public:
+  using Record = VorniskTools::JsonText::Value;
+  using RecordAction = std::function<void(const Record& record)>;
+
+  static DataManager* Instance();
+  // True while an instance is alive (does not create one).
+  static bool HasInstance();
+
+  // A damaged built-in song list or lane-weight file makes this throw.
+  void Awake() override;
+  void OnDestroy() override;
+
+  // Built-in text resource `fileName`, plain JSON. Throws on any failure.
+  static void LoadConfigData(const std::string& fileName, const RecordAction& action);
+  // Built-in text resource `fileName`, in the encrypted envelope. Throws on any failure; the
+  // resource is never deleted.
+  static void LoadResourDataDecrypt(const std::string& fileName, const RecordAction& action);
+  // A downloaded file in the encrypted envelope. Never throws: on any failure (including one
+  // inside `action`) the records handed over so far stay with the caller and the file is
+  // deleted so that it is fetched again. A path outside the data directory is refused.
+  static void LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action);
+
+  void LoadDataList();
+
+  const std::vector<SongDataPtr>& GetAllSongList();
+  const std::vector<SongDataPtr>& GetHotSongList();
+  const std::vector<SongDataPtr>& GetNewSongList();
+  std::vector<SongDataPtr> GetFavoriteSongList() const;
+  const std::vector<SongDataPtr>& GetLevelListBySongID(int songID);
+  SongDataPtr GetLevelDataByLevelID(int levelID) const;
+  const PathData* GetPathListByTitle(const std::string& title) const;
+
+  const std::vector<SongDataPtr>& SongDataList() const { return songDataList_; }
+  const std::vector<PathData>& PathDataList() const { return pathDataList_; }
+  const std::vector<SongDataPtr>& AllSongList() const { return allSongList_; }
+  const std::vector<SongDataPtr>& HotSongList() const { return hotSongList_; }
+  const std::vector<SongDataPtr>& NewSongList() const { return newSongList_; }
+
+ private:
+  static void HandOver(const std::string& jsonText, const RecordAction& action);
+
+  std::vector<SongDataPtr> songDataList_;
+  std::vector<PathData> pathDataList_;
+  std::vector<SongDataPtr> allSongList_;
+  std::vector<SongDataPtr> hotSongList_;
+  std::vector<SongDataPtr> newSongList_;
+  std::map<int, std::vector<SongDataPtr>> levelDic_;
+};

@@ -1,0 +1,70 @@
+#include "content/GameConfig.h"
+
+#include <cstdlib>
+
+#include "engine/app/Engine.h"
+#include "engine/io/DataDirectory.h"
+
+namespace {
+
+std::string& ContentUrlOverride() {
+  static std::string url;
+  return url;
+}
+
+std::string& ServerUrlOverride() {
+  static std::string url;
+  return url;
+}
+
+std::string WithoutTrailingSlash(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+std::string Setting(const std::string& override, const char* environmentVariable, const char* fallback) {
+  if (!override.empty()) return override;
+  if (const char* env = std::getenv(environmentVariable); env && *env) return env;
+  return fallback;
+}
+
+}  // namespace
+
+std::string GameConfig::aesKey() { return Setting("", kAesKeyEnvironmentVariable, kDefaultAesKey); }
+
+std::string GameConfig::contentBaseUrl() {
+  return WithoutTrailingSlash(
+      Setting(ContentUrlOverride(), kContentUrlEnvironmentVariable, kDefaultContentUrl));
+}
+
+std::string GameConfig::serverBaseUrl() {
+  return WithoutTrailingSlash(Setting(ServerUrlOverride(), kServerUrlEnvironmentVariable, kDefaultServerUrl));
+}
+
+void GameConfig::SetContentBaseUrl(const std::string& url) { ContentUrlOverride() = url; }
+void GameConfig::SetServerBaseUrl(const std::string& url) { ServerUrlOverride() = url; }
+
+std::string GameConfig::versionURL() { return contentBaseUrl() + "/music/conf/version_v2.json"; }
+std::string GameConfig::songlistURL() { return contentBaseUrl() + "/music/conf/SongList_v2.json"; }
+std::string GameConfig::dailySongURL() { return contentBaseUrl() + "/music/conf/DailySongList.json"; }
+std::string GameConfig::songLevelURL() { return contentBaseUrl() + "/music/level/"; }
+std::string GameConfig::avatarURL() { return contentBaseUrl() + "/music/avatar/"; }
+
+// The engine's data directory; it is fixed for the life of an engine, so deriving the paths on
+// each call gives the same text every time while letting each test engine have its own folder.
+std::string GameConfig::persistentDataPath() {
+  std::string path;
+  if (engine::Engine::HasInstance() && !engine::Engine::Get().dataDir().empty()) {
+    path = engine::Engine::Get().dataDir().string();
+  } else {
+    path = engine::DataDirectory::Resolve().string();
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string GameConfig::versionPatch() { return persistentDataPath() + "/GameData/version_v2.json"; }
+std::string GameConfig::songlistPatch() { return persistentDataPath() + "/GameData/SongList_v2.json"; }
+std::string GameConfig::dailySongPatch() { return persistentDataPath() + "/GameData/DailySongList.json"; }
+std::string GameConfig::songLevelPatch() { return persistentDataPath() + "/Level/"; }
+std::string GameConfig::avatarPatch() { return persistentDataPath() + "/avatar/"; }

@@ -1,0 +1,123 @@
+#include "content/SongData.h"
+
+#include <stdexcept>
+
+#include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/KeyValueStore.h"
+#include "engine/io/Log.h"
+
+using VorniskTools::JsonText;
+
+namespace {
+
+std::string PositionText(const JsonText::Value& record, size_t position) {
+  const JsonText::Value* value = JsonText::AtPosition(record, position);
+  if (!value) throw std::runtime_error("song record misses position " + std::to_string(position));
+  auto text = JsonText::ValueText(*value);
+  if (!text) {
+    throw std::runtime_error("song record position " + std::to_string(position) + " is not a text or number");
+  }
+  return *text;
+}
+
+std::vector<std::string> SplitAtSemicolons(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(';', start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::optional<std::string> UnsetWhenEmpty(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+SongData::SongData(const JsonText::Value& record, bool isDaily) : isDailySong(isDaily) {
+  if (JsonText::PositionCount(record) < kPositionCount) {
+    throw std::runtime_error("song record has " + std::to_string(JsonText::PositionCount(record)) +
+                             " positions, needs " + std::to_string(kPositionCount));
+  }
+  LevelID = JsonText::ToInt(PositionText(record, 0));
+  SongID = LevelID % 1000;
+  SongName = PositionText(record, 1);
+  Artist = PositionText(record, 2);
+  Difficulty = PositionText(record, 3);
+  UnlockType = PositionText(record, 4);
+  const std::string unlockNum = PositionText(record, 5);
+  UnlockNum = unlockNum.empty() ? 0 : JsonText::ToInt(unlockNum);
+  SongUrl = PositionText(record, 6);
+  HP = JsonText::ToInt(PositionText(record, 7));
+  ImgUrl = PositionText(record, 8);
+  RandomPath = PositionText(record, 9);
+  SongBPM = JsonText::ToFloat(PositionText(record, 10));
+  StartTime = JsonText::ToInt(PositionText(record, 11));
+  EndTime = JsonText::ToInt(PositionText(record, 12));
+  DifficultyType = SplitAtSemicolons(PositionText(record, 13));
+  IsHotSong = UnsetWhenEmpty(PositionText(record, 14));
+  IsNewSong = UnsetWhenEmpty(PositionText(record, 15));
+  const std::string speed = PositionText(record, 16);
+  Speed = speed.empty() ? 1.0f : JsonText::ToFloat(speed);
+
+  const auto& store = engine::KeyValueStore::Get();
+  LevelScore = store.GetInt(LevelScoreKey(LevelID), 0);
+  LevelStar = store.GetInt(LevelStarKey(LevelID), 0);
+  IsFavorite = store.GetInt(IsFavoriteKey(LevelID), 0);
+}
+
+std::string SongData::LevelScoreKey(int levelID) { return std::to_string(levelID) + "LevelScore"; }
+std::string SongData::LevelStarKey(int levelID) { return std::to_string(levelID) + "LevelStar"; }
+std::string SongData::IsFavoriteKey(int levelID) { return std::to_string(levelID) + "IsFavorite"; }
+
+void SongData::SetLevelScore(SongData& obj, int score) {
+  obj.LevelScore = score;
+  engine::KeyValueStore::Get().SetInt(LevelScoreKey(obj.LevelID), score);
+}
+
+void SongData::SetLevelStar(SongData& obj, int star) {
+  obj.LevelStar = star;
+  engine::KeyValueStore::Get().SetInt(LevelStarKey(obj.LevelID), star);
+}
+
+void SongData::SetFavorite(SongData& obj, int isFlag) {
+  obj.IsFavorite = isFlag;
+  engine::KeyValueStore::Get().SetInt(IsFavoriteKey(obj.LevelID), isFlag);
+}
+
+bool SongData::HasSafeSongName() const {
+  if (engine::FileSystem::IsSafeFileName(SongName)) return true;
+  engine::Log::Warnf("Content", "refused unsafe song name of level {} in a file path", LevelID);
+  return false;
+}
+
+std::string SongData::LevelFileName() const {
+  std::string suffix;
+  if (Difficulty == SongDifficulty::Normal) {
+    suffix = "-normal";
+  } else if (Difficulty == SongDifficulty::Hard || Difficulty == SongDifficulty::Expert ||
+             Difficulty == SongDifficulty::Endless) {
+    suffix = "-hard";
+  } else {
+    return "";
+  }
+  if (!HasSafeSongName()) return "";
+  return SongName + suffix;
+}
+
+std::string SongData::MusicFilePath() const {
+  if (!HasSafeSongName()) return "";
+  return GameConfig::persistentDataPath() + "/" + SongName + ".mp3";
+}
+
+std::string SongData::MusicResourcePath() const {
+  if (!HasSafeSongName()) return "";
+  return "Musics/" + SongName;
+}
