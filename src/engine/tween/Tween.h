@@ -1,6 +1,7 @@
 #pragma once
 #include <concepts>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -71,6 +72,11 @@ class Tween : public TweenHandle<Tween> {
   static Tween Color(T* target, const glm::vec4& end, float duration);
   template <class T>
   static Tween Fill(T* target, float endAmount, float duration);
+  // Shared objects (materials): the tween holds them weakly and stops writing once they are gone.
+  template <class T>
+  static Tween Color(const std::shared_ptr<T>& target, const glm::vec4& end, float duration);
+  template <class T>
+  static Tween Fade(const std::shared_ptr<T>& target, float endAlpha, float duration);
 
   // Any value through a getter and a setter; the value type (float, glm::vec2/3/4) comes from
   // the end value. With `owner`, the tween dies with that object and KillTarget(owner) finds it.
@@ -204,6 +210,36 @@ Tween Tween::Fill(T* target, float endAmount, float duration) {
   t.write = &tween_detail::WriteFill<T>;
   t.mask = 0x8;
   return Start(TweenSystem::Kind::Value, t, glm::vec4(endAmount), duration);
+}
+
+template <class T>
+Tween Tween::Color(const std::shared_ptr<T>& target, const glm::vec4& end, float duration) {
+  static_assert(tween_detail::HasColor<T>, "Color needs color()/SetColor(glm::vec4)");
+  if (!target) return {};
+  std::weak_ptr<T> weak = target;
+  return To([weak] { auto t = weak.lock(); return t ? glm::vec4(t->color()) : glm::vec4(0.0f); },
+            [weak](const glm::vec4& c) {
+              if (auto t = weak.lock()) t->SetColor(c);
+            },
+            end, duration)
+      .SetTarget(target.get());
+}
+
+template <class T>
+Tween Tween::Fade(const std::shared_ptr<T>& target, float endAlpha, float duration) {
+  static_assert(tween_detail::HasColor<T>, "Fade of a shared object needs color()/SetColor(glm::vec4)");
+  if (!target) return {};
+  std::weak_ptr<T> weak = target;
+  return To([weak] { auto t = weak.lock(); return t ? t->color().a : 0.0f; },
+            [weak](float a) {
+              if (auto t = weak.lock()) {
+                glm::vec4 c = t->color();
+                c.a = a;
+                t->SetColor(c);
+              }
+            },
+            endAlpha, duration)
+      .SetTarget(target.get());
 }
 
 template <class Getter, class Setter, class V>

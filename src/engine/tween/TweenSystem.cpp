@@ -208,8 +208,13 @@ void TweenSystem::Apply(Slot& s, double elapsed) {
     ApplyPath(s, k);
     return;
   }
-  if (s.loopType == LoopType::Incremental) k += static_cast<float>(loop);
-  const glm::vec4 value = s.start + (s.end - s.start) * k;
+  glm::vec4 value;
+  if (s.loopType == LoopType::Incremental) {
+    value = s.start + (s.end - s.start) * (k + static_cast<float>(loop));
+  } else {
+    // The end points exactly, not within rounding of them.
+    value = k == 1.0f ? s.end : (k == 0.0f ? s.start : s.start + (s.end - s.start) * k);
+  }
   if (s.kind == Kind::Generic) {
     s.genericSet(value);
   } else {
