@@ -38,7 +38,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
   // Multiply-shift maps 64 random bits onto the span with negligible bias for game-sized spans.
   __extension__ using U128 = unsigned __int128;
   const U128 product = static_cast<U128>(NextU64()) * span;
-  return minInclusive + static_cast<int>(static_cast<uint64_t>(product >> 64));
+  // In 64 bits: the offset can exceed INT_MAX when the range spans most of int.
+  return static_cast<int>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(product >> 64));
 }
 
 double Random::RangeDouble(double minInclusive, double maxInclusive) {
