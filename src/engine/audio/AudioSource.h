@@ -49,6 +49,11 @@ class AudioSource : public Component {
   bool followsEngineClock();
 
   void OnDestroy() override;
+  // This source's voice on the current device (made on demand).
+  AudioDevice::VoiceId voiceId() {
+    Voice();
+    return voice_;
+  }
 
  private:
   AudioDevice* Voice();  // the device, with this source's voice made and current

@@ -30,12 +30,12 @@ double ClockSteering::Steer(double clockMs, std::optional<double> heardMs) {
       if (*heardMs > startMs_) {
         // Heard at last: from here the clock is where the sound is.
         waiting_ = false;
-        correction_ = std::max(*heardMs, lastReading_) - clockMs;
+        correction_ = std::max(*heardMs + kTruncationLead, lastReading_) - clockMs;
       } else {
         correction_ = std::max(startMs_, lastReading_) - clockMs;
       }
     } else {
-      const double error = *heardMs - (clockMs + correction_);
+      const double error = *heardMs + kTruncationLead - (clockMs + correction_);
       const double limit = kSlew * advance;
       correction_ += std::clamp(error, -limit, limit);
     }

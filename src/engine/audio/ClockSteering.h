@@ -13,6 +13,9 @@ class ClockSteering {
  public:
   // Fraction of a frame's advance the correction may add or take away.
   static constexpr double kSlew = 0.1;
+  // Readers truncate the reading to whole milliseconds; aiming half a millisecond ahead makes
+  // the truncated value the one nearest to what is heard.
+  static constexpr double kTruncationLead = 0.5;
 
   void Reset();
   // The music was (re)started from `startMs`; the clock waits there until it is heard.

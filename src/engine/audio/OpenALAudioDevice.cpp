@@ -213,6 +213,11 @@ OpenALAudioDevice::OffsetReading OpenALAudioDevice::ReadOffset(VoiceId voice) {
   return out;
 }
 
+unsigned OpenALAudioDevice::SourceOf(VoiceId voice) {
+  Voice* v = Find(voice);
+  return v ? v->source : 0;
+}
+
 int64_t OpenALAudioDevice::GetSampleOffset(VoiceId voice) {
   return static_cast<int64_t>(std::floor(ReadOffset(voice).frames));
 }

@@ -43,6 +43,8 @@ class OpenALAudioDevice : public AudioDevice {
     double latencySeconds = 0.0;
   };
   OffsetReading ReadOffset(VoiceId voice);
+  // The AL source behind a voice, for measurements that read it from another thread.
+  unsigned SourceOf(VoiceId voice);
 
  private:
   struct Voice {

@@ -28,7 +28,7 @@ TEST(ClockSteeringTest, PullsTheClockOntoADriftingDevice) {
       if (!waited) {
         EXPECT_LE(std::fabs(steering.correction() - lastCorrection), ClockSteering::kSlew * kFrameMs + 1e-9);
       }
-      if (frame > 120) worstLate = std::max(worstLate, std::fabs(reading - heard));
+      if (frame > 120) worstLate = std::max(worstLate, std::fabs(reading - ClockSteering::kTruncationLead - heard));
       last = reading;
       lastCorrection = steering.correction();
     }
@@ -44,16 +44,17 @@ TEST(ClockSteeringTest, StandsAtTheStartUntilTheMusicIsHeard) {
   EXPECT_DOUBLE_EQ(steering.Steer(5000.0 + kFrameMs, 5000.0), 5000.0);
   EXPECT_TRUE(steering.waitingForSound());
   EXPECT_DOUBLE_EQ(steering.Steer(5000.0 + 2 * kFrameMs, 5000.0), 5000.0);
-  EXPECT_DOUBLE_EQ(steering.Steer(5000.0 + 3 * kFrameMs, 5020.0), 5020.0);
+  const double lead = ClockSteering::kTruncationLead;
+  EXPECT_DOUBLE_EQ(steering.Steer(5000.0 + 3 * kFrameMs, 5020.0), 5020.0 + lead);
   EXPECT_FALSE(steering.waitingForSound());
-  EXPECT_NEAR(steering.Steer(5000.0 + 4 * kFrameMs, 5020.0 + kFrameMs), 5020.0 + kFrameMs, 1e-9);
+  EXPECT_NEAR(steering.Steer(5000.0 + 4 * kFrameMs, 5020.0 + kFrameMs), 5020.0 + lead + kFrameMs, 1e-9);
 }
 
 TEST(ClockSteeringTest, WithoutMusicTheClockRunsOnWithItsCorrection) {
   ClockSteering steering;
   steering.BeginFollowing(0.0);
   steering.Steer(0.0, 0.0);
-  steering.Steer(100.0, 10.0);  // heard: the wait ends, the clock is at 10
+  steering.Steer(100.0, 9.5);  // heard: the wait ends, the clock is at 10
   EXPECT_DOUBLE_EQ(steering.Steer(200.0, std::nullopt), 110.0);
   EXPECT_DOUBLE_EQ(steering.Steer(300.0, std::nullopt), 210.0);
 }
