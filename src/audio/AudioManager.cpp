@@ -5,16 +5,9 @@
 #include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
-#include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
 #include "audio/MusicName.h"
-
-namespace {
-// The profile's stored volume settings (written through by the profile's setters).
-float StoredVolume(const char* key) { return engine::KeyValueStore::Get().GetFloat(key, 0.0f); }
-float SoundsVolume() { return StoredVolume("PlayerSoundsVolume"); }
-float BgmVolume() { return StoredVolume("PlayerBgmVolume"); }
-}  // namespace
+#include "player/PlayerLocalData.h"
 
 engine::Ref<AudioManager>& AudioManager::Current() {
   static engine::Ref<AudioManager> current;
@@ -51,7 +44,7 @@ engine::AudioSource* AudioManager::MakeSource(const std::string& name, float vol
 void AudioManager::PlaySound(const std::string& name, bool isRePlay, bool isLoop) {
   if (!turnSound) return;
   auto it = audioDict.find(name);
-  if (it == audioDict.end()) it = audioDict.emplace(name, MakeSource(name, SoundsVolume())).first;
+  if (it == audioDict.end()) it = audioDict.emplace(name, MakeSource(name, PlayerLocalData::SoundsVolume())).first;
   engine::AudioSource* source = it->second;
   source->SetLoop(isLoop);
   if (!source->isPlaying() || isRePlay) {
@@ -75,7 +68,7 @@ void AudioManager::SetBgmVolume(float value) {
 
 void AudioManager::PlayBGM() {
   if (!turnBGM) return;
-  if (!BGM) BGM = MakeSource(MusicName::bgm, BgmVolume());
+  if (!BGM) BGM = MakeSource(MusicName::bgm, PlayerLocalData::BgmVolume());
   if (!BGM->isPlaying()) {
     BGM->SetLoop(true);
     BGM->Play();

@@ -13,7 +13,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/GameObject.h"
-#include "engine/io/KeyValueStore.h"
+#include "player/PlayerLocalData.h"
 
 using namespace engine;
 
@@ -23,8 +23,7 @@ class AudioManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine.scenes().CreateEmptyScene("Test");
-    engine.prefs().SetFloat("PlayerSoundsVolume", 0.5f);
-    engine.prefs().SetFloat("PlayerBgmVolume", 0.5f);
+    PlayerLocalData::InitData();
   }
   NullAudioDevice& device() { return static_cast<NullAudioDevice&>(AudioSystem::Get().device()); }
   int PlaysOf(const std::string& clip) {
@@ -68,9 +67,9 @@ TEST_F(AudioManagerTest, PlayingTapTwiceRestartsItAndNeverDoubles) {
 
 TEST_F(AudioManagerTest, NewEffectSourceTakesTheVolumeCurrentAtItsCreation) {
   AudioManager* manager = AudioManager::Instance();
-  engine.prefs().SetFloat("PlayerSoundsVolume", 0.3f);
+  PlayerLocalData::SetSoundsVolume(0.3f);
   manager->PlaySound(MusicName::btn, true, false);
-  engine.prefs().SetFloat("PlayerSoundsVolume", 0.8f);
+  PlayerLocalData::SetSoundsVolume(0.8f);
   manager->PlaySound(MusicName::btn, true, false);
   manager->PlaySound(MusicName::popIn, true, false);
   EXPECT_FLOAT_EQ(manager->audioDict.at(MusicName::btn)->volume(), 0.3f);
@@ -115,7 +114,7 @@ TEST_F(AudioManagerTest, StopSoundStopsOnlyThatEffect) {
 }
 
 TEST_F(AudioManagerTest, MenuMusicLoopsAtTheMusicVolumeAndIsNotRestartedWhilePlaying) {
-  engine.prefs().SetFloat("PlayerBgmVolume", 0.7f);
+  PlayerLocalData::SetBgmVolume(0.7f);
   AudioManager* manager = AudioManager::Instance();
   manager->SetBgmVolume(0.2f);  // no source yet: nothing to change
   manager->PlayBGM();
