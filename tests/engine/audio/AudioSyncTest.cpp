@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Runs the sync probe (a child process: OpenAL chooses its output once per process) and reads
+// its JSON report.
+nlohmann::json RunProbe(const std::string& args) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("temposight_sync_" + std::to_string(::getpid()));
+  const std::string command = std::string(TEMPOSIGHT_BINARY_DIR) + "/audio_sync_probe '" +
+                              dir.string() + "' " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  std::filesystem::remove_all(dir);
+  return nlohmann::json::parse(out, nullptr, false);
+}
+
+// A short song in real time through the wave writer, three pauses, the last third 1.3 times as
+// fast: the track clock stays on the heard music at every frame, and the written mix carries on
+// after each pause where it stopped. (The three-minute run is the sync benchmark.)
+TEST(AudioSyncTest, TrackClockStaysOnTheHeardMusicThroughPausesAndSpeedUp) {
+  const nlohmann::json r = RunProbe("4.5 3 3");
+  ASSERT_TRUE(r.is_object()) << "probe gave no report";
+  ASSERT_TRUE(r.value("opened", false)) << "OpenAL's wave output did not open";
+  EXPECT_GT(r["frames"].get<int>(), 200);
+  EXPECT_LT(r["max"].get<double>(), 10.0);
+  EXPECT_LT(r["p99"].get<double>(), 5.0);
+  ASSERT_EQ(r["resumesFound"].get<int>(), 3);
+  ASSERT_EQ(r["resumeJumpsMs"].size(), 3u);
+  for (const auto& jump : r["resumeJumpsMs"]) {
+    // Whole milliseconds of track time: a resume may repeat at most one of them.
+    EXPECT_LE(std::abs(jump.get<double>()), 1.1);
+  }
+}
+
+}  // namespace
