@@ -1,12 +1,16 @@
 #include "engine/render/Mesh.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace engine {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+std::atomic<uint64_t> g_nextMeshId{1};
 }
+
+Mesh::Mesh(std::string name) : name_(std::move(name)), id_(g_nextMeshId++) {}
 
 void Mesh::RecalculateNormals() {
   normals.assign(vertices.size(), glm::vec3(0.0f));

@@ -12,7 +12,9 @@ namespace engine {
 // changes. Coordinates follow the engine's transforms: x right, y up, z forward (into the screen).
 class Mesh {
  public:
-  explicit Mesh(std::string name = {}) : name_(std::move(name)) {}
+  explicit Mesh(std::string name = {});
+  // Unique for the process, so a backend's cache never mistakes a new mesh for a freed one.
+  uint64_t id() const { return id_; }
 
   const std::string& name() const { return name_; }
   std::vector<glm::vec3> vertices;
@@ -43,6 +45,7 @@ class Mesh {
  private:
   void AddFace(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec3& n);
   std::string name_;
+  uint64_t id_;
   uint64_t revision_ = 1;
 };
 

@@ -1,16 +1,19 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
 
 namespace {
+std::atomic<uint64_t> g_nextTextureId{1};
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
 
 Texture::Texture(std::string name, int width, int height)
     : name_(std::move(name)),
+      id_(g_nextTextureId++),
       width_(std::max(1, width)),
       height_(std::max(1, height)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}

@@ -15,6 +15,8 @@ class Texture {
   Texture(std::string name, int width, int height);
 
   const std::string& name() const { return name_; }
+  // Unique for the process (backend caches key on it).
+  uint64_t id() const { return id_; }
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
@@ -31,6 +33,7 @@ class Texture {
 
  private:
   std::string name_;
+  uint64_t id_;
   int width_;
   int height_;
   std::vector<uint8_t> pixels_;

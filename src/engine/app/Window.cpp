@@ -1,0 +1,82 @@
+#include "engine/app/Window.h"
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+
+#include "engine/io/Log.h"
+#include "engine/render/GLRenderBackend.h"
+
+namespace engine {
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Errorf("Window", "video unavailable: {}", SDL_GetError());
+    return nullptr;
+  }
+  // Touches arrive as finger events only; the event system makes pointers of both.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  std::unique_ptr<Window> w(new Window());
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
+  if (!w->window_) {
+    Log::Errorf("Window", "cannot open a window: {}", SDL_GetError());
+    return nullptr;
+  }
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) {
+    Log::Errorf("Window", "cannot create an OpenGL 3.3 context: {}", SDL_GetError());
+    return nullptr;
+  }
+  // Frames are paced by the loop; vsync is used when the driver has it.
+  SDL_GL_SetSwapInterval(options.hidden ? 0 : 1);
+  w->view_ = glm::ivec2(options.width, options.height);
+  if (options.fullscreen) {
+    // Keep the portrait shape at the display's full height.
+    const glm::ivec2 d = w->drawableSize();
+    const float aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
+    w->view_ = d.x > d.y * aspect ? glm::ivec2(static_cast<int>(d.y * aspect), d.y) : glm::ivec2(d.x, static_cast<int>(d.x / aspect));
+  }
+  Log::Infof("Window", "{}x{} view, driver {}", w->view_.x, w->view_.y, SDL_GetCurrentVideoDriver());
+  return w;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {std::max(1, w), std::max(1, h)};
+}
+
+glm::vec2 Window::WindowToView(const glm::vec2& p) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const glm::ivec2 d = drawableSize();
+  const glm::vec2 pixel = p * glm::vec2(static_cast<float>(d.x) / std::max(ww, 1), static_cast<float>(d.y) / std::max(wh, 1));
+  const float scale = std::min(static_cast<float>(d.x) / view_.x, static_cast<float>(d.y) / view_.y);
+  const glm::vec2 offset = (glm::vec2(d) - glm::vec2(view_) * scale) * 0.5f;
+  const glm::vec2 view = (pixel - offset) / scale;
+  return {view.x, static_cast<float>(view_.y) - view.y};
+}
+
+void Window::Present(GLRenderBackend& backend) {
+  const glm::ivec2 d = drawableSize();
+  backend.Present(d.x, d.y);
+  SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace engine

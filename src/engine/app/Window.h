@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+struct SDL_Window;
+
+namespace engine {
+
+class GLRenderBackend;
+
+struct WindowOptions {
+  std::string title = "Tempo Sight";
+  // The game's view in pixels (portrait). A fullscreen window keeps this shape, letterboxed.
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  // For screenshots and tests: no window is shown.
+  bool hidden = false;
+};
+
+// An SDL window with an OpenGL 3.3 core context, and the drawing backend that renders into it.
+// With SDL_VIDEODRIVER=offscreen it needs no display server.
+class Window {
+ public:
+  // Null (with a log line) when no window or context can be made.
+  static std::unique_ptr<Window> Open(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Game view size (the screen the engine sees) and the window's drawable size.
+  glm::ivec2 viewSize() const { return view_; }
+  glm::ivec2 drawableSize() const;
+  // Where the game view sits in the drawable (letterbox), and window points to game pixels
+  // (origin bottom left).
+  glm::vec2 WindowToView(const glm::vec2& windowPoint) const;
+  // Shows the finished frame.
+  void Present(GLRenderBackend& backend);
+  SDL_Window* sdlWindow() const { return window_; }
+
+ private:
+  Window() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  glm::ivec2 view_{0};
+};
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "engine/app/WindowedRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <SDL2/SDL.h>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Window.h"
+#include "engine/render/GLRenderBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
+
+namespace engine {
+
+namespace {
+// A frame longer than this (a stall, a debugger) counts as this long, so the game never jumps.
+constexpr double kMaxFrameSeconds = 0.1;
+}
+
+WindowedRunner::WindowedRunner(Engine& engine, Window& window) : engine_(engine), window_(window) {
+  auto backend = std::make_unique<GLRenderBackend>();
+  backend_ = backend.get();
+  RenderSystem::Get().SetBackend(std::move(backend));
+  Screen::Get().SetSize(window.viewSize().x, window.viewSize().y);
+}
+
+WindowedRunner::~WindowedRunner() {
+  // The backend's GL objects go while the context still exists.
+  RenderSystem::Get().SetBackend(nullptr);
+}
+
+bool WindowedRunner::PumpEvents() {
+  EventSystem& events = EventSystem::Get();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+          events.InjectMouseMove(window_.WindowToView({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        events.InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN,
+                                 window_.WindowToView({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_.sdlWindow(), &ww, &wh);
+        const glm::vec2 p = window_.WindowToView({e.tfinger.x * ww, e.tfinger.y * wh});
+        const Touch::Phase phase = e.type == SDL_FINGERDOWN ? Touch::Phase::Began
+                                   : e.type == SDL_FINGERUP ? Touch::Phase::Ended
+                                                            : Touch::Phase::Moved;
+        events.InjectTouch(static_cast<int>(e.tfinger.fingerId & 0x7FFFFFFF), phase, p);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine_.SetApplicationFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine_.SetApplicationFocus(false);
+        break;
+      default:
+        break;
+    }
+  }
+  return !closed_;
+}
+
+void WindowedRunner::StepFrame(double seconds) {
+  engine_.Frame(seconds);
+  window_.Present(*backend_);
+}
+
+void WindowedRunner::Run() {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  auto deadline = last;
+  while (PumpEvents() && !engine_.quitRequested()) {
+    const auto now = Clock::now();
+    const double elapsed = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
+    last = now;
+    StepFrame(elapsed);
+    const int fps = engine_.time().targetFrameRate();
+    if (fps > 0) {
+      const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      deadline += frame;
+      const auto after = Clock::now();
+      if (deadline < after - frame) deadline = after;  // fell behind: do not rush to catch up
+      // Sleep most of the wait, then yield for the last stretch for a steady rate.
+      if (deadline - after > std::chrono::milliseconds(2)) std::this_thread::sleep_for(deadline - after - std::chrono::milliseconds(1));
+      while (Clock::now() < deadline) std::this_thread::yield();
+    }
+  }
+  if (!engine_.quitRequested()) engine_.Quit();
+}
+
+}  // namespace engine

@@ -1,0 +1,448 @@
+#include "engine/render/GLRenderBackend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/io/Log.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+
+// Linear fog on the distance along the view, as the scenery expects: full colour before `start`,
+// only fog colour beyond `end`.
+constexpr const char* kFogGlsl = R"(
+uniform bool uFogOn;
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
+vec3 applyFog(vec3 color, float dist) {
+  if (!uFogOn) return color;
+  float f = clamp((uFogRange.y - dist) / max(uFogRange.y - uFogRange.x, 0.0001), 0.0, 1.0);
+  return mix(uFogColor.rgb, color, f);
+}
+)";
+
+constexpr const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel, uView, uProjection;
+uniform vec4 uTexST;
+out vec2 vUv; out vec4 vColor; out vec3 vNormal; out float vDist;
+void main() {
+  vec4 viewPos = uView * uModel * vec4(aPos, 1.0);
+  vDist = -viewPos.z;
+  vUv = aUv * uTexST.xy + uTexST.zw;
+  vColor = aColor;
+  vNormal = mat3(uModel) * aNormal;
+  gl_Position = uProjection * viewPos;
+}
+)";
+
+constexpr const char* kMeshFsHead = R"(#version 330 core
+in vec2 vUv; in vec4 vColor; in vec3 vNormal; in float vDist;
+uniform sampler2D uTexture;
+uniform bool uUseTexture, uLit;
+uniform vec4 uColor, uAmbient;
+uniform vec3 uLightDir;
+out vec4 fragColor;
+)";
+
+constexpr const char* kMeshFsBody = R"(
+void main() {
+  vec4 c = uColor * vColor;
+  if (uUseTexture) c *= texture(uTexture, vUv);
+  if (uLit) {
+    float d = max(dot(normalize(vNormal), -normalize(uLightDir)), 0.0);
+    c.rgb *= uAmbient.rgb + (1.0 - uAmbient.rgb) * d;
+  }
+  fragColor = vec4(applyFog(c.rgb, vDist), c.a);
+}
+)";
+
+constexpr const char* kBatchVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+uniform mat4 uView;
+out vec2 vUv; out vec4 vColor; out float vDist;
+void main() {
+  vec4 viewPos = uView * vec4(aPos, 1.0);
+  vDist = -viewPos.z;
+  vUv = aUv; vColor = aColor;
+  gl_Position = uProjection * viewPos;
+}
+)";
+
+constexpr const char* kBatchFsHead = R"(#version 330 core
+in vec2 vUv; in vec4 vColor; in float vDist;
+uniform sampler2D uTexture;
+uniform bool uUseTexture, uAlphaTexture;
+out vec4 fragColor;
+)";
+
+constexpr const char* kBatchFsBody = R"(
+void main() {
+  vec4 c = vColor;
+  if (uUseTexture) {
+    vec4 t = texture(uTexture, vUv);
+    c *= uAlphaTexture ? vec4(1.0, 1.0, 1.0, t.a) : t;
+  }
+  fragColor = vec4(applyFog(c.rgb, vDist), c.a);
+}
+)";
+
+uint32_t Compile(GLenum type, const std::string& source) {
+  const GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    Log::Errorf("Render", "shader compile failed: {}", log);
+  }
+  return shader;
+}
+
+uint32_t Link(const std::string& vs, const std::string& fs) {
+  const GLuint program = glCreateProgram();
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs);
+  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs);
+  glAttachShader(program, v);
+  glAttachShader(program, f);
+  glLinkProgram(program);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    Log::Errorf("Render", "shader link failed: {}", log);
+  }
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return program;
+}
+
+// Entries not drawn for this many frames are freed (old text pictures, destroyed meshes).
+constexpr int64_t kEvictAfterFrames = 120;
+
+}  // namespace
+
+GLRenderBackend::GLRenderBackend() {
+  meshProgram_ = Link(kMeshVs, std::string(kMeshFsHead) + kFogGlsl + kMeshFsBody);
+  batchProgram_ = Link(kBatchVs, std::string(kBatchFsHead) + kFogGlsl + kBatchFsBody);
+  auto locate = [](GLuint p, Uniforms& u) {
+    u.model = glGetUniformLocation(p, "uModel");
+    u.view = glGetUniformLocation(p, "uView");
+    u.projection = glGetUniformLocation(p, "uProjection");
+    u.color = glGetUniformLocation(p, "uColor");
+    u.texture = glGetUniformLocation(p, "uTexture");
+    u.useTexture = glGetUniformLocation(p, "uUseTexture");
+    u.alphaTexture = glGetUniformLocation(p, "uAlphaTexture");
+    u.textureST = glGetUniformLocation(p, "uTexST");
+    u.fogOn = glGetUniformLocation(p, "uFogOn");
+    u.fogColor = glGetUniformLocation(p, "uFogColor");
+    u.fogRange = glGetUniformLocation(p, "uFogRange");
+    u.lit = glGetUniformLocation(p, "uLit");
+    u.lightDir = glGetUniformLocation(p, "uLightDir");
+    u.ambient = glGetUniformLocation(p, "uAmbient");
+  };
+  locate(meshProgram_, meshU_);
+  locate(batchProgram_, batchU_);
+
+  glGenVertexArrays(1, &batchVao_);
+  glGenBuffers(1, &batchVbo_);
+  glBindVertexArray(batchVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, color)));
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture_);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+GLRenderBackend::~GLRenderBackend() {
+  for (auto& [id, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
+  glDeleteTextures(1, &whiteTexture_);
+  glDeleteBuffers(1, &batchVbo_);
+  glDeleteVertexArrays(1, &batchVao_);
+  if (fbo_) {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &colorRb_);
+    glDeleteRenderbuffers(1, &depthRb_);
+  }
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(batchProgram_);
+}
+
+void GLRenderBackend::EnsureFramebuffer(int width, int height) {
+  if (fbo_ && width == width_ && height == height_) return;
+  if (fbo_) {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &colorRb_);
+    glDeleteRenderbuffers(1, &depthRb_);
+  }
+  width_ = width;
+  height_ = height;
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glGenRenderbuffers(1, &colorRb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+  glGenRenderbuffers(1, &depthRb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("Render", "offscreen framebuffer incomplete");
+  }
+}
+
+void GLRenderBackend::BeginFrame(int width, int height) {
+  ++frame_;
+  EnsureFramebuffer(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width, height);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GLRenderBackend::BeginCamera(const CameraPass& pass) {
+  pass_ = pass;
+  glViewport(pass.viewport.x, pass.viewport.y, pass.viewport.z, pass.viewport.w);
+  GLbitfield mask = 0;
+  if (pass.clearColor) {
+    glClearColor(pass.clear.r, pass.clear.g, pass.clear.b, 1.0f);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (pass.clearDepth) mask |= GL_DEPTH_BUFFER_BIT;
+  glDepthMask(GL_TRUE);
+  if (mask) glClear(mask);
+}
+
+GLRenderBackend::GpuMesh& GLRenderBackend::Upload(const Mesh& mesh) {
+  GpuMesh& g = meshes_[mesh.id()];
+  g.lastUsed = frame_;
+  if (g.vao && g.revision == mesh.revision()) return g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+  }
+  // Interleaved position, normal, uv, colour.
+  const size_t n = mesh.vertices.size();
+  std::vector<float> data(n * 12);
+  for (size_t i = 0; i < n; ++i) {
+    float* v = &data[i * 12];
+    const glm::vec3 p = mesh.vertices[i];
+    const glm::vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+    const glm::vec2 uv = i < mesh.uv.size() ? mesh.uv[i] : glm::vec2(0.0f);
+    const glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1.0f);
+    const float values[12] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
+    std::memcpy(v, values, sizeof values);
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = 12 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+  glBindVertexArray(0);
+  g.revision = mesh.revision();
+  g.indexCount = static_cast<int>(mesh.indices.size());
+  return g;
+}
+
+uint32_t GLRenderBackend::Bind(const Texture* texture) {
+  glActiveTexture(GL_TEXTURE0);
+  if (!texture) {
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    return whiteTexture_;
+  }
+  GpuTexture& g = textures_[texture->id()];
+  g.lastUsed = frame_;
+  if (!g.name) glGenTextures(1, &g.name);
+  glBindTexture(GL_TEXTURE_2D, g.name);
+  if (g.revision != texture->revision()) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture->pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = texture->repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.revision = texture->revision();
+  }
+  return g.name;
+}
+
+void GLRenderBackend::ApplyBlend(BlendMode blend, bool depthTest, bool depthWrite) {
+  if (blend == BlendMode::Opaque) {
+    glDisable(GL_BLEND);
+  } else {
+    glEnable(GL_BLEND);
+    if (blend == BlendMode::Additive) {
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    } else {
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+  }
+  if (depthTest) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+}
+
+void GLRenderBackend::DrawMesh(const MeshDraw& draw) {
+  if (!draw.mesh || draw.mesh->indices.empty()) return;
+  GpuMesh& g = Upload(*draw.mesh);
+  glUseProgram(meshProgram_);
+  ApplyBlend(draw.blend, true, draw.depthWrite);
+  glUniformMatrix4fv(meshU_.model, 1, GL_FALSE, glm::value_ptr(draw.model));
+  glUniformMatrix4fv(meshU_.view, 1, GL_FALSE, glm::value_ptr(pass_.view));
+  glUniformMatrix4fv(meshU_.projection, 1, GL_FALSE, glm::value_ptr(pass_.projection));
+  glUniform4fv(meshU_.color, 1, glm::value_ptr(draw.color));
+  glUniform4fv(meshU_.textureST, 1, glm::value_ptr(draw.textureTransform));
+  glUniform1i(meshU_.texture, 0);
+  glUniform1i(meshU_.useTexture, draw.texture != nullptr);
+  Bind(draw.texture);
+  const bool fog = pass_.fog.enabled && draw.fog;
+  glUniform1i(meshU_.fogOn, fog);
+  glUniform4fv(meshU_.fogColor, 1, glm::value_ptr(pass_.fog.color));
+  glUniform2f(meshU_.fogRange, pass_.fog.start, pass_.fog.end);
+  glUniform1i(meshU_.lit, draw.lit);
+  glUniform3fv(meshU_.lightDir, 1, glm::value_ptr(pass_.lightDirection));
+  glUniform4fv(meshU_.ambient, 1, glm::value_ptr(pass_.ambient));
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+}
+
+void GLRenderBackend::DrawTriangles(const TriangleBatch& batch) {
+  if (batch.vertices.empty()) return;
+  glUseProgram(batchProgram_);
+  ApplyBlend(batch.blend == BlendMode::Opaque ? BlendMode::Transparent : batch.blend, batch.depthTest, false);
+  // Batches come in world space (view-projection given whole) or canvas space; either way the
+  // fog distance needs the view matrix, which only the camera pass has.
+  const glm::mat4 view = batch.depthTest ? pass_.view : glm::mat4(1.0f);
+  const glm::mat4 projection = batch.depthTest ? pass_.projection : batch.viewProjection;
+  glUniformMatrix4fv(batchU_.view, 1, GL_FALSE, glm::value_ptr(view));
+  glUniformMatrix4fv(batchU_.projection, 1, GL_FALSE, glm::value_ptr(projection));
+  glUniform1i(batchU_.texture, 0);
+  glUniform1i(batchU_.useTexture, batch.texture != nullptr);
+  glUniform1i(batchU_.alphaTexture, batch.alphaTexture);
+  Bind(batch.texture);
+  glUniform1i(batchU_.fogOn, batch.fog.enabled);
+  glUniform4fv(batchU_.fogColor, 1, glm::value_ptr(batch.fog.color));
+  glUniform2f(batchU_.fogRange, batch.fog.start, batch.fog.end);
+  glBindVertexArray(batchVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(DrawVertex)), batch.vertices.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.vertices.size()));
+  glBindVertexArray(0);
+}
+
+void GLRenderBackend::Evict() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ebo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      glDeleteTextures(1, &it->second.name);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GLRenderBackend::EndFrame() {
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  if (frame_ % 60 == 0) Evict();
+}
+
+bool GLRenderBackend::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!fbo_) return false;
+  width = width_;
+  height = height_;
+  std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+  glFinish();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  // GL rows run bottom-up; pictures are stored top row first.
+  rgba.resize(bottomUp.size());
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&rgba[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(height - 1 - y) * row], row);
+  }
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+void GLRenderBackend::Present(int windowWidth, int windowHeight) {
+  if (!fbo_) return;
+  const float scale = std::min(static_cast<float>(windowWidth) / width_, static_cast<float>(windowHeight) / height_);
+  const int w = static_cast<int>(width_ * scale), h = static_cast<int>(height_ * scale);
+  const int x = (windowWidth - w) / 2, y = (windowHeight - h) / 2;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, windowWidth, windowHeight);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBlitFramebuffer(0, 0, width_, height_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace engine
