@@ -72,9 +72,20 @@ CipherContext NewContext(bool encrypt, const std::string& key, const std::string
 }  // namespace
 
 std::string AESUtils::DecodeUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
+  // Data files are valid UTF-8 (mostly ASCII): check first, and copy only what needs replacing.
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = ValidSequenceLength(bytes.substr(i));
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == bytes.size()) return std::string(bytes);
+  std::string out(bytes.substr(0, i));
+  while (i < bytes.size()) {
     const size_t n = ValidSequenceLength(bytes.substr(i));
     if (n == 0) {
       out += kReplacement;

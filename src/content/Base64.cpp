@@ -8,18 +8,32 @@ namespace VorniskTools {
 
 namespace {
 
-bool IsAlphabet(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
+// Character classes of Base64 text, by byte.
+enum : unsigned char { kOther = 0, kLetter = 1, kSpace = 2 };
+
+struct Classes {
+  unsigned char of[256] = {};
+  constexpr Classes() {
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kLetter;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kLetter;
+    of[static_cast<unsigned char>('+')] = kLetter;
+    of[static_cast<unsigned char>('/')] = kLetter;
+    for (char c : {' ', '\t', '\r', '\n'}) of[static_cast<unsigned char>(c)] = kSpace;
+  }
+};
+constexpr Classes kClasses;
+
+unsigned char ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 // Number of "=" at the end, after checking that the text is well-formed Base64.
 size_t CheckedPadding(std::string_view text) {
   if (text.size() % 4 != 0) throw std::invalid_argument("Base64 text length is not a multiple of 4");
   size_t padding = 0;
   while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
-  for (size_t i = 0; i < text.size() - padding; ++i) {
-    if (!IsAlphabet(text[i])) throw std::invalid_argument("not Base64 text");
-  }
+  unsigned char all = kLetter;
+  for (size_t i = 0; i < text.size() - padding; ++i) all &= ClassOf(text[i]);
+  if (all != kLetter) throw std::invalid_argument("not Base64 text");
   return padding;
 }
 
@@ -40,9 +54,12 @@ std::string Base64::Decode(std::string_view input) {
   // line break).
   std::string compact;
   std::string_view text = input;
-  if (text.find_first_of(" \t\r\n") != std::string_view::npos) {
+  bool anySpace = false;
+  for (char c : input) anySpace |= ClassOf(c) == kSpace;
+  if (anySpace) {
+    compact.reserve(input.size());
     for (char c : input) {
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
+      if (ClassOf(c) != kSpace) compact.push_back(c);
     }
     text = compact;
   }
