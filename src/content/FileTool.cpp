@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/app/Engine.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureLibrary.h"
 
 namespace VorniskTools {
 
@@ -43,7 +48,78 @@ void Collect(const fs::path& folder, const std::optional<std::vector<std::string
   for (const fs::path& sub : folders) Collect(sub, expandNames, out);
 }
 
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The local path of a "file://" URL ("file:///tmp/a" is "/tmp/a").
+std::string LocalPathOf(const std::string& url) {
+  if (!StartsWith(url, "file://")) return url;
+  std::string path = url.substr(7);
+  while (StartsWith(path, "//")) path.erase(0, 1);
+  return path;
+}
+
+// Tasks report on the next frame, never from inside the call that started them.
+void NextFrame(std::function<void()> action) {
+  engine::Engine::Get().delays().AfterUnscaled(0.0, std::move(action));
+}
+
 }  // namespace
+
+std::shared_ptr<engine::Sprite> FileTool::GetSprite2dFromFile(const std::string& filePath) {
+  if (filePath.empty() || !engine::FileSystem::Exists(filePath) ||
+      engine::FileSystem::IsDirectory(filePath)) {
+    engine::Log::Warn("Content", "file is nothing.");
+    return nullptr;
+  }
+  auto texture = engine::TextureLibrary::LoadFile(filePath, fs::path(filePath).filename().string());
+  if (!texture) {
+    engine::Log::Warn("Content", "file is nothing.");
+    return nullptr;
+  }
+  auto sprite = std::make_shared<engine::Sprite>();
+  sprite->name = texture->name();
+  sprite->size = glm::vec2(static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+  sprite->texture = std::move(texture);
+  return sprite;
+}
+
+void FileTool::IEGetSprite2dFromUrl(const std::string& url, const SpriteResult& result) {
+  if (url.empty()) {
+    engine::Log::Warn("Content", "URL is nothing.");
+    return;
+  }
+  if (StartsWith(url, "http")) {
+    engine::Log::Error("Content", "==error message no HTTP client for " + url);
+    return;
+  }
+  const std::string path = LocalPathOf(url);
+  if (!engine::FileSystem::Exists(path)) {
+    engine::Log::Warn("Content", "URL is not Exists.");
+    return;
+  }
+  auto sprite = GetSprite2dFromFile(path);
+  if (!sprite) {
+    engine::Log::Error("Content", "==error message cannot decode " + path);
+    return;
+  }
+  NextFrame([result, sprite] { result(sprite); });
+}
+
+void FileTool::GetAudioClipFromPatch(const std::string& url, const AudioClipResult& CompleteEvent) {
+  std::string address = url;
+  if (!StartsWith(address, "http")) address = "file:///" + address;
+  engine::Log::Info("Content", "url: " + address);
+  std::shared_ptr<engine::AudioClip> clip;
+  if (StartsWith(address, "http")) {
+    engine::Log::Error("Content", "读取音频失败:no HTTP client for " + address);
+  } else {
+    const std::string path = LocalPathOf(address);
+    if (engine::FileSystem::Exists(path) && !engine::FileSystem::IsDirectory(path))
+      clip = engine::AudioClip::LoadFile(path);
+    if (!clip) engine::Log::Error("Content", "读取音频失败:cannot read " + path);
+  }
+  NextFrame([CompleteEvent, clip] { CompleteEvent(clip); });
+}
 
 std::vector<std::string> FileTool::GetAllFileNamesByPath(
     const std::string& path, const std::optional<std::vector<std::string>>& expandNames) {

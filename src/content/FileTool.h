@@ -1,15 +1,35 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace engine {
+struct Sprite;
+class AudioClip;
+}  // namespace engine
+
 namespace VorniskTools {
 
-// File helpers shared across the game. Downloads and media loading go through the engine's
-// network layer and live with the download manager.
+// File helpers shared across the game. The loaders marked "task" call back on a later frame, on
+// the main thread.
 class FileTool {
  public:
+  using SpriteResult = std::function<void(std::shared_ptr<engine::Sprite>)>;
+  using AudioClipResult = std::function<void(std::shared_ptr<engine::AudioClip>)>;
+
+  // A PNG or JPEG file as a sprite of the whole picture (pivot at the centre); null with the log
+  // line "file is nothing." for an empty path or a missing or undecodable file.
+  static std::shared_ptr<engine::Sprite> GetSprite2dFromFile(const std::string& filePath);
+  // Task: a picture from a local path (or a "file://" URL) to `result`. An empty or missing path
+  // ends with a log line and no callback. http(s) URLs need the engine's HTTP layer and end with
+  // an error line and no callback.
+  static void IEGetSprite2dFromUrl(const std::string& url, const SpriteResult& result);
+  // Task: an MP3 (or WAV/OGG) clip from a local path or "file://" URL; null when it cannot be read.
+  static void GetAudioClipFromPatch(const std::string& url, const AudioClipResult& CompleteEvent);
+
   // Every file below `path`, subfolders included: the files of a folder (by name) first, then its
   // subfolders (by name). With no list every file passes; with an empty list only names without
   // a "."; otherwise a name must end with "." and one of the extensions.
