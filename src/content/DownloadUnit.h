@@ -1,0 +1,28 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "content/DownloadCallback.h"
+
+class DownloadUnit;
+
+using DonwloadErrorCallBack = DownloadCallback<DownloadUnit&, const std::string&>;
+using DonwloadProgressCallBack = DownloadCallback<DownloadUnit&, int64_t, int64_t>;
+using DonwloadCompleteCallBack = DownloadCallback<DownloadUnit&>;
+
+// One requested file, filled by the caller. Worker threads read the first five fields, so they
+// must not change once the unit is queued; the callbacks are touched on the main thread only.
+class DownloadUnit {
+ public:
+  std::string name;      // label for logs and callbacks
+  std::string downUrl;   // source URL
+  std::string savePath;  // target file path
+  int64_t size = 0;      // expected total bytes; 0: asked from the server
+  std::string md5;       // expected lowercase hex MD5; empty: no check
+  // Cancelled, or completion already delivered: no more callbacks.
+  std::atomic<bool> isDelete{false};
+  DonwloadErrorCallBack errorFun;        // (unit, message)
+  DonwloadProgressCallBack progressFun;  // (unit, curSize, allSize)
+  DonwloadCompleteCallBack completeFun;  // (unit)
+};

@@ -1,0 +1,190 @@
+#include "engine/net/HttpFileDownload.h"
+
+#include "engine/io/BinaryFile.h"
+#include "engine/io/FileSystem.h"
+#include "engine/net/HttpBodySink.h"
+#include "engine/net/HttpTransfer.h"
+
+namespace engine {
+
+namespace {
+
+// Appends the body to the partial file, checking what the answer's headers promise.
+class PartFileSink : public HttpBodySink {
+ public:
+  PartFileSink(BinaryFile& file, int64_t offset, int64_t expectedSize,
+               const HttpFileDownload::Progress& progress, const std::atomic<bool>* cancel)
+      : file_(file), offset_(offset), written_(offset), total_(expectedSize), progress_(progress),
+        cancel_(cancel) {}
+
+  bool OnResponseHead(const HttpResponse& head) override {
+    status_ = head.status;
+    if (head.status == 206) {
+      const auto range = head.ContentRange();
+      if (!range || range->first != offset_) {
+        // Not the bytes we asked for: what we hold cannot be joined with it.
+        return Restart("unexpected Content-Range");
+      }
+      return AdoptTotal(range->total);
+    }
+    if (head.status >= 200 && head.status < 300) {
+      // The server ignored the range and sends the whole body.
+      if (offset_ > 0 && !Truncate()) return false;
+      return AdoptTotal(head.ContentLength());
+    }
+    // An error answer or a 416: its body is not file data; the status is judged at the end.
+    discard_ = true;
+    return true;
+  }
+
+  bool OnBody(const char* data, size_t length) override {
+    if (discard_) return true;
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
+    if (total_ >= 0 && written_ + static_cast<int64_t>(length) > total_) {
+      error_ = "more bytes than the announced " + std::to_string(total_);
+      return Restart(error_);
+    }
+    if (!file_.Append(data, length)) {
+      error_ = file_.error();
+      fileError_ = true;
+      return false;
+    }
+    written_ += static_cast<int64_t>(length);
+    if (progress_) progress_(written_, total_);
+    return true;
+  }
+
+  int status() const { return status_; }
+  int64_t total() const { return total_; }
+  bool announced() const { return announced_; }
+  const std::string& error() const { return error_; }
+  bool fileError() const { return fileError_; }
+
+ private:
+  bool AdoptTotal(int64_t total) {
+    if (total >= 0 && total_ >= 0 && total != total_) {
+      // The file changed on the server since its size was learnt.
+      return Restart("size changed from " + std::to_string(total_) + " to " + std::to_string(total));
+    }
+    if (total >= 0) {
+      total_ = total;
+      announced_ = true;
+    }
+    return true;
+  }
+  bool Restart(const std::string& why) {
+    error_ = why;
+    Truncate();
+    return false;
+  }
+  bool Truncate() {
+    offset_ = written_ = 0;
+    if (!file_.Truncate(0)) {
+      error_ = file_.error();
+      fileError_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  BinaryFile& file_;
+  int64_t offset_;
+  int64_t written_;
+  int64_t total_;
+  const HttpFileDownload::Progress& progress_;
+  const std::atomic<bool>* cancel_;
+  int status_ = 0;
+  bool discard_ = false;
+  bool announced_ = false;
+  std::string error_;
+  bool fileError_ = false;
+};
+
+HttpFileDownloadResult FileFailure(const std::string& error) {
+  HttpFileDownloadResult result;
+  result.fileError = true;
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
+                                                const std::filesystem::path& partPath,
+                                                int64_t expectedSize, const Progress& progress,
+                                                const std::atomic<bool>* cancel) {
+  if (partPath.has_parent_path() && !FileSystem::CreateDirectories(partPath.parent_path()))
+    return FileFailure("cannot create folder " + partPath.parent_path().string());
+  BinaryFile file = BinaryFile::OpenAppend(partPath);
+  if (!file.isOpen()) return FileFailure(file.error());
+  int64_t offset = file.Size();
+  if (offset < 0) return FileFailure("cannot read the length of " + partPath.string());
+  if (expectedSize >= 0 && offset > expectedSize) {
+    if (!file.Truncate(0)) return FileFailure(file.error());
+    offset = 0;
+  }
+
+  HttpFileDownloadResult result;
+  result.totalSize = expectedSize;
+  if (expectedSize >= 0 && offset == expectedSize) {
+    result.complete = file.Sync();
+    result.fileSize = offset;
+    result.lengthAnnounced = true;
+    if (!result.complete) return FileFailure(file.error());
+    return result;
+  }
+
+  request.method = HttpMethod::Get;
+  request.range.reset();
+  if (offset > 0) request.range = HttpByteRange{offset, std::nullopt};
+  if (progress) progress(offset, expectedSize);
+
+  PartFileSink sink(file, offset, expectedSize, progress, cancel);
+  const HttpResponse response = HttpTransfer::Perform(request, &sink, cancel);
+  result.status = response.status;
+  result.cancelled = response.cancelled || (cancel && cancel->load());
+  result.totalSize = sink.total();
+  result.lengthAnnounced = sink.announced();
+  result.fileSize = file.Size();
+
+  if (response.status == 416 && offset > 0 && response.error.empty()) {
+    const auto range = response.ContentRange();
+    if (range && range->total == offset && (expectedSize < 0 || expectedSize == offset)) {
+      result.totalSize = offset;
+      result.lengthAnnounced = true;
+      result.complete = file.Sync();
+      if (!result.complete) result.error = file.error();
+      return result;
+    }
+    // What we hold does not fit the file on the server any more; start over next time.
+    file.Truncate(0);
+    result.fileSize = 0;
+    result.error = "HTTP 416, partial file discarded";
+    return result;
+  }
+  if (!sink.error().empty()) {
+    result.error = sink.error();
+    result.fileError = sink.fileError();
+    return result;
+  }
+  if (!response.ok()) {
+    result.error = response.ErrorText();
+    return result;
+  }
+  if (result.totalSize >= 0 && result.fileSize != result.totalSize) {
+    result.error = "body ended at " + std::to_string(result.fileSize) + " of " +
+                   std::to_string(result.totalSize) + " bytes";
+    return result;
+  }
+  // With no length announced, a cleanly ended body is the whole file.
+  if (!file.Sync()) {
+    result.error = file.error();
+    result.fileError = true;
+    return result;
+  }
+  result.totalSize = result.fileSize;
+  result.complete = true;
+  return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/net/HttpRequest.h"
+
+namespace engine {
+
+struct HttpFileDownloadResult {
+  bool complete = false;   // the partial file now holds the whole body
+  int64_t fileSize = 0;    // length of the partial file afterwards
+  int64_t totalSize = -1;  // the body's length, when the server told or `expectedSize` did
+  bool lengthAnnounced = false;  // the server's answer carried the total length
+  int status = 0;
+  bool cancelled = false;
+  bool fileError = false;  // the failure was the partial file's, not the network's
+  std::string error;       // empty when complete
+};
+
+// Fetches a URL into a partial file, resuming from the file's length with a byte range.
+// What servers do is taken as it comes: a 200 to a range request restarts the file from zero, a
+// 416 means the file already holds everything (when its length is the total) or is stale (then
+// it is cut to zero for the next attempt), a body longer than announced is refused. The file is
+// flushed to the disk before `complete` is reported; moving it into place is the caller's step.
+class HttpFileDownload {
+ public:
+  // (bytes in the partial file, total or -1), on the calling thread.
+  using Progress = std::function<void(int64_t written, int64_t total)>;
+
+  // `expectedSize` < 0 when unknown. `request` gives the URL and time-outs; its range is set here.
+  static HttpFileDownloadResult Resume(HttpRequest request, const std::filesystem::path& partPath,
+                                       int64_t expectedSize, const Progress& progress,
+                                       const std::atomic<bool>* cancel);
+};
+
+}  // namespace engine
