@@ -87,7 +87,7 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Completion done, Pro
   job->counters = std::make_shared<Counters>();
   if (!request.saveTo.empty()) job->fileSink = std::make_unique<SaveToFileSink>(request.saveTo);
   job->transfer = std::make_unique<CurlTransfer>(request, job->fileSink.get());
-  callers_[id] = Caller{std::move(done), std::move(progress), job->counters, -1};
+  callers_[id] = Caller{std::move(done), std::move(progress), job->counters, 0};
   EnsureThread();
   {
     std::lock_guard lock(mutex_);
@@ -109,10 +109,10 @@ void HttpClient::Cancel(RequestId id) {
 void HttpClient::Poll() {
   for (auto& [id, caller] : callers_) {
     if (!caller.progress) continue;
-    const int64_t received = caller.counters->received.load(std::memory_order_relaxed);
+    const int64_t received = caller.counters->received.load();
     if (received == caller.reported) continue;
     caller.reported = received;
-    caller.progress(received, caller.counters->total.load(std::memory_order_relaxed));
+    caller.progress(received, caller.counters->total.load());
   }
   std::deque<std::pair<RequestId, HttpResponse>> finished;
   {
@@ -190,8 +190,9 @@ void HttpClient::RunNetworkThread() {
     const auto now = std::chrono::steady_clock::now();
     for (auto it = running.begin(); it != running.end();) {
       Job& job = *it->second;
-      job.counters->received.store(job.transfer->received(), std::memory_order_relaxed);
-      job.counters->total.store(job.transfer->expected(), std::memory_order_relaxed);
+      // The total first: a reader that sees the new byte count also sees the total.
+      job.counters->total.store(job.transfer->expected());
+      job.counters->received.store(job.transfer->received());
       if (auto timeout = job.transfer->CheckTimeouts(now)) {
         curl_multi_remove_handle(multi, it->first);
         HttpResponse response = job.transfer->Abandon(*timeout, false, true);

@@ -49,7 +49,7 @@ class HttpClient {
     Completion done;
     Progress progress;
     std::shared_ptr<Counters> counters;
-    int64_t reported = -1;
+    int64_t reported = 0;  // progress is reported once bytes arrive
   };
 
   void EnsureThread();
