@@ -348,7 +348,8 @@ TEST(DownloadRetryDelayTest, RetryWaitsForTheInjectedDelayAndCancelEndsTheWait) 
   mgr.DeleteDownload(unit);
   ASSERT_TRUE(UpdateUntil(mgr, [&] { return mgr.runningWorkers() == 0; }, 1.0));
   EXPECT_EQ(server.Count("GET"), 1);
-  EXPECT_EQ(record.calls(), 0);
+  EXPECT_EQ(record.completes, 0);
+  EXPECT_TRUE(record.errors.empty());
 }
 
 }  // namespace
