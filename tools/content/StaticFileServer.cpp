@@ -1,0 +1,130 @@
+#include "StaticFileServer.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <vector>
+
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
+
+namespace content_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTag = "Serve";
+constexpr size_t kReadBlock = 64 * 1024;
+
+const char* ContentTypeOf(const fs::path& path) {
+  const std::string ext = path.extension().string();
+  if (ext == ".json") return "application/json";
+  if (ext == ".txt") return "text/plain; charset=utf-8";
+  if (ext == ".mp3") return "audio/mpeg";
+  if (ext == ".ogg") return "audio/ogg";
+  if (ext == ".wav") return "audio/wav";
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".gif") return "image/gif";
+  if (ext == ".xml") return "application/xml";
+  return "application/octet-stream";
+}
+
+// The first byte a single range asks for, or -1 for none/several (httplib handles those).
+int64_t SingleRangeStart(const httplib::Request& req, int64_t size) {
+  if (req.ranges.size() != 1) return -1;
+  const auto [first, last] = req.ranges.front();
+  if (first >= 0) return first;
+  return last >= 0 ? std::max<int64_t>(0, size - last) : -1;  // "bytes=-N": the last N bytes
+}
+
+}  // namespace
+
+StaticFileServer::StaticFileServer(fs::path root)
+    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
+  // Kept-alive connections hold a pool thread each; a game downloads with up to 20 at once.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_timeout(2);
+  Route();
+}
+
+StaticFileServer::~StaticFileServer() = default;
+
+std::optional<fs::path> StaticFileServer::Resolve(const fs::path& root, std::string_view requestPath) {
+  if (requestPath.empty() || requestPath.front() != '/') return std::nullopt;
+  if (requestPath.find('\0') != std::string_view::npos || requestPath.find('\\') != std::string_view::npos)
+    return std::nullopt;
+  fs::path relative;
+  size_t start = 1;
+  while (start <= requestPath.size()) {
+    const size_t end = std::min(requestPath.find('/', start), requestPath.size());
+    const std::string_view segment = requestPath.substr(start, end - start);
+    if (segment == "..") return std::nullopt;
+    if (!segment.empty() && segment != ".") relative /= std::string(segment);
+    start = end + 1;
+  }
+  if (relative.empty()) return std::nullopt;
+  const fs::path full = root / relative;
+  if (!engine::FileSystem::IsInside(root, full)) return std::nullopt;
+  // A symbolic link inside the root may point anywhere; judge where it really leads.
+  std::error_code ec;
+  const fs::path realRoot = fs::canonical(root, ec);
+  if (ec) return std::nullopt;
+  const fs::path realFile = fs::canonical(full, ec);
+  if (ec || !engine::FileSystem::IsInside(realRoot, realFile)) return std::nullopt;
+  if (!fs::is_regular_file(realFile, ec)) return std::nullopt;
+  return realFile;
+}
+
+void StaticFileServer::Route() {
+  server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto file = Resolve(root_, req.path);
+    if (!file) {
+      res.status = 404;
+      res.set_content("not found\n", "text/plain");
+      return;
+    }
+    auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+    const int64_t size = engine::FileSystem::FileSize(*file);
+    if (!*stream || size < 0) {
+      res.status = 500;
+      return;
+    }
+    res.set_header("Accept-Ranges", "bytes");
+    const int64_t rangeStart = SingleRangeStart(req, size);
+    if (!req.ranges.empty() && (rangeStart >= size || (size == 0 && rangeStart >= 0))) {
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return;
+    }
+    if (size == 0) {
+      res.set_content("", ContentTypeOf(*file));
+      return;
+    }
+    res.set_content_provider(static_cast<size_t>(size), ContentTypeOf(*file),
+                             [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                               std::vector<char> block(std::min(length, kReadBlock));
+                               stream->clear();
+                               stream->seekg(static_cast<std::streamoff>(offset));
+                               stream->read(block.data(), static_cast<std::streamsize>(block.size()));
+                               const auto got = stream->gcount();
+                               return got > 0 && sink.write(block.data(), static_cast<size_t>(got));
+                             });
+  });
+  server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    if (res.status >= 400) engine::Log::Infof(kTag, "{} {} -> {}", req.method, req.path, res.status);
+  });
+}
+
+int StaticFileServer::Bind(const std::string& host, int port) {
+  if (port == 0) return server_->bind_to_any_port(host);
+  return server_->bind_to_port(host, port) ? port : -1;
+}
+
+bool StaticFileServer::Run() { return server_->listen_after_bind(); }
+
+void StaticFileServer::Stop() { server_->stop(); }
+
+}  // namespace content_tool
