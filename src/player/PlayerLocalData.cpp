@@ -46,7 +46,9 @@ std::tuple<int, int, int> LocalDate(engine::WallClock::TimePoint t) {
 
 }  // namespace
 
-struct PlayerLocalData::Memory {
+// The mirrored values belong to the running engine, so a fresh engine (a test's) starts from a
+// clean profile instead of inheriting the last one's memory.
+struct PlayerLocalData::Memory : engine::EngineSystem {
   int playerStar = 0;
   int coin = 0;
   float bgmVolume = 0.0f;
@@ -59,10 +61,7 @@ struct PlayerLocalData::Memory {
   int battleGameNumWin = 0;
 };
 
-PlayerLocalData::Memory& PlayerLocalData::memory() {
-  static Memory m;
-  return m;
-}
+PlayerLocalData::Memory& PlayerLocalData::memory() { return engine::Engine::Get().System<Memory>(); }
 
 // "yyyy-M-d HH:mm:ss" in local time, followed by the local offset from UTC so that the hour
 // repeated when clocks go back reads back as the same instant. Texts without the offset (the
@@ -121,7 +120,8 @@ void PlayerLocalData::InitData() {
       SetThemeUnlock(theme, true);
       SetSelectTheme(theme, true);
     }
-    m = Memory{};
+    m.battleGameNum = 0;
+    m.battleGameNumWin = 0;
     SetCoin(GameConfig::defaultCoin);
     SetSensitivity(GameConfig::deSensitivity);
     SetVibration(GameConfig::deVibration);

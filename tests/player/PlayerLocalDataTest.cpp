@@ -243,6 +243,20 @@ TEST_F(PlayerLocalDataTest, OwnedTrialThemeIsNeverOffered) {
   EXPECT_FALSE(PlayerLocalData::DeUseTrialTheme("Windfall"));
 }
 
+TEST(PlayerLocalDataEngineTest, MirroredValuesBelongToTheirEngine) {
+  {
+    engine::Engine first;
+    PlayerLocalData::SetCoin(500);
+    PlayerLocalData::SetVibration(80);
+    EXPECT_EQ(PlayerLocalData::Coin(), 500);
+  }
+  engine::Engine second;
+  EXPECT_EQ(PlayerLocalData::Coin(), 0);
+  EXPECT_EQ(PlayerLocalData::Vibration(), 0);
+  PlayerLocalData::InitData();
+  EXPECT_EQ(PlayerLocalData::Vibration(), 20);
+}
+
 class NextSongTest : public PlayerLocalDataTest {
  protected:
   void SetUp() override {
