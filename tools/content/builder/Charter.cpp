@@ -121,10 +121,10 @@ class LevelCharter {
       if (e.part != Part::Chord) continue;
       const Section& sec = SectionOf(e);
       const bool breakHold = sec.kind == SectionKind::Break && e.length >= 8.0;
-      const bool buildHold = hard_ && sec.kind == SectionKind::Build && e.length >= 2.0 &&
+      const bool buildHold = sec.kind == SectionKind::Build && e.length >= 2.0 &&
                              std::abs(e.beat - sec.StartBeat()) < 1e-6;
       if (!breakHold && !buildHold) continue;
-      if (perSection[e.section]++ >= (hard_ ? 2 : 1)) continue;
+      if (perSection[e.section]++ >= (hard_ && breakHold ? 2 : 1)) continue;
       const int interval = static_cast<int>(std::lround(Spb() * 500.0));  // eighth notes
       const int hits = buildHold ? 3 : (hard_ ? 6 : 4);
       Candidate c;
@@ -220,7 +220,7 @@ class LevelCharter {
   // never crosses them; the neighbours get fixed lanes to make that true.
   void PlaceBombs() {
     const int wanted = hard_ ? std::max(3, score_.totalBars / 12) : 2;
-    const double minGap = hard_ ? 2.0 : 3.0;
+    const double minGap = hard_ ? 1.0 : 2.0;
     std::vector<Candidate> bombs;
     double lastBomb = -100;
     for (size_t i = 1; i < accepted_.size() && static_cast<int>(bombs.size()) < wanted; ++i) {

@@ -364,7 +364,7 @@ StereoBuffer Synth::Render(const SongScore& score) {
         if (e.velocity >= 0.8f) {
           // The pads and bass make room for a loud kick.
           for (size_t j = 0; j < static_cast<size_t>(0.3 * kRate) && start + j < frames; ++j)
-            duck[start + j] = std::min(duck[start + j], 1.0f - 0.6f * std::exp(-j / kRate * 11.0f));
+            duck[start + j] = std::min(duck[start + j], 1.0f - 0.6f * std::exp(-static_cast<float>(j) / kRate * 11.0f));
         }
         break;
       }
