@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "builder/ContentBuilder.h"
+#include "content/GameConfig.h"
 
 #ifndef TEMPOSIGHT_CONTENT_SOURCE_DIR
 #define TEMPOSIGHT_CONTENT_SOURCE_DIR "assets/content"
@@ -22,12 +23,12 @@ int RunBuild(int argc, char** argv) {
   contentbuild::BuildOptions options;
   std::string sourceDir = TEMPOSIGHT_CONTENT_SOURCE_DIR;
   std::string builtinDir, serverDir, summary;
-  options.baseUrl = "http://127.0.0.1:8080";
+  options.baseUrl = GameConfig::contentBaseUrl();
   options.appVersion = app::GameVersion();
   cli.add_option("--builtin", builtinDir, "Folder of the game's built-in resources")->required();
   cli.add_option("--server", serverDir, "Document root of the content server")->required();
   cli.add_option("--source", sourceDir, "Folder of songs.json, pathweights.json, tasks.json, names.json");
-  cli.add_option("--base-url", options.baseUrl, "Content server base URL the song records point at");
+  cli.add_option("--base-url", options.baseUrl, "Content server base URL the song records point at (default: the game's setting)");
   cli.add_option("--summary", summary, "Write every level's numbers to this JSON file");
   CLI11_PARSE(cli, argc, argv);
   options.sourceDir = sourceDir;
