@@ -106,7 +106,9 @@ TEST_F(BuiltinContentTest, LevelsAreSortedInLanesWithinTheSongAndScoreAsBuilt) {
       int total = 0, stars = 0;
       for (size_t i = 0; i < notes.size(); ++i) {
         const NoteData& n = notes[i];
-        if (i > 0) EXPECT_LE(notes[i - 1].Time, n.Time) << file << " note " << i;
+        if (i > 0) {
+          EXPECT_LE(notes[i - 1].Time, n.Time) << file << " note " << i;
+        }
         EXPECT_TRUE(n.Path.empty() || (n.Path.size() == 1 && n.Path[0] >= '1' && n.Path[0] <= '4')) << file << " lane " << n.Path;
         EXPECT_GE(n.Time, 1500) << file << ": a note needs time to fly in";
         total += PerfectPoints(n.Type);
@@ -115,9 +117,13 @@ TEST_F(BuiltinContentTest, LevelsAreSortedInLanesWithinTheSongAndScoreAsBuilt) {
           EXPECT_GT(n.Length, 1) << file;
           EXPECT_GT(n.HitInterval, 0) << file;
           // Nothing else comes while the multi-hit note holds the sight.
-          if (i + 1 < notes.size()) EXPECT_GT(notes[i + 1].Time, EndOfNote(n)) << file;
+          if (i + 1 < notes.size()) {
+            EXPECT_GT(notes[i + 1].Time, EndOfNote(n)) << file;
+          }
         }
-        if (n.MoveSpeed > 0) EXPECT_EQ(n.Type, NoteType::Slider) << file << ": sweeps belong to runs";
+        if (n.MoveSpeed > 0) {
+          EXPECT_EQ(n.Type, NoteType::Slider) << file << ": sweeps belong to runs";
+        }
       }
       EXPECT_EQ(stars, 3) << file;
       ASSERT_TRUE(totals.count(file)) << file;

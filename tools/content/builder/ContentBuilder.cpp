@@ -75,13 +75,20 @@ std::string Md5Hex(const std::string& bytes) {
   return hex.str();
 }
 
+void CheckLength(const SongStyle& style) {
+  SongScore plan;
+  plan.style = style;
+  for (const auto& part : style.form) plan.totalBars += part.bars;
+  const double seconds = plan.LengthSeconds();
+  if (seconds < 90.0 || seconds > 180.0)
+    throw std::runtime_error(style.name + " lasts " + std::to_string(static_cast<int>(seconds)) +
+                             " s; songs must last 90 s to 3 min");
+}
+
 SongBuild BuildSong(const SongStyle& style) {
   SongBuild song;
   song.style = style;
   const SongScore score = Composer::Compose(style);
-  const double seconds = score.LengthSeconds();
-  if (seconds < 90.0 || seconds > 180.0)
-    throw std::runtime_error(style.name + " lasts " + std::to_string(seconds) + " s; songs must last 90 s to 3 min");
   const StereoBuffer pcm = Synth::Render(score);
   song.musicMs = static_cast<int>(pcm.Frames() * 1000 / pcm.sampleRate);
   song.music = Mp3Encoder::Encode(pcm, kMusicKbps);
@@ -212,6 +219,20 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
         throw std::runtime_error(s.name + " uses the unknown lane-weight set " + title);
   const std::string tasks = CheckedTasks(ReadJson(options.sourceDir / "tasks.json"));
   const json syllables = ReadJson(options.sourceDir / "names.json");
+  for (const auto& s : styles) CheckLength(s);
+
+  // The daily songs: records of their own (their own ids, so their best scores are their own),
+  // playing built-in music and levels.
+  std::vector<std::pair<json, int>> dailyEntries;
+  for (const auto& d : songsFile.at("daily")) {
+    const std::string name = d.at("song").get<std::string>();
+    const auto it = std::find_if(styles.begin(), styles.end(), [&](const SongStyle& s) { return s.name == name; });
+    if (it == styles.end() || it->where != "builtin") throw std::runtime_error("daily song " + name + " must be a built-in song");
+    const int id = d.at("id").get<int>();
+    if (id <= 0 || id >= 1000 || !ids.insert(id).second) throw std::runtime_error("daily id " + std::to_string(id) + " is taken or out of range");
+    dailyEntries.emplace_back(d, id);
+  }
+  if (dailyEntries.size() < 5) throw std::runtime_error("the daily list needs at least five songs");
 
   // Songs are independent: one thread each.
   std::vector<std::future<SongBuild>> pending;
@@ -254,25 +275,17 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
     report.levels.push_back(Summarize(song, song.hard, s.name + "-hard"));
   }
 
-  // The daily songs: records of their own (their own ids, so their best scores are their own),
-  // playing built-in music and levels.
   std::vector<SongRecord> dailyRecords;
-  for (const auto& d : songsFile.at("daily")) {
-    const std::string name = d.at("song").get<std::string>();
-    const auto it = byName.find(name);
-    if (it == byName.end() || it->second->style.where != "builtin")
-      throw std::runtime_error("daily song " + name + " must be a built-in song");
-    const int id = d.at("id").get<int>();
-    if (!ids.insert(id).second) throw std::runtime_error("daily id " + std::to_string(id) + " is taken");
+  for (const auto& [entry, id] : dailyEntries) {
+    const SongBuild& song = *byName.at(entry.at("song").get<std::string>());
     for (int k = 0; k < 4; ++k) {
-      SongRecord r = MakeRecord(*it->second, k, (k + 1) * 1000 + id, options.baseUrl);
-      if (d.contains("hp")) r.hp = d.at("hp").at(k).get<int>();
-      if (d.contains("speed")) r.speed = d.at("speed").at(k).get<double>();
+      SongRecord r = MakeRecord(song, k, (k + 1) * 1000 + id, options.baseUrl);
+      if (entry.contains("hp")) r.hp = entry.at("hp").at(k).get<int>();
+      if (entry.contains("speed")) r.speed = entry.at("speed").at(k).get<double>();
       r.hot = r.fresh = false;
       dailyRecords.push_back(r);
     }
   }
-  if (dailyRecords.size() < 5 * 4) throw std::runtime_error("the daily list needs at least five songs");
 
   const std::string builtinList = SealRecords(builtinRecords);
   const std::string serverList = SealRecords(serverRecords);

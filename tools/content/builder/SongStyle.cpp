@@ -86,6 +86,8 @@ SongStyle SongStyle::FromJson(const nlohmann::json& j) {
   s.palette = j.at("palette").get<std::vector<std::string>>();
   if (s.name.empty() || s.name.find_first_of("/\\.:?#%& ") != std::string::npos)
     throw std::runtime_error("song name must be a plain word usable in file names and URLs: " + s.name);
+  if (s.where != "builtin" && s.where != "server") throw std::runtime_error(s.name + ": where must be builtin or server");
+  if (s.bpm < 60 || s.bpm > 200) throw std::runtime_error(s.name + ": tempo must be 60 to 200 bpm");
   if (s.id <= 0 || s.id >= 1000) throw std::runtime_error("song id must be 1..999");
   if (s.progression.empty()) throw std::runtime_error("empty progression in " + s.name);
   if (s.palette.size() < 3) throw std::runtime_error("palette needs three colours in " + s.name);
