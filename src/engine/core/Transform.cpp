@@ -127,7 +127,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
-    localScale_ = worldScale / glm::max(parentScale, glm::vec3(1e-6f));
+    // Keep the sign of a mirrored parent; only a (near) zero scale is guarded.
+    glm::vec3 divisor = parentScale;
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(divisor[i]) < 1e-6f) divisor[i] = divisor[i] < 0.0f ? -1e-6f : 1e-6f;
+    }
+    localScale_ = worldScale / divisor;
   }
   gameObject_->OnHierarchyActiveChanged(wasActive);
 }

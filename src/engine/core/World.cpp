@@ -125,7 +125,9 @@ void World::Destroy(Component* component) {
 
 void World::DestroyTree(GameObject* object) {
   object->destroying_ = true;
-  for (auto& c : object->components_) {
+  // By index: a hook may still add a component to this object (it is destroyed with the rest).
+  for (size_t i = 0; i < object->components_.size(); ++i) {
+    Component* c = object->components_[i].get();
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
       c->OnDisable();
@@ -135,7 +137,8 @@ void World::DestroyTree(GameObject* object) {
   while (!object->transform_.children_.empty()) {
     DestroyTree(object->transform_.children_.back()->gameObject());
   }
-  for (auto& c : object->components_) {
+  for (size_t i = 0; i < object->components_.size(); ++i) {
+    Component* c = object->components_[i].get();
     c->destroying_ = true;
     if (c->awoken_) c->OnDestroy();
   }
@@ -191,9 +194,12 @@ void World::DestroyImmediate(Component* component) {
 }
 
 void World::DestroySceneObjects(Scene* scene) {
-  auto it = roots_.find(scene);
-  if (it == roots_.end()) return;
-  while (!it->second.empty()) DestroyTree(it->second.back());
+  // Looked up afresh each time: an OnDestroy that creates objects may add scenes to the map.
+  for (;;) {
+    auto it = roots_.find(scene);
+    if (it == roots_.end() || it->second.empty()) break;
+    DestroyTree(it->second.back());
+  }
   roots_.erase(scene);
 }
 
