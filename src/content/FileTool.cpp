@@ -1,12 +1,16 @@
 #include "content/FileTool.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 
+#include "content/GameConfig.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
+#include "engine/net/Http.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureLibrary.h"
@@ -63,6 +67,44 @@ void NextFrame(std::function<void()> action) {
   engine::Engine::Get().delays().AfterUnscaled(0.0, std::move(action));
 }
 
+constexpr auto kRemoteTimeout = std::chrono::seconds(30);
+
+// A file of our own naming in the data directory for a remote body: the decoders read files. The
+// URL's extension is kept when it is a plain one, as decoders may look at it.
+std::string TemporaryPathFor(const std::string& url) {
+  static uint64_t counter = 0;
+  std::string extension;
+  const std::string tail = url.substr(url.find_last_of('/') + 1);
+  const size_t dot = tail.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string ext = tail.substr(dot + 1, tail.find_first_of("?#", dot) - dot - 1);
+    const bool plain = !ext.empty() && ext.size() <= 5 && std::all_of(ext.begin(), ext.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c));
+    });
+    if (plain) extension = "." + ext;
+  }
+  return GameConfig::persistentDataPath() + "/Temp/remote-" + std::to_string(++counter) + extension;
+}
+
+// Fetches `url` to a temporary file, hands its path to `use` (on the main thread, in a later
+// frame) and removes the file afterwards. `failed` gets the error text.
+void FetchRemote(const std::string& url, std::function<void(const std::string& path)> use,
+                 std::function<void(const std::string& error)> failed) {
+  const std::string path = TemporaryPathFor(url);
+  engine::FileSystem::CreateDirectories(fs::path(path).parent_path());
+  engine::Http::Download(
+      url, path,
+      [path, use = std::move(use), failed = std::move(failed)](const engine::HttpResponse& response) {
+        if (response.ok()) {
+          use(path);
+        } else {
+          failed(response.ErrorText());
+        }
+        engine::FileSystem::Remove(path);
+      },
+      {}, kRemoteTimeout);
+}
+
 }  // namespace
 
 std::shared_ptr<engine::Sprite> FileTool::GetSprite2dFromFile(const std::string& filePath) {
@@ -89,7 +131,17 @@ void FileTool::IEGetSprite2dFromUrl(const std::string& url, const SpriteResult& 
     return;
   }
   if (StartsWith(url, "http")) {
-    engine::Log::Error("Content", "==error message no HTTP client for " + url);
+    FetchRemote(
+        url,
+        [result](const std::string& path) {
+          auto sprite = GetSprite2dFromFile(path);
+          if (sprite) {
+            result(sprite);
+          } else {
+            engine::Log::Error("Content", "==error message undecodable picture");
+          }
+        },
+        [](const std::string& error) { engine::Log::Error("Content", "==error message" + error); });
     return;
   }
   const std::string path = LocalPathOf(url);
@@ -109,15 +161,25 @@ void FileTool::GetAudioClipFromPatch(const std::string& url, const AudioClipResu
   std::string address = url;
   if (!StartsWith(address, "http")) address = "file:///" + address;
   engine::Log::Info("Content", "url: " + address);
-  std::shared_ptr<engine::AudioClip> clip;
   if (StartsWith(address, "http")) {
-    engine::Log::Error("Content", "读取音频失败:no HTTP client for " + address);
-  } else {
-    const std::string path = LocalPathOf(address);
-    if (engine::FileSystem::Exists(path) && !engine::FileSystem::IsDirectory(path))
-      clip = engine::AudioClip::LoadFile(path);
-    if (!clip) engine::Log::Error("Content", "读取音频失败:cannot read " + path);
+    FetchRemote(
+        address,
+        [CompleteEvent](const std::string& path) {
+          auto clip = engine::AudioClip::LoadFile(path);
+          if (!clip) engine::Log::Error("Content", "读取音频失败:undecodable audio");
+          CompleteEvent(clip);
+        },
+        [CompleteEvent](const std::string& error) {
+          engine::Log::Error("Content", "读取音频失败:" + error);
+          CompleteEvent(nullptr);
+        });
+    return;
   }
+  std::shared_ptr<engine::AudioClip> clip;
+  const std::string path = LocalPathOf(address);
+  if (engine::FileSystem::Exists(path) && !engine::FileSystem::IsDirectory(path))
+    clip = engine::AudioClip::LoadFile(path);
+  if (!clip) engine::Log::Error("Content", "读取音频失败:cannot read " + path);
   NextFrame([CompleteEvent, clip] { CompleteEvent(clip); });
 }
 

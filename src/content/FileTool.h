@@ -23,11 +23,11 @@ class FileTool {
   // A PNG or JPEG file as a sprite of the whole picture (pivot at the centre); null with the log
   // line "file is nothing." for an empty path or a missing or undecodable file.
   static std::shared_ptr<engine::Sprite> GetSprite2dFromFile(const std::string& filePath);
-  // Task: a picture from a local path (or a "file://" URL) to `result`. An empty or missing path
-  // ends with a log line and no callback. http(s) URLs need the engine's HTTP layer and end with
-  // an error line and no callback.
+  // Task: a picture from an http(s) URL, a local path or a "file://" URL to `result`. An empty or
+  // missing path, a failed request or an undecodable picture ends with a log line and no callback.
   static void IEGetSprite2dFromUrl(const std::string& url, const SpriteResult& result);
-  // Task: an MP3 (or WAV/OGG) clip from a local path or "file://" URL; null when it cannot be read.
+  // Task: an MP3 (or WAV/OGG) clip from an http(s) URL, a local path or a "file://" URL; null
+  // when it cannot be fetched or decoded.
   static void GetAudioClipFromPatch(const std::string& url, const AudioClipResult& CompleteEvent);
 
   // Every file below `path`, subfolders included: the files of a folder (by name) first, then its

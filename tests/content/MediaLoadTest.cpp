@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <stb_image_write.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContentFixture.h"
@@ -37,7 +42,54 @@ std::string WavBytes(int frequency, int frames) {
   return wav;
 }
 
-class MediaLoadTest : public ContentFixture {};
+std::string PngBytes(int width, int height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4), 200);
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
+      },
+      &out, width, height, 4, pixels.data(), width * 4);
+  return out;
+}
+
+class MediaLoadTest : public ContentFixture {
+ protected:
+  // Steps frames (1 ms of real time apart, for the network) until `done`, at most about 3 s.
+  bool StepUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      engine().Frame(0.016);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+};
+
+// A content server on the loopback: pictures and music, and a missing file.
+struct LoopbackContent {
+  LoopbackContent() {
+    // One request per connection, so stopping the server never waits on an idle keep-alive.
+    server.set_keep_alive_max_count(1);
+    server.set_keep_alive_timeout(1);
+    server.Get("/music/avatar/a.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(PngBytes(5, 4), "image/png");
+    });
+    server.Get("/music/s.wav", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(WavBytes(11025, 2205), "audio/wav");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+  }
+  ~LoopbackContent() {
+    server.stop();
+    thread.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  httplib::Server server;
+  int port = 0;
+  std::thread thread;
+};
 
 TEST_F(MediaLoadTest, PictureFileBecomesASpriteOfTheWholePicture) {
   const std::string png = (dataDir() / "avatar" / "p.png").string();
@@ -90,6 +142,33 @@ TEST_F(MediaLoadTest, AudioClipFromALocalFileAndNoneForAMissingOne) {
   EXPECT_EQ(results[0]->frequency(), 8000);
   EXPECT_EQ(results[0]->samples(), 4000);
   EXPECT_FALSE(results[1]);
+}
+
+TEST_F(MediaLoadTest, RemotePictureAndClipArriveThroughTheHttpLayer) {
+  LoopbackContent content;
+  std::shared_ptr<engine::Sprite> sprite;
+  int spriteCalls = 0;
+  FileTool::IEGetSprite2dFromUrl(content.Url("/music/avatar/a.png"), [&](std::shared_ptr<engine::Sprite> s) {
+    ++spriteCalls;
+    sprite = s;
+  });
+  FileTool::IEGetSprite2dFromUrl(content.Url("/music/avatar/none.png"),
+                                 [&](std::shared_ptr<engine::Sprite>) { ++spriteCalls; });
+  std::vector<std::shared_ptr<engine::AudioClip>> clips;
+  FileTool::GetAudioClipFromPatch(content.Url("/music/s.wav"), [&](auto clip) { clips.push_back(clip); });
+  FileTool::GetAudioClipFromPatch(content.Url("/music/none.mp3"), [&](auto clip) { clips.push_back(clip); });
+  ASSERT_TRUE(StepUntil([&] { return sprite && clips.size() == 2; }));
+  EXPECT_EQ(sprite->texture->width(), 5);
+  EXPECT_EQ(sprite->texture->height(), 4);
+  // The clips arrive in the order the requests ended; the missing one is null.
+  const auto found = clips[0] ? clips[0] : clips[1];
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->frequency(), 11025);
+  EXPECT_TRUE(!clips[0] || !clips[1]);
+  // A failed picture request never calls back; the fetched bodies leave no file behind.
+  for (int i = 0; i < 20; ++i) engine().Frame(0.016);
+  EXPECT_EQ(spriteCalls, 1);
+  EXPECT_TRUE(VorniskTools::FileTool::GetAllFileNamesByPath((dataDir() / "Temp").string()).empty());
 }
 
 }  // namespace
