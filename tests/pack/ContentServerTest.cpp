@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "PackFixture.h"
+#include "content/AESUtils.h"
+#include "content/GameConfig.h"
+#include "content/MD5Utils.h"
+
+namespace {
+
+// `temposight-content serve` over the built pack, as a child process on a free loopback port.
+class ServedPack {
+ public:
+  explicit ServedPack(const std::filesystem::path& root) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      const std::string tool = std::string(TEMPOSIGHT_BINARY_DIR) + "/tools/content/temposight-content";
+      const std::string rootText = root.string();
+      execl(tool.c_str(), tool.c_str(), "serve", "--root", rootText.c_str(), "--port", "0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The first line names the address: "Serving ROOT on http://127.0.0.1:PORT/".
+    std::string line;
+    char c;
+    while (line.size() < 4096 && read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    close(fds[0]);
+    const auto at = line.rfind(':');
+    if (at != std::string::npos) port_ = std::atoi(line.c_str() + at + 1);
+  }
+  ~ServedPack() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class ContentServerTest : public PackFixture {
+ protected:
+  // The body of a path on the served pack; empty optional unless the answer is 200.
+  std::optional<std::string> Get(httplib::Client& client, const std::string& path) {
+    auto res = client.Get(path);
+    if (!res || res->status != 200) return std::nullopt;
+    return res->body;
+  }
+  // The path part of an address on the content server setting.
+  static std::string PathOf(const std::string& url) {
+    const std::string base = GameConfig::contentBaseUrl();
+    EXPECT_EQ(url.rfind(base, 0), 0u) << url << " is not on " << base;
+    return url.substr(base.size());
+  }
+  std::vector<SongData> Records(const std::string& envelope, bool daily) {
+    std::vector<SongData> records;
+    for (const auto& r : VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(envelope, GameConfig::aesKey())))
+      records.emplace_back(r, daily);
+    return records;
+  }
+};
+
+TEST_F(ContentServerTest, ServesVersionListsLevelsMusicCoversAndAvatarsOfThePack) {
+  ServedPack served(ServerDir());
+  ASSERT_GT(served.port(), 0) << "the content server did not start";
+  httplib::Client client("127.0.0.1", served.port());
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+
+  const auto version = Get(client, "/music/conf/version_v2.json");
+  ASSERT_TRUE(version);
+  const auto versionJson = nlohmann::json::parse(*version);
+  const auto list = Get(client, "/music/conf/SongList_v2.json");
+  const auto daily = Get(client, "/music/conf/DailySongList.json");
+  ASSERT_TRUE(list && daily);
+  EXPECT_EQ(versionJson.at("md5").get<std::string>(), MD5Utils::GetMD5HashFromString(*list));
+  EXPECT_EQ(versionJson.at("dailysongmd5").get<std::string>(), MD5Utils::GetMD5HashFromString(*daily));
+  EXPECT_EQ(versionJson.at("update").get<std::string>(), "false");
+
+  const auto songs = Records(*list, false);
+  const auto dailySongs = Records(*daily, true);
+  std::set<int> builtinIds, downloadOnly;
+  for (const auto& s : ReadBuiltinList("GameData/SongList_v2")) builtinIds.insert(s.LevelID);
+  std::set<std::string> fetched;
+  for (const auto& s : songs) {
+    builtinIds.erase(s.LevelID);
+    if (!BuiltinAudio(s.MusicResourcePath())) downloadOnly.insert(s.SongID);
+    if (!fetched.insert(s.LevelFileName()).second) continue;
+    const auto level = Get(client, "/music/level/" + s.LevelFileName() + ".json");
+    ASSERT_TRUE(level) << s.LevelFileName();
+    const auto entries = VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(*level, GameConfig::aesKey()));
+    ASSERT_TRUE(entries.is_array() && !entries.empty()) << s.LevelFileName();
+    EXPECT_LE(NoteData(entries.back()).Time, s.EndTime) << s.LevelFileName();
+  }
+  EXPECT_TRUE(builtinIds.empty()) << "the updated list drops built-in levels";
+  EXPECT_GE(downloadOnly.size(), 4u) << "the pack needs at least four songs to download";
+
+  std::set<std::string> musicDone;
+  for (const auto& s : songs) {
+    if (!musicDone.insert(s.SongName).second) continue;
+    const auto mp3 = Get(client, PathOf(s.SongUrl));
+    ASSERT_TRUE(mp3) << s.SongUrl;
+    const auto file = dataDir() / (s.SongName + ".mp3");
+    std::ofstream(file, std::ios::binary) << *mp3;
+    const auto ms = DecodedLengthMs(file);
+    ASSERT_TRUE(ms) << s.SongUrl << " does not decode";
+    // What the download panel demands: the music lasts at least to every level's end.
+    for (const auto& l : songs) {
+      if (l.SongName == s.SongName) {
+        EXPECT_GE(*ms, l.EndTime) << l.LevelID;
+      }
+    }
+    const auto cover = Get(client, PathOf(s.ImgUrl));
+    ASSERT_TRUE(cover) << s.ImgUrl;
+    EXPECT_EQ(cover->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  }
+  EXPECT_GE(dailySongs.size(), 20u);
+  for (const auto& d : dailySongs) EXPECT_TRUE(fetched.count(d.LevelFileName())) << d.LevelFileName();
+
+  // Opponents draw avatars 100 to 998.
+  for (int n : {100, 555, 998}) {
+    const auto avatar = Get(client, "/music/avatar/robot_avatar_" + std::to_string(n) + ".jpg");
+    ASSERT_TRUE(avatar) << n;
+    EXPECT_EQ(avatar->substr(0, 3), std::string("\xff\xd8\xff", 3)) << n;
+  }
+  EXPECT_FALSE(Get(client, "/music/avatar/robot_avatar_999.jpg"));
+}
+
+}  // namespace
