@@ -1,0 +1,209 @@
+// CPU time per frame with the real OpenGL renderer (llvmpipe when there is no GPU): a scenery,
+// 200 notes in flight and the HUD at 720x1280. Our code's time (engine frame minus the time
+// spent inside backend calls) is reported apart from the backend + GL driver's time (inside the
+// backend calls, plus glFinish so the driver's rasterisation is counted where it happens).
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Engine.h"
+#include "engine/app/Window.h"
+#include "engine/app/WindowedRunner.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GLRenderBackend.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "gameplay/SceneryBuilder.h"
+
+using namespace engine;
+
+namespace {
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Forwards to the GL backend and adds up the time spent inside it.
+class TimingBackend : public RenderBackend {
+ public:
+  explicit TimingBackend(std::unique_ptr<GLRenderBackend> inner) : inner_(std::move(inner)) {}
+  void BeginFrame(int w, int h) override { Timed([&] { inner_->BeginFrame(w, h); }); }
+  void BeginCamera(const CameraPass& p) override { Timed([&] { inner_->BeginCamera(p); }); }
+  void DrawMesh(const MeshDraw& d) override { Timed([&] { inner_->DrawMesh(d); }); }
+  void DrawTriangles(const TriangleBatch& b) override { Timed([&] { inner_->DrawTriangles(b); }); }
+  void EndFrame() override {
+    Timed([&] {
+      inner_->EndFrame();
+      glFinish();
+    });
+  }
+  void Reset() { threadCpu = wall = 0.0; }
+  double threadCpu = 0.0;
+  double wall = 0.0;
+
+ private:
+  template <class F>
+  void Timed(F&& f) {
+    const double c0 = ThreadCpuSeconds(), w0 = WallSeconds();
+    f();
+    threadCpu += ThreadCpuSeconds() - c0;
+    wall += WallSeconds() - w0;
+  }
+  std::unique_ptr<GLRenderBackend> inner_;
+};
+
+// Notes flying toward the camera along four lanes, recycled at the hit line.
+class FlyingNote : public Component {
+ public:
+  explicit FlyingNote(float speed) : speed_(speed) {}
+  void Update() override {
+    glm::vec3 p = transform()->localPosition();
+    p.z -= speed_ * static_cast<float>(Time::Get().deltaTime());
+    if (p.z < 1.0f) p.z += 30.0f;
+    transform()->SetLocalPosition(p);
+    transform()->SetLocalEulerAngles({0, 0, p.z * 20.0f});
+  }
+
+ private:
+  float speed_;
+};
+
+void BuildScene() {
+  auto camera = [](const char* name, const char* layer, float depth, CameraClearFlags clear) {
+    GameObject* o = GameObject::Create(name);
+    o->transform().SetLocalPosition({0, 1, 0});
+    o->transform().SetLocalEulerAngles({11, 0, 0});
+    auto* c = o->AddComponent<Camera>();
+    c->SetCullingMask(LayerMask::GetMask({layer}));
+    c->SetDepth(depth);
+    c->SetClearFlags(clear);
+    c->SetFieldOfView(45);
+    return c;
+  };
+  camera("BGCamera", "BG", 0, CameraClearFlags::SolidColor);
+  camera("NoteCamera", "Note", 1, CameraClearFlags::Depth);
+  Camera* ui = camera("UICamera", "UI", 2, CameraClearFlags::Depth);
+  SceneryBuilder::Build(3, nullptr);
+  auto& fog = RenderSettings::Get();
+  fog.fog = true;
+  fog.fogStartDistance = SceneryBuilder::kFogStart;
+  fog.fogEndDistance = SceneryBuilder::kFogEnd;
+
+  // 200 notes of five kinds, each with its own material as multi-hit notes get.
+  const std::shared_ptr<Mesh> meshes[] = {Mesh::Cube({0.3f, 0.3f, 0.1f}), Mesh::StarPrism(0.2f, 0.09f, 0.08f),
+                                          Mesh::Octahedron(0.18f), Mesh::Sphere(0.15f, 12, 8), Mesh::Cylinder(0.15f, 0.05f, 16)};
+  GameObject* space = GameObject::Create("NoteVector");
+  for (int i = 0; i < 200; ++i) {
+    GameObject* n = GameObject::Create("note" + std::to_string(i), &space->transform());
+    n->SetLayer(LayerMask::kNote);
+    n->transform().SetLocalPosition({-0.6f + 0.4f * static_cast<float>(i % 4), -0.5f, 1.0f + 30.0f * static_cast<float>(i) / 200.0f});
+    n->AddComponent<MeshFilter>(meshes[i % 5]);
+    auto* r = n->AddComponent<MeshRenderer>(Material::Create("note", {1.0f, 0.5f + 0.1f * (i % 5), 0.3f, 1.0f}));
+    r->material()->SetLit(true);
+    n->AddComponent<FlyingNote>(8.0f);
+  }
+  for (int i = 0; i < 4; ++i) {
+    GameObject* fx = GameObject::Create("hit" + std::to_string(i));
+    fx->SetLayer(LayerMask::kNote);
+    fx->transform().SetLocalPosition({-0.6f + 0.4f * i, -0.4f, 2.0f});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->loop = true;
+    ps->rateOverTime = 60;
+    ps->startSize = {0.05f, 0.1f};
+  }
+
+  GameObject* canvasObj = GameObject::Create("Canvas");
+  canvasObj->SetLayer(LayerMask::kUI);
+  canvasObj->AddComponent<RectTransform>();
+  canvasObj->AddComponent<Canvas>()->SetWorldCamera(ui);
+  auto element = [&](const std::string& name, glm::vec2 at, glm::vec2 size) {
+    GameObject* o = GameObject::Create(name, &canvasObj->transform());
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(at);
+    return o;
+  };
+  for (int i = 0; i < 5; ++i) element("HP" + std::to_string(i), {-300.0f + 50 * i, 560}, {44, 40})->AddComponent<Image>("heart");
+  for (int i = 0; i < 3; ++i) element("Star" + std::to_string(i), {200.0f + 50 * i, 560}, {44, 44})->AddComponent<Image>("star");
+  auto* bar = element("Progress", {0, 600}, {500, 12})->AddComponent<Image>("white");
+  bar->SetType(Image::Type::Filled);
+  bar->SetFillAmount(0.4f);
+  element("Sight", {0, -420}, {120, 120})->AddComponent<Image>("ring");
+  element("Score", {0, 500}, {400, 80})->AddComponent<Text>("0", 56)->SetAlignment(TextAnchor::MiddleCenter);
+  element("Combo", {0, 200}, {400, 80})->AddComponent<Text>("x0", 64)->SetAlignment(TextAnchor::MiddleCenter);
+}
+
+void BM_RenderFrame200Notes(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  Engine engine;
+  WindowOptions options;
+  options.width = 720;
+  options.height = 1280;
+  options.hidden = true;
+  auto window = Window::Open(options);
+  if (!window) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  WindowedRunner runner(engine, *window);
+  auto timing = std::make_unique<TimingBackend>(std::make_unique<GLRenderBackend>());
+  TimingBackend* backend = timing.get();
+  RenderSystem::Get().SetBackend(std::move(timing));
+  BuildScene();
+  Text* score = GameObject::Find("Canvas/Score")->GetComponent<Text>();
+  for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60);  // warm caches and uploads
+
+  std::vector<double> ours, driver;
+  int64_t frame = 0;
+  for (auto _ : state) {
+    // The score changes every few frames, as it does while hitting notes.
+    if (++frame % 4 == 0) score->SetText(Text::FormatN0(frame * 150));
+    backend->Reset();
+    const double c0 = ThreadCpuSeconds();
+    engine.Frame(1.0 / 60);
+    const double total = ThreadCpuSeconds() - c0;
+    ours.push_back(total - backend->threadCpu);
+    driver.push_back(backend->wall);
+    state.SetIterationTime(total - backend->threadCpu);
+  }
+  auto percentile = [](std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+  };
+  state.counters["ours_p50_ms"] = percentile(ours, 0.5) * 1e3;
+  state.counters["ours_p99_ms"] = percentile(ours, 0.99) * 1e3;
+  state.counters["gl_p50_ms"] = percentile(driver, 0.5) * 1e3;
+  state.counters["gl_p99_ms"] = percentile(driver, 0.99) * 1e3;
+  state.counters["mesh_draws"] = RenderSystem::Get().lastFrameStats().meshDraws;
+  RenderSystem::Get().SetBackend(nullptr);
+}
+BENCHMARK(BM_RenderFrame200Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+
+}  // namespace
+
+BENCHMARK_MAIN();
