@@ -40,10 +40,11 @@ void CanvasWalker::WalkChildren(const Node& parent, const glm::vec2& parentSize,
     GameObject* object = child->gameObject();
     if (!object->activeSelf() || object->IsBeingDestroyed()) continue;
     if (Canvas* nested = object->GetComponent<Canvas>(); nested && !nested->enabled()) continue;
+    RectTransform* rt = object->GetComponent<RectTransform>();
+    if (rt) rt->SyncAnchors(parentSize, parentPivot);
     Node node = parent;
     node.object = object;
     node.toCanvas = parent.toCanvas * child->localMatrix();
-    RectTransform* rt = object->GetComponent<RectTransform>();
     glm::vec2 size = parentSize;
     glm::vec2 pivot = parentPivot;
     if (rt) {

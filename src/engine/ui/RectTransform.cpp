@@ -80,18 +80,41 @@ glm::vec2 RectTransform::AnchorOffset(const glm::vec2& parent, const glm::vec2& 
 
 glm::vec2 RectTransform::anchoredPosition() const {
   if (!gameObject()) return glm::vec2(0.0f);
-  const glm::vec3& local = transform()->localPosition();
-  return glm::vec2(local) - AnchorOffset(parentSize(), parentPivot());
+  const_cast<RectTransform*>(this)->SyncChain();
+  return glm::vec2(transform()->localPosition()) - appliedOffset_;
 }
 
 void RectTransform::SetAnchoredPosition(const glm::vec2& p) {
   if (!gameObject()) return;
-  const glm::vec2 local = p + AnchorOffset(parentSize(), parentPivot());
+  SyncChain();
+  appliedOffset_ = AnchorOffset(parentSize(), parentPivot());
+  const glm::vec2 local = p + appliedOffset_;
   const float z = transform()->localPosition().z;
   transform()->SetLocalPosition(glm::vec3(local, z));
 }
 
+void RectTransform::SyncAnchors(const glm::vec2& parent, const glm::vec2& pivot) {
+  const glm::vec2 offset = AnchorOffset(parent, pivot);
+  if (offset == appliedOffset_) return;
+  glm::vec3 local = transform()->localPosition();
+  local.x += offset.x - appliedOffset_.x;
+  local.y += offset.y - appliedOffset_.y;
+  transform()->SetLocalPosition(local);
+  appliedOffset_ = offset;
+}
+
+void RectTransform::SyncChain() {
+  if (!gameObject()) return;
+  // Parents first: a parent's size decides the child's offset.
+  if (Transform* parent = transform()->parent()) {
+    if (RectTransform* rt = Of(parent->gameObject())) rt->SyncChain();
+  }
+  if (Canvas* canvas = gameObject()->GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return;
+  SyncAnchors(parentSize(), parentPivot());
+}
+
 void RectTransform::GetCanvasCorners(glm::vec2 corners[4]) const {
+  const_cast<RectTransform*>(this)->SyncChain();
   const Rect r = rect();
   const glm::mat4 m = RectTransformUtility::LocalToCanvasMatrix(*transform());
   const glm::vec2 local[4] = {{r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}};

@@ -45,6 +45,11 @@ class RectTransform : public Cloneable<RectTransform> {
   // The rect transform of an object, or null.
   static RectTransform* Of(const GameObject* object);
 
+  // Re-applies the anchors after the parent's size changed (a new screen shape), keeping the
+  // anchored position. Layout passes call it; SyncChain does it for every rect up to the canvas.
+  void SyncAnchors(const glm::vec2& parentSize, const glm::vec2& parentPivot);
+  void SyncChain();
+
  private:
   glm::vec2 AnchorOffset(const glm::vec2& parentSize, const glm::vec2& parentPivot) const;
   glm::vec2 parentPivot() const;
@@ -53,6 +58,8 @@ class RectTransform : public Cloneable<RectTransform> {
   glm::vec2 anchorMax_{0.5f};
   glm::vec2 pivot_{0.5f};
   glm::vec2 sizeDelta_{100.0f};
+  // The anchor offset currently included in the transform's local position.
+  glm::vec2 appliedOffset_{0.0f};
 };
 
 }  // namespace engine
