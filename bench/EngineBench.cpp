@@ -77,6 +77,29 @@ void BM_TweenChurn100PerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenChurn100PerFrame)->Unit(benchmark::kMicrosecond);
 
+// 1,000 pending delayed actions; each runs after 10 frames and schedules itself again, so about
+// 100 are due every frame.
+void BM_1000DelayedActions(benchmark::State& state) {
+  Engine engine;
+  DelayedActions& delays = engine.delays();
+  struct Repeater {
+    DelayedActions* delays;
+    long long* runs;
+    void operator()() const {
+      ++*runs;
+      delays->After(10.0 / 60.0, *this);
+    }
+  };
+  long long runs = 0;
+  for (int i = 0; i < 1000; ++i) delays.After((i % 10 + 1) / 60.0, Repeater{&delays, &runs});
+  for (int i = 0; i < 20; ++i) delays.Tick(1.0 / 60.0, 1.0 / 60.0);
+  const long long before = bench::Allocations();
+  for (auto _ : state) delays.Tick(1.0 / 60.0, 1.0 / 60.0);
+  ReportAllocations(state, before);
+  benchmark::DoNotOptimize(runs);
+}
+BENCHMARK(BM_1000DelayedActions)->Unit(benchmark::kMicrosecond);
+
 // 10,000 writes to a store on disk, each committed before it returns. Arg 0: the default
 // (survives the process being killed); arg 1: full sync (survives power loss too).
 void BM_10000DurableKeyValueWrites(benchmark::State& state) {

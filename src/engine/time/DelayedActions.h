@@ -29,6 +29,7 @@ class DelayedActions {
     uint64_t order;
   };
   std::vector<Item> items_;
+  std::vector<Item> due_;  // kept between frames so that ticking allocates nothing once warm
   uint64_t nextOrder_ = 0;
 };
 
