@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/tween/Tween.h"
 
 using namespace engine;
 
@@ -215,6 +216,19 @@ TEST_F(PhysicsTest, DisabledComponentsHearContactsToo) {
   note->gameObject()->GetComponent<ContactLog>()->SetEnabled(false);
   runner.Step();
   EXPECT_EQ(log, (Log{"Volume+Note", "Note+Volume"}));
+}
+
+TEST_F(PhysicsTest, MotionFromTweensIsSweptInTheSameFrame) {
+  // Tweens run before contacts, so a tween that carries a note through a thin volume in a
+  // single frame is seen in that frame.
+  Box("Volume", {0, 0, 0}, {1, 1, 0.1f}, true);
+  BoxCollider* note = Box("Note", {0, 0, 5}, {0.2f, 0.2f, 0.2f}, false);
+  runner.Step();
+  int64_t completedAt = -1;
+  Tween::MoveZ(note->transform(), -5.0f, 1.0f / 60.0f).OnComplete([&] { completedAt = engine.time().frameCount(); });
+  runner.Step();
+  EXPECT_EQ(completedAt, 2);
+  EXPECT_EQ(log, (Log{"Volume+Note", "Note+Volume", "Volume-Note", "Note-Volume"}));
 }
 
 TEST(BoxColliderTest, WorldBoundsFollowParentScaleAndEncloseRotation) {
