@@ -480,6 +480,19 @@ TEST_F(TweenTest, WaitThenActSequenceIsRestartedByKillingIt) {
   EXPECT_EQ(played, 1);
 }
 
+TEST_F(TweenTest, LinkedSequenceDiesWithItsOwnerAcrossASceneLoad) {
+  // Callbacks that use their component must not run once the scene that held it is gone.
+  auto* owner = object->AddComponent<FakeGroup>();
+  int linked = 0, free = 0;
+  Sequence::Create(owner).AppendInterval(0.5f).AppendCallback([&] { ++linked; });
+  Sequence::Create().AppendInterval(0.5f).AppendCallback([&] { ++free; });
+  runner.Step(10);
+  engine.scenes().CreateEmptyScene("Next");
+  runner.Step(30);
+  EXPECT_EQ(linked, 0);
+  EXPECT_EQ(free, 1) << "a sequence without a link or target outlives the scene";
+}
+
 TEST_F(TweenTest, NestedSequencesAndPausing) {
   auto* group = object->AddComponent<FakeGroup>();
   Sequence inner = Sequence::Create()

@@ -19,11 +19,15 @@ namespace engine {
 // puts every nested tween back to its start; a yoyo loop plays the timeline backwards (callbacks
 // fire both ways). The sequence plays linearly (SetEase does not apply to it), and counts loops
 // set to -1 once when it is itself nested. Set a tween's delay and loops before nesting it.
-// A sequence dies when the target of any tween it is running is destroyed, or with SetLink.
+// A sequence dies when the target of any tween it is running is destroyed, or with SetLink;
+// one made of waits and callbacks has no target, so give it the owner of its callbacks.
 class Sequence : public TweenHandle<Sequence> {
  public:
   Sequence() = default;
   static Sequence Create();
+  // A sequence that dies with `link` (a component whose callbacks it runs): callbacks that use
+  // `this` must not outlive it, for example across a scene load.
+  static Sequence Create(const Object* link) { return Create().SetLink(link); }
 
   Sequence& Append(const TweenRef& tween);
   Sequence& Join(const TweenRef& tween);
