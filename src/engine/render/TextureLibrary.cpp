@@ -8,70 +8,10 @@
 #include "engine/app/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/render/ProceduralTexture.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-// Coverage of a signed distance (negative inside) over one pixel, for smooth edges.
-float Coverage(float distance, float pixel) { return std::clamp(0.5f - distance / pixel, 0.0f, 1.0f); }
-
-// Fills a white picture whose alpha is the coverage of a shape given as a signed distance in
-// normalised coordinates (-1..1 on both axes, y up).
-void PaintShape(Texture& t, const std::function<float(glm::vec2)>& sdf) {
-  const float pixel = 2.0f / static_cast<float>(std::min(t.width(), t.height()));
-  auto& px = t.MutablePixels();
-  for (int y = 0; y < t.height(); ++y) {
-    for (int x = 0; x < t.width(); ++x) {
-      const glm::vec2 p((x + 0.5f) / t.width() * 2.0f - 1.0f, 1.0f - (y + 0.5f) / t.height() * 2.0f);
-      const float a = Coverage(sdf(p), pixel);
-      const size_t i = (static_cast<size_t>(y) * t.width() + x) * 4;
-      px[i] = px[i + 1] = px[i + 2] = 255;
-      px[i + 3] = static_cast<uint8_t>(std::lround(a * 255.0f));
-    }
-  }
-}
-
-float RoundRectDistance(glm::vec2 p, glm::vec2 half, float radius) {
-  const glm::vec2 q = glm::abs(p) - half + glm::vec2(radius);
-  return glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
-}
-
-// Five-pointed star: distance to the polygon edges, approximated by the polar profile.
-float StarDistance(glm::vec2 p, float outer, float inner) {
-  const float angle = std::atan2(p.x, p.y);
-  const float sector = 2.0f * kPi / 5.0f;
-  float a = std::fmod(angle + kPi * 2.0f, sector);
-  if (a > sector / 2.0f) a = sector - a;
-  // Edge between the outer tip (angle 0) and the inner notch (angle sector/2).
-  const glm::vec2 tip(0.0f, outer);
-  const glm::vec2 notch(inner * std::sin(sector / 2.0f), inner * std::cos(sector / 2.0f));
-  const float r = glm::length(p);
-  const glm::vec2 q(r * std::sin(a), r * std::cos(a));
-  const glm::vec2 edge = notch - tip;
-  const glm::vec2 normal = glm::normalize(glm::vec2(edge.y, -edge.x));
-  return glm::dot(q - tip, normal) * (glm::dot(normal, -tip) > 0.0f ? -1.0f : 1.0f);
-}
-
-float HeartDistance(glm::vec2 p) {
-  // Implicit heart curve (x^2 + y^2 - 1)^3 - x^2 y^3, scaled into the square; the value is turned
-  // into an approximate distance by its gradient length.
-  const glm::vec2 q(p.x * 1.25f, (p.y + 0.15f) * 1.25f);
-  auto f = [](glm::vec2 v) {
-    const float a = v.x * v.x + v.y * v.y - 1.0f;
-    return a * a * a - v.x * v.x * v.y * v.y * v.y;
-  };
-  const float e = 0.002f;
-  const float value = f(q);
-  const glm::vec2 grad((f(q + glm::vec2(e, 0)) - f(q - glm::vec2(e, 0))) / (2 * e),
-                       (f(q + glm::vec2(0, e)) - f(q - glm::vec2(0, e))) / (2 * e));
-  return value / std::max(glm::length(grad), 1e-3f) / 1.25f;
-}
-
-}  // namespace
 
 TextureLibrary::TextureLibrary() { RegisterBuiltIns(); }
 
@@ -79,16 +19,16 @@ TextureLibrary& TextureLibrary::Get() { return Engine::Get().System<TextureLibra
 
 void TextureLibrary::RegisterBuiltIns() {
   Register("white", 4, 4, [](Texture& t) { t.Fill(glm::vec4(1.0f)); }, glm::vec2(100.0f));
-  Register("circle", 128, 128, [](Texture& t) { PaintShape(t, [](glm::vec2 p) { return glm::length(p) - 0.96f; }); });
+  Register("circle", 128, 128, [](Texture& t) { ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.96f); }); });
   Register("ring", 128, 128, [](Texture& t) {
-    PaintShape(t, [](glm::vec2 p) { return std::abs(glm::length(p) - 0.8f) - 0.12f; });
+    ProceduralTexture::Paint(t, [](glm::vec2 p) { return std::abs(glm::length(p) - 0.8f) - 0.12f; });
   });
   // Rounded rectangle for sliced panels and bars: 16 px corners.
   Register("roundrect", 64, 64,
-           [](Texture& t) { PaintShape(t, [](glm::vec2 p) { return RoundRectDistance(p, {0.97f, 0.97f}, 0.5f); }); },
+           [](Texture& t) { ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::RoundRect(p, {0.97f, 0.97f}, 0.5f); }); },
            glm::vec2(64.0f), glm::vec4(20.0f));
-  Register("heart", 128, 128, [](Texture& t) { PaintShape(t, HeartDistance); }, glm::vec2(64.0f));
-  Register("star", 128, 128, [](Texture& t) { PaintShape(t, [](glm::vec2 p) { return StarDistance(p, 0.97f, 0.42f); }); },
+  Register("heart", 128, 128, [](Texture& t) { ProceduralTexture::Paint(t, ProceduralTexture::Heart); }, glm::vec2(64.0f));
+  Register("star", 128, 128, [](Texture& t) { ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::Star(p, 0.97f, 0.42f); }); },
            glm::vec2(64.0f));
   Register("glow", 64, 64, [](Texture& t) {
     auto& px = t.MutablePixels();
@@ -104,7 +44,7 @@ void TextureLibrary::RegisterBuiltIns() {
   });
   // Four-pointed sparkle for hit effects.
   Register("spark", 64, 64, [](Texture& t) {
-    PaintShape(t, [](glm::vec2 p) {
+    ProceduralTexture::Paint(t, [](glm::vec2 p) {
       const glm::vec2 a = glm::abs(p);
       return std::sqrt(a.x) + std::sqrt(a.y) - 0.95f;
     });
