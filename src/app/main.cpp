@@ -6,19 +6,62 @@
 #include "engine/app/HeadlessRunner.h"
 #include "engine/io/DataDirectory.h"
 #include "engine/io/Log.h"
+#include "gameplay/HeadlessRun.h"
 
 namespace app {
 const char* GameVersion();
 }
 
+namespace {
+// Plays one level headless with the autoplay player and prints the result as one JSON object.
+int RunHeadlessLevel(const HeadlessRun::Options& options) {
+  engine::Log::SetQuiet(true);
+  std::string error;
+  const auto result = HeadlessRun::Play(options, error);
+  if (!result) {
+    std::cerr << "temposight: " << error << "\n";
+    return 2;
+  }
+  std::cout << result->dump() << std::endl;
+  return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App cli{"Tempo Sight: a 3D rhythm shooting game"};
   std::string dataDir;
   bool headless = false;
+  bool autoplay = false;
+  std::string levelFile;
+  std::string songRecord;
+  std::string pathWeights;
+  HeadlessRun::Options run;
   cli.add_option("--data-dir", dataDir, "Folder for the profile, downloads and logs");
   cli.add_flag("--headless", headless, "Run without a window");
+  cli.add_flag("--autoplay", autoplay, "Let the scripted player play the level");
+  cli.add_option("--level-file", levelFile, "Level file to play (plain JSON or the encrypted envelope)");
+  cli.add_option("--song-record", songRecord, "One song-list record (17 values) as JSON");
+  cli.add_option("--path-weights", pathWeights, "Lane-weight file (default: the built-in GameData/PathWeight)");
+  cli.add_option("--fps", run.fps, "Frames per second of the headless clock")->check(CLI::PositiveNumber);
+  cli.add_option("--seed", run.seed, "Seed of the random generators");
+  cli.add_option("--player", run.player, "Autoplay skill")->check(CLI::IsMember({"perfect", "good", "sloppy"}));
+  cli.add_option("--max-loops", run.maxLoops, "Endless loops after the first pass before a run is stopped")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_flag("--first-play", run.firstPlay, "Treat a new profile as the player's first play");
   cli.set_version_flag("--version", app::GameVersion());
   CLI11_PARSE(cli, argc, argv);
+
+  if (headless && autoplay) {
+    if (levelFile.empty() || songRecord.empty()) {
+      std::cerr << "temposight: --headless --autoplay needs --level-file and --song-record\n";
+      return 2;
+    }
+    run.levelFile = levelFile;
+    run.songRecord = songRecord;
+    run.pathWeights = pathWeights;
+    run.dataDir = dataDir;
+    return RunHeadlessLevel(run);
+  }
 
   const auto dir = engine::DataDirectory::Resolve(dataDir);
   engine::Log::ToFile(dir);

@@ -5,7 +5,7 @@
 #include "engine/io/Log.h"
 
 bool LevelFileReader::ReadEntries(const std::string& jsonText, const Receiver& receiver) {
-  nlohmann::json root = nlohmann::json::parse(jsonText, nullptr, false);
+  nlohmann::ordered_json root = nlohmann::ordered_json::parse(jsonText, nullptr, false);
   if (root.is_discarded() || !root.is_array()) {
     engine::Log::Error("Level", "level text is not a JSON array");
     return false;
@@ -22,7 +22,7 @@ bool LevelFileReader::ReadEntries(const std::string& jsonText, const Receiver& r
 
 std::vector<PathData> LevelFileReader::ReadPathWeights(const std::string& jsonText) {
   std::vector<PathData> sets;
-  nlohmann::json root = nlohmann::json::parse(jsonText, nullptr, false);
+  nlohmann::ordered_json root = nlohmann::ordered_json::parse(jsonText, nullptr, false);
   if (root.is_discarded() || !root.is_array()) {
     engine::Log::Error("Level", "lane-weight text is not a JSON array");
     return sets;

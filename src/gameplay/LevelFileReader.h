@@ -11,7 +11,7 @@
 // file order, to a receiver; a failure stops the reading after the entries handed over so far.
 class LevelFileReader {
  public:
-  using Receiver = std::function<void(const nlohmann::json& entry)>;
+  using Receiver = std::function<void(const nlohmann::ordered_json& entry)>;
 
   // True when the whole text was read; false (with a log line) after a parse failure, a
   // top-level value that is not an array, or a receiver that threw.

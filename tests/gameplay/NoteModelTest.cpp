@@ -87,7 +87,7 @@ TEST(ScoreConfigTest, IndexesByKindWithBombsAndCoinsWorthNothing) {
 
 TEST(LevelFileReaderTest, HandsEntriesInOrderAndStopsAtTheFirstBadOne) {
   std::vector<int> times;
-  auto receive = [&](const json& e) { times.push_back(NoteData(e).Time); };
+  auto receive = [&](const nlohmann::ordered_json& e) { times.push_back(NoteData(e).Time); };
   EXPECT_TRUE(LevelFileReader::ReadEntries("[[100,1,1],[200,\"\",2],[300,4,5]]", receive));
   EXPECT_EQ(times, (std::vector<int>{100, 200, 300}));
 

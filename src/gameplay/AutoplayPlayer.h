@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/random/Random.h"
+
+class NoteObject;
+
+// A scripted player for headless runs: presses and drags the sight through the engine's pointer
+// events the way a person would, starting the run with a drag and moving toward the next note at
+// a bounded finger speed. Skill decides how often it aims off (a Cool) or far off (a miss).
+class AutoplayPlayer : public engine::Component {
+ public:
+  enum class Skill { Perfect, Good, Sloppy };
+  static bool ParseSkill(const std::string& text, Skill& out);
+
+  AutoplayPlayer(Skill skill, uint64_t seed);
+
+  void Update() override;
+
+  // Canvas units per second the finger can travel.
+  float fingerSpeed = 3000.0f;
+  // Seconds a person takes before the first drag, and before dragging again after a revive.
+  float reactionTime = 0.5f;
+
+  // Where the player would place the sight now, in note space (for checks).
+  float lastAim = 0.0f;
+
+  // Predicted x of a sweeping note after `seconds` (the sweep bounces between -0.6 and 0.6).
+  static float PredictSweepX(float x, bool movingUp, float speed, float seconds);
+
+ private:
+  struct Aim {
+    float x = 0.0f;
+    bool found = false;
+  };
+  Aim ChooseAim(float sightNoteX);
+  float SkillOffset(const NoteObject& note, float noteX);
+  float AvoidBombs(float desired, float sightNoteX, float targetTime);
+  void Press(float canvasX);
+  void MoveFinger(float canvasX);
+  void Release();
+  glm::vec2 ToScreen(float canvasX) const;
+
+  Skill skill_;
+  engine::Random random_;
+  bool pressed_ = false;
+  bool dragStarted_ = false;
+  float fingerX_ = 0.0f;
+  float waited_ = 0.0f;
+  std::map<std::pair<const NoteObject*, int>, float> offsets_;
+};

@@ -1,0 +1,640 @@
+#include "gameplay/GameManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "audio/SoundManager.h"
+#include "content/SongDifficulty.h"
+#include "engine/app/Engine.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/random/Random.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "gameplay/EffectManager.h"
+#include "gameplay/GameSceneRes.h"
+#include "gameplay/GameAnimations.h"
+#include "gameplay/GlobalColck.h"
+#include "gameplay/NoteManager.h"
+#include "gameplay/NoteObject.h"
+#include "gameplay/SceneConfig.h"
+#include "gameplay/TouchLogic.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+#include "ui/MainSceneEvent.h"
+
+namespace {
+GameManager* g_instance = nullptr;
+constexpr const char* kTag = "GameManager";
+constexpr float kOnlineCountdown = 3.5f;
+constexpr double kReviveDecisionDelay = 2.0;
+constexpr double kResultsDelay = 3.0;
+
+template <class T>
+T* Get(engine::GameObject* object) {
+  return object ? object->GetComponent<T>() : nullptr;
+}
+
+void SetText(engine::GameObject* object, const std::string& text) {
+  if (auto* t = Get<engine::Text>(object)) t->SetText(text);
+}
+
+void SetFill(engine::GameObject* object, float fill) {
+  if (auto* image = Get<engine::Image>(object)) image->SetFillAmount(fill);
+}
+
+void SetGroupAlpha(engine::GameObject* object, float alpha) {
+  if (auto* group = Get<engine::CanvasGroup>(object)) group->SetAlpha(alpha);
+}
+
+void PlayParticle(engine::GameObject* object, bool play) {
+  if (auto* p = Get<engine::ParticleSystem>(object)) {
+    if (play) {
+      p->Play();
+    } else {
+      p->Stop();
+    }
+  }
+}
+
+engine::GameObject* FindChild(engine::GameObject* root, const char* path) {
+  if (!root) return nullptr;
+  engine::Transform* t = root->transform().Find(path);
+  return t ? t->gameObject() : nullptr;
+}
+}  // namespace
+
+GameManager* GameManager::Instance() { return g_instance; }
+
+void GameManager::Awake() {
+  g_instance = this;
+  FindSceneObjects();
+  RegisterListeners();
+}
+
+void GameManager::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void GameManager::FindSceneObjects() {
+  using engine::GameObject;
+  bgCamera_ = GameObject::Find("BGCamera");
+  noteCamera_ = GameObject::Find("NoteCamera");
+  canvas_ = GameObject::FindIncludingInactive("Canvas");
+  GameObject* dynamic = FindChild(canvas_, "Canvas Dynamic");
+  scoreText_ = FindChild(dynamic, "Score");
+  comboText_ = FindChild(dynamic, "Combo");
+  progress_ = FindChild(dynamic, "Progress");
+  missMask_ = FindChild(canvas_, "MissMask");
+  clickMask_ = FindChild(canvas_, "ClickMask");
+  startHint_ = FindChild(canvas_, "StartHint");
+  startText_ = FindChild(canvas_, "StartHint/StartText");
+  progressStar_ = FindChild(canvas_, "ProgressStar");
+  btnPause_ = FindChild(canvas_, "BtnPause");
+  feverProgress_ = FindChild(canvas_, "FeverProgress");
+  feverProgressBg_ = FindChild(canvas_, "FeverProgressBg");
+  onlineCountDown_ = FindChild(canvas_, "OnlineCountDown");
+  fullCombo_ = GameObject::FindIncludingInactive("FullCombo");
+}
+
+void GameManager::RegisterListeners() {
+  using engine::Component;
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Restart, this, [this](Component*) { OnRestart(); });
+  EventManager<MainSceneEvent, GamePlayList>::AddListener(
+      MainSceneEvent::GamePlay, this, [this](Component*, GamePlayList list) { OnGamePlay(list); });
+  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, this,
+                                                  [this](Component*, bool reborn) { GameStart(reborn); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, this, [this](Component*) { IsCanTouch = true; });
+  EventManager<GameSceneEvent, int>::AddListener(GameSceneEvent::MinusHP, this, [this](Component*, int num) {
+    // The first run of a new player cannot be lost.
+    if (!PlayerLocalData::IsFirstPlay()) MinusHp(num);
+  });
+  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteMiss, this,
+                                                         [this](Component*, NoteObject* n) { OnNoteMiss(n); });
+  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
+                                                      [this](Component*, NoteType t) { OnNoteCool(t); });
+  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this,
+                                                      [this](Component*, NoteType t) { OnNotePerfect(t); });
+  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this,
+                                                  [this](Component*, bool revived) { OnResurrect(revived); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::AddStar, this, [this](Component*) { AddStar(); });
+  EventManager<MainSceneEvent>::AddListener(MainSceneEvent::ReScene, this, [this](Component*) { OnReScene(); });
+  EventManager<MainSceneEvent>::AddListener(MainSceneEvent::Preview, this, [this](Component*) {
+    engine::Engine::Get().delays().After(0.1, [this] { isCanRoll = true; }, engine::Ref<engine::Object>(this));
+  });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, this, [this](Component*) { OnOverGame(); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetHp, this, [this](Component*) { OnGetHp(); });
+}
+
+// ---- run set-up -------------------------------------------------------------------------------
+
+void GameManager::OnGamePlay(const GamePlayList& list) {
+  if (!list.song) {
+    engine::Log::Error(kTag, "GamePlay without a level");
+    return;
+  }
+  playingSong = list.song;
+  backMusic = list.clip;
+  HP = playingSong->HP;
+  isGetHp = false;
+  Star = Score = Combo = 0;
+  feverEnergy = 0;
+  ExitFever();
+  ExtraCoinNum = 0;
+  isFullCombo = isAllClear = true;
+  endlessLoopCount = 0;
+  IsCanTouch = true;
+  // A star held back for a revive belongs to the run that lost it.
+  tempStar = false;
+
+  IsEndlessMode = playingSong->Difficulty == SongDifficulty::Endless;
+  IsOnlineMode = playingSong->Difficulty == SongDifficulty::Expert;
+
+  if (IsOnlineMode) {
+    GameAnimations::FireTrigger(onlineCountDown_, "Start");
+    engine::Engine::Get().delays().After(
+        kOnlineCountdown,
+        [this] { EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false); },
+        engine::Ref<engine::Object>(this));
+  }
+  rebornTimes = IsOnlineMode ? 0 : RebornLimit;
+
+  LoadSceneObj(list.sceneIndex);
+  if (NoteManager* spawner = NoteManager::Instance()) spawner->SetNoteList(*playingSong, 0);
+  if (SoundManager* sound = SoundManager::Instance()) {
+    sound->SetGunInterval(playingSong->SongBPM);
+    sound->SetBackMusic(list.clip);
+  } else {
+    GlobalColck::ResetTrackTime();
+  }
+  ResetUi();
+}
+
+void GameManager::ResetUi() {
+  SetFill(feverProgress_, 0.0f);
+  SetFill(progress_, 0.0f);
+  if (progressStar_) {
+    glm::vec3 p = progressStar_->transform().localPosition();
+    progressStar_->transform().SetLocalPosition({-250.0f, p.y, p.z});
+  }
+  SetText(scoreText_, "0");
+  if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(true);
+  GameSceneRes* res = GameSceneRes::Instance();
+  for (int i = 1; i <= 3; ++i) {
+    if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str())) {
+      heart->SetActive(playingSong && playingSong->HP >= i);
+    }
+    if (auto* star = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(i)).c_str())); star && res) {
+      star->SetSprite(res->DarkStar);
+    }
+  }
+  ShowBrightHearts(playingSong ? playingSong->HP : 0);
+  if (TouchLogic* touch = TouchLogic::Instance(); touch && touch->SightObj) {
+    glm::vec3 p = touch->SightObj->transform().localPosition();
+    touch->SightObj->transform().SetLocalPosition({0.0f, p.y, p.z});
+  }
+  ShowStartHint(true);
+  // The online score board attaches to the run here once the battle exists.
+  if (IsEndlessMode) OpenPanel("GETHP");
+}
+
+void GameManager::ShowBrightHearts(int count) {
+  for (int i = 1; i <= count; ++i) SetHeart(i, true);
+}
+
+void GameManager::SetHeart(int number, bool bright) {
+  engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(number)).c_str());
+  GameSceneRes* res = GameSceneRes::Instance();
+  if (auto* image = Get<engine::Image>(heart); image && res) {
+    image->SetSprite(bright ? res->BrightHeart : res->DarkHeart);
+    image->SetNativeSize();
+  }
+}
+
+void GameManager::ShowStartHint(bool shown) {
+  if (startHint_) startHint_->SetActive(shown);
+  if (startText_) startText_->transform().SetLocalScale(glm::vec3(shown ? 1.0f : 0.0f));
+}
+
+// ---- starting and pausing ---------------------------------------------------------------------
+
+void GameManager::GameStart(bool reborn) {
+  IsPlay = true;
+  isCanRoll = true;
+  PlayParticle(lineEffect_, true);
+  ShowStartHint(false);
+  PlayParticle(progressStar_, true);
+  if (reborn) SetIsImmune(true, 2.0f);
+}
+
+void GameManager::GamePause() {
+  IsPlay = false;
+  PlayParticle(lineEffect_, false);
+  PlayParticle(progressStar_, false);
+  isCanRoll = false;
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GamePause, this);
+}
+
+void GameManager::PauseNoShowUi() {
+  GamePause();
+  ShowStartHint(true);
+}
+
+void GameManager::ClickPauseBtn() {
+  if (!IsCanTouch) return;
+  IsCanTouch = false;
+  PauseNoShowUi();
+  OpenPanel("SETTING");
+}
+
+void GameManager::OnApplicationFocus(bool focused) {
+  if (!IsPlay) return;
+  if (!focused) {
+    GlobalColck::stopwatch().Stop();
+  } else if (IsOnlineMode) {
+    GlobalColck::stopwatch().Start();
+  } else {
+    GamePause();
+    ShowStartHint(true);
+  }
+}
+
+// ---- hits and misses --------------------------------------------------------------------------
+
+void GameManager::OnNotePerfect(NoteType type) {
+  AddCombo(1);
+  AddFeverEnergy(1);
+  if (type == NoteType::Normal) SoundManager::PlayEffect("passGold");
+  AddScore(Perfect[type]);
+  ClickMaskEffect();
+  if (EffectManager* fx = EffectManager::Instance()) fx->PlayComboEffect(0);
+}
+
+void GameManager::OnNoteCool(NoteType type) {
+  isFullCombo = false;
+  Combo = 0;
+  if (type == NoteType::Normal) SoundManager::PlayEffect("passCool");
+  AddScore(Cool[type]);
+  ClickMaskEffect();
+  if (EffectManager* fx = EffectManager::Instance()) fx->PlayComboEffect(1);
+}
+
+void GameManager::OnNoteMiss(NoteObject* note) {
+  if (note && note->Type == NoteType::Star) {
+    if (HP < 2) {
+      tempStar = true;
+    } else {
+      AddStar();
+    }
+  }
+  if (IsImmune) return;
+  SoundManager::PlayEffect("miss");
+  Combo = 0;
+  SubFeverEnergy(5);
+  VibrateDevice(2 * PlayerLocalData::Vibration());
+  isFullCombo = isAllClear = false;
+  EventManager<GameSceneEvent, int>::PostNotification(GameSceneEvent::MinusHP, this, 1);
+  if (EffectManager* fx = EffectManager::Instance()) {
+    fx->PlayComboEffect(2);
+    fx->PlayMissEffect();
+  }
+}
+
+void GameManager::AddScore(int num) {
+  Score += num;
+  SetText(scoreText_, std::to_string(Score));
+  if (scoreText_) GameAnimations::Pulse(scoreText_, 1.2f, 0.05f, 0.05f);
+}
+
+void GameManager::AddCombo(int num) {
+  Combo += num;
+  SetText(comboText_, "x" + std::to_string(Combo));
+  if (comboText_) GameAnimations::ShowThenFade(comboText_, 0.1f, 0.5f, 0.5f);
+}
+
+void GameManager::ClickMaskEffect() {
+  if (clickMask_) GameAnimations::FlashGroup(clickMask_, 0.2f, 0.2f, 0.1f, 1);
+}
+
+void GameManager::FlashMask(engine::GameObject* mask, float in, float hold, float out, int loops) {
+  if (mask) GameAnimations::FlashGroup(mask, in, hold, out, loops);
+}
+
+void GameManager::VibrateDevice(int ms) {
+  if (ms > 0) engine::Log::Debug(kTag, "vibrate " + std::to_string(ms) + " ms");
+}
+
+// ---- hit points -------------------------------------------------------------------------------
+
+void GameManager::MinusHp(int num) {
+  if (HP <= 0 || IsImmune) return;
+  HP -= num;
+  isAllClear = false;
+  SetHeart(HP + 1, false);
+  if (HP <= 0) {
+    GamePause();
+    IsCanTouch = false;
+    FlashMask(missMask_, 0.3f, 0.2f, 0.3f, 3);
+    engine::Engine::Get().delays().After(kReviveDecisionDelay, [this] { ReviveDecision(); },
+                                         engine::Ref<engine::Object>(this));
+  } else {
+    FlashMask(missMask_, 0.2f, 0.2f, 0.1f, 1);
+    SetIsImmune(true, 1.0f);
+  }
+}
+
+void GameManager::ReviveDecision() {
+  if (rebornTimes <= 0) {
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
+  } else {
+    OpenPanel("REVIVE");
+  }
+}
+
+void GameManager::OnResurrect(bool revived) {
+  if (!revived) {
+    GameFinish(false);
+    return;
+  }
+  HP = (playingSong ? playingSong->HP : 0) + (isGetHp ? 2 : 0);
+  ShowBrightHearts(HP);
+  IsCanTouch = true;
+  ShowStartHint(true);
+  if (tempStar) {
+    tempStar = false;
+    AddStar();
+  }
+}
+
+void GameManager::OnGetHp() {
+  isGetHp = true;
+  HP = (playingSong ? playingSong->HP : 0) + 2;
+  for (int i = 1; i <= HP; ++i) {
+    if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str())) heart->SetActive(true);
+  }
+  ShowBrightHearts(HP);
+}
+
+void GameManager::SetIsImmune(bool flag, float time) {
+  IsImmune = flag;
+  if (flag) {
+    immuneTime = time;
+    EventManager<GameSceneEvent, float>::PostNotification(GameSceneEvent::Immune, this, time);
+  }
+}
+
+// ---- stars and fever --------------------------------------------------------------------------
+
+void GameManager::AddStar() {
+  EffectManager* fx = EffectManager::Instance();
+  if (endlessLoopCount > 0) {
+    if (fx) fx->SwitchSceneColor(Star - 3 * endlessLoopCount);
+    return;
+  }
+  Star += 1;
+  GameSceneRes* res = GameSceneRes::Instance();
+  if (auto* image = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(Star)).c_str())); image && res) {
+    image->SetSprite(res->BrightStar);
+  }
+  if (Star <= 2 && fx) fx->SwitchSceneColor(Star);
+}
+
+void GameManager::AddFeverEnergy(int num) {
+  if (IsFever) return;
+  feverEnergy += num;
+  if (auto* bg = Get<engine::ParticleSystem>(feverProgressBg_); bg && !bg->isPlaying()) bg->Play();
+  SetFill(feverProgress_, static_cast<float>(feverEnergy) / feverEnergyLimit);
+  if (static_cast<float>(feverEnergy) >= feverEnergyLimit) {
+    feverEnergy = 0;
+    SoundManager::PlayEffect("fever");
+    feverTime = feverDurationTime;
+    IsFever = true;
+    if (EffectManager* fx = EffectManager::Instance()) fx->FeverSwitch(true);
+    SetFeverLook(1);
+  }
+}
+
+void GameManager::SubFeverEnergy(int num) {
+  if (IsFever) return;
+  feverEnergy = std::max(0, feverEnergy - num);
+  SetFill(feverProgress_, static_cast<float>(feverEnergy) / feverEnergyLimit);
+}
+
+void GameManager::ExitFever() {
+  if (!IsFever) return;
+  IsFever = false;
+  CloseFeverParticle();
+  if (EffectManager* fx = EffectManager::Instance()) fx->FeverSwitch(false);
+}
+
+void GameManager::CloseFeverParticle() { SetFeverLook(0); }
+
+void GameManager::SetFeverLook(int index) {
+  GameSceneRes* res = GameSceneRes::Instance();
+  if (!res) return;
+  const FeverImg& look = res->feverImgs[static_cast<size_t>(index)];
+  if (auto* fill = Get<engine::Image>(feverProgress_)) fill->SetSprite(look.progressBar);
+  if (auto* bg = Get<engine::Image>(feverProgressBg_)) bg->SetSprite(look.bg);
+  for (const char* name : {"blue_collect1", "blue_collect2"}) {
+    if (auto* collect = Get<engine::ParticleSystem>(FindChild(feverProgressBg_, name))) {
+      if (collect->material()) collect->material()->SetMainTextureName(look.collect);
+      collect->loop = index == 1;
+      if (index == 1) collect->Play();
+    }
+  }
+}
+
+// ---- every frame ------------------------------------------------------------------------------
+
+void GameManager::Update() {
+  if (isCanRoll) BackgroundRoll();
+  if (!IsPlay) return;
+  const float dt = static_cast<float>(engine::Time::Get().deltaTime());
+  if (IsFever) {
+    feverTime -= dt;
+    SetFill(feverProgress_, feverTime / feverDurationTime);
+    if (feverTime <= 0.0f) ExitFever();
+  }
+  if (IsImmune) {
+    immuneTime -= dt;
+    if (immuneTime <= 0.0f) IsImmune = false;
+  }
+  const int track = GlobalColck::GetTrackTime();
+  if (endlessLoopCount == 0 && playingSong) {
+    const int span = playingSong->EndTime - playingSong->StartTime;
+    const float fill = span > 0 ? static_cast<float>(track) / static_cast<float>(span) : 0.0f;
+    SetFill(progress_, fill);
+    if (progressStar_) {
+      glm::vec3 p = progressStar_->transform().localPosition();
+      progressStar_->transform().SetLocalPosition({fill * 500.0f - 250.0f, p.y, p.z});
+    }
+  }
+  if (playingSong && track > playingSong->EndTime) {
+    if (IsEndlessMode) {
+      IntoEndless();
+    } else {
+      GameFinish(true);
+    }
+  }
+}
+
+void GameManager::BackgroundRoll() {
+  const float songSpeed = NoteManager::Instance() ? NoteManager::Instance()->SongSpeed : 0.0f;
+  const float step = (songSpeed > 0.0f ? songSpeed * backgroundSpeed : backgroundSpeed) * (IsPlay ? 1.5f : 0.5f);
+  if (!bgCamera_) return;
+  auto forward = [step](engine::GameObject* o) {
+    if (!o) return;
+    glm::vec3 p = o->transform().localPosition();
+    o->transform().SetLocalPosition({p.x, p.y, p.z + step});
+  };
+  forward(bgCamera_);
+  forward(ground_);
+  if (!part1_ || !part2_) return;
+  if (bgCamera_->transform().localPosition().z >= pos * static_cast<float>(partIndex)) {
+    part1_->transform().SetLocalPosition(part2_->transform().localPosition() + glm::vec3(0.0f, 0.0f, pos));
+    std::swap(part1_, part2_);
+    partIndex += 1;
+  }
+}
+
+// ---- endless and finish -----------------------------------------------------------------------
+
+void GameManager::IntoEndless() {
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GamePause, this);
+  if (btnPause_) btnPause_->SetActive(false);
+  endlessLoopCount += 1;
+  GlobalColck::ResetTrackTime();
+  auto& delays = engine::Engine::Get().delays();
+  const engine::Ref<engine::Object> self(this);
+  delays.After(0.5, [] {
+    if (NoteManager* spawner = NoteManager::Instance()) spawner->CreateExtraBonus();
+  }, self);
+  delays.After(6.0, [this] {
+    GameSceneRes* res = GameSceneRes::Instance();
+    if (!res || !canvas_) return;
+    engine::GameObject* banner = res->InstantiateEndlessBanner(&canvas_->transform());
+    if (!banner) return;
+    SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
+    engine::Ref<engine::GameObject> held(banner);
+    engine::Engine::Get().delays().After(2.1, [held] {
+      if (held) engine::Destroy(held.Get());
+    });
+  }, self);
+  delays.After(7.0, [this] {
+    if (btnPause_) btnPause_->SetActive(true);
+    if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
+      spawner->SetNoteList(*playingSong, endlessLoopCount);
+    }
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+  }, self);
+}
+
+void GameManager::GameFinish(bool isWin) {
+  CloseFeverParticle();
+  endlessLoopCount = 0;
+  if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
+  if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
+  GamePause();
+  const std::string panel = IsOnlineMode ? "BATTLEEND" : "GAMEOVER";
+  const int levelId = playingSong ? playingSong->LevelID : 0;
+  if (!isWin) {
+    OpenPanel(panel);
+    engine::Log::Infof(kTag, "level failed: {}", levelId);
+    return;
+  }
+  if (isAllClear && fullCombo_) {
+    fullCombo_->SetActive(true);
+    GameAnimations::ShowFinishAnimation(fullCombo_, isFullCombo ? "full_combo" : "all_combo");
+    SoundManager::PlayEffect("fullCombo");
+  }
+  if (engine::GameObject* particle = FindChild(fullCombo_, "Particle"); particle && bgCamera_) {
+    particle->transform().SetLocalPosition(bgCamera_->transform().localPosition() + glm::vec3(0.0f, 0.0f, 20.0f));
+    PlayParticle(particle, true);
+  }
+  if (bgCamera_) GameAnimations::MoveLocalZ(bgCamera_, bgCamera_->transform().localPosition().z + 5.0f, 2.0f);
+  SoundManager::PlayEffect("complete");
+  engine::Engine::Get().delays().After(kResultsDelay, [this, panel, levelId] {
+    OpenPanel(panel);
+    engine::Log::Infof(kTag, "level finished: {}", levelId);
+  }, engine::Ref<engine::Object>(this));
+}
+
+void GameManager::OpenPanel(const std::string& panel) {
+  engine::Log::Info(kTag, "open panel " + panel);
+  if (panelOpener) panelOpener(panel);
+}
+
+// ---- scene looks ------------------------------------------------------------------------------
+
+void GameManager::LoadSceneObj(int index) {
+  isCanRoll = false;
+  if (scenery_) engine::Destroy(scenery_.Get());
+  scenery_ = nullptr;
+  ground_ = part1_ = part2_ = lineEffect_ = nullptr;
+  auto cached = sceneDict.find(index);
+  if (cached == sceneDict.end()) {
+    // Built-in looks are registered in code, so the load completes within the call.
+    const std::string path = "SceneConfig/Scene" + std::to_string(index) + "Config";
+    engine::GameObject* loaded = engine::Resources::HasPrefab(path) ? engine::Resources::InstantiatePrefab(path) : nullptr;
+    SceneConfig* config = loaded ? loaded->GetComponent<SceneConfig>() : nullptr;
+    if (!config) {
+      if (loaded) engine::Destroy(loaded);
+      engine::Log::Error(kTag, "加载失败");
+      return;
+    }
+    // Kept for the life of the scene, out of sight.
+    loaded->SetActive(false);
+    cached = sceneDict.emplace(index, config).first;
+  }
+  InitSceneData(cached->second, index);
+}
+
+void GameManager::InitSceneData(SceneConfig* asset, int index) {
+  CurrentSceneIndex = index;
+  partIndex = 1;
+  if (GameSceneRes* res = GameSceneRes::Instance()) res->SetSceneAsset(asset);
+  engine::GameObject* scenery = asset && asset->SceneObj ? engine::Instantiate(asset->SceneObj) : nullptr;
+  if (scenery) scenery->SetActive(true);
+  scenery_ = scenery;
+  ground_ = FindChild(scenery, "ground");
+  part1_ = FindChild(scenery, "part1");
+  part2_ = FindChild(scenery, "part2");
+  lineEffect_ = FindChild(scenery, "particle/line");
+  if (bgCamera_) {
+    bgCamera_->transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+    bgCamera_->transform().SetLocalEulerAngles({11.0f, 0.0f, 0.0f});
+  }
+  if (noteCamera_) noteCamera_->transform().SetLocalEulerAngles({11.0f, 0.0f, 0.0f});
+  pos = part1_ && part2_ ? part2_->transform().localPosition().z - part1_->transform().localPosition().z : 0.0f;
+  if (EffectManager* fx = EffectManager::Instance()) {
+    fx->SetSceneData(asset ? asset->MaterialDatas : std::vector<MaterialStruct>{}, index);
+    fx->SetDefaultColor();
+  }
+}
+
+// ---- other handlers ---------------------------------------------------------------------------
+
+void GameManager::OnRestart() {
+  if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
+  GamePlayList list{playingSong, SoundManager::Instance() ? SoundManager::Instance()->GetBackMusic() : backMusic,
+                    CurrentSceneIndex};
+  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, this, list);
+}
+
+void GameManager::OnOverGame() {
+  CloseFeverParticle();
+  if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
+  if (SoundManager* sound = SoundManager::Instance()) sound->RecycleAudio();
+}
+
+void GameManager::OnReScene() {
+  if (bgCamera_) bgCamera_->transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+  if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
+  LoadSceneObj(engine::Random::Get().Range(2, 7));
+  engine::Engine::Get().delays().After(0.1, [this] { isCanRoll = true; }, engine::Ref<engine::Object>(this));
+}

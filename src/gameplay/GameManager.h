@@ -1,0 +1,141 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include "content/SongData.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "gameplay/GamePlayList.h"
+#include "gameplay/NoteType.h"
+#include "gameplay/ScoreConfig.h"
+
+class NoteObject;
+class SceneConfig;
+
+// The single controller of a run: hit points, score, combo, stars, fever, immunity, progress, the
+// scenery roll, the end of the song (finish or the next endless loop), running out of hit points
+// (revive offer or failure) and the opening of the results panels.
+class GameManager : public engine::Component {
+ public:
+  static GameManager* Instance();
+
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+  void OnApplicationFocus(bool focused) override;
+
+  SongDataPtr GetPlayingSong() const { return playingSong; }
+  void AddScore(int num);
+  void AddCombo(int num);
+  void AddStar();
+  void AddFeverEnergy(int num);
+  void SubFeverEnergy(int num);
+  void ExitFever();
+  void MinusHp(int num);
+  void SetIsImmune(bool flag, float time);
+
+  void GameStart(bool reborn);
+  void GamePause();
+  void PauseNoShowUi();
+  void ClickPauseBtn();
+  void IntoEndless();
+  void GameFinish(bool isWin);
+
+  void LoadSceneObj(int index);
+  void InitSceneData(SceneConfig* asset, int index);
+  void ResetUi();
+  void ClickMaskEffect();
+  void CloseFeverParticle();
+  void BackgroundRoll();
+
+  // Device vibration for `ms` milliseconds (0 does nothing).
+  static void VibrateDevice(int ms);
+
+  // Opens a panel by its type name ("REVIVE", "GAMEOVER", "BATTLEEND", "GETHP", "SETTING"). The
+  // panel manager plugs in here; headless runs answer the panels themselves.
+  std::function<void(const std::string& panel)> panelOpener;
+
+  static constexpr ScoreConfig Perfect{150, 250, 50, 50};
+  static constexpr ScoreConfig Cool{100, 150, 20, 20};
+  static constexpr float backgroundSpeed = 0.1f;
+  static constexpr float feverDurationTime = 7.0f;
+  static constexpr float feverEnergyLimit = 60.0f;
+  static constexpr int HPLimit = 3;
+  static constexpr int RebornLimit = 1;
+
+  bool IsPlay = false;
+  bool IsCanTouch = false;
+  int HP = 0;
+  int Star = 0;
+  int Score = 0;
+  int Combo = 0;
+  bool IsImmune = false;
+  bool IsFever = false;
+  int CurrentSceneIndex = 2;
+  bool IsEndlessMode = false;
+  bool IsOnlineMode = false;
+  int ExtraCoinNum = 0;
+  int feverEnergy = 0;
+  float feverTime = 0.0f;
+  bool isCanRoll = false;
+  bool isFullCombo = true;
+  bool isAllClear = true;
+  SongDataPtr playingSong;
+  int endlessLoopCount = 0;
+  float immuneTime = 0.0f;
+  int rebornTimes = 0;
+  bool tempStar = false;
+  bool isGetHp = false;
+  std::map<int, SceneConfig*> sceneDict;
+  float pos = 0.0f;
+  int partIndex = 1;
+
+  // The music clip of the run, handed on by a restart.
+  std::shared_ptr<engine::AudioClip> backMusic;
+
+ private:
+  void RegisterListeners();
+  void FindSceneObjects();
+  void OnGamePlay(const GamePlayList& list);
+  void OnNotePerfect(NoteType type);
+  void OnNoteCool(NoteType type);
+  void OnNoteMiss(NoteObject* note);
+  void OnResurrect(bool revived);
+  void OnRestart();
+  void OnOverGame();
+  void OnReScene();
+  void OnGetHp();
+  void ReviveDecision();
+  void OpenPanel(const std::string& panel);
+  void ShowBrightHearts(int count);
+  void SetHeart(int number, bool bright);
+  void ShowStartHint(bool shown);
+  void SetFeverLook(int index);
+  void FlashMask(engine::GameObject* mask, float in, float hold, float out, int loops);
+
+  // Scene references, looked up by name at creation.
+  engine::GameObject* bgCamera_ = nullptr;
+  engine::GameObject* noteCamera_ = nullptr;
+  engine::GameObject* canvas_ = nullptr;
+  engine::GameObject* scoreText_ = nullptr;
+  engine::GameObject* comboText_ = nullptr;
+  engine::GameObject* progress_ = nullptr;
+  engine::GameObject* missMask_ = nullptr;
+  engine::GameObject* clickMask_ = nullptr;
+  engine::GameObject* startHint_ = nullptr;
+  engine::GameObject* startText_ = nullptr;
+  engine::GameObject* progressStar_ = nullptr;
+  engine::GameObject* btnPause_ = nullptr;
+  engine::GameObject* feverProgress_ = nullptr;
+  engine::GameObject* feverProgressBg_ = nullptr;
+  engine::GameObject* onlineCountDown_ = nullptr;
+  engine::GameObject* fullCombo_ = nullptr;
+
+  // The scenery of the current look and its rolling segments.
+  engine::Ref<engine::GameObject> scenery_;
+  engine::GameObject* ground_ = nullptr;
+  engine::GameObject* part1_ = nullptr;
+  engine::GameObject* part2_ = nullptr;
+  engine::GameObject* lineEffect_ = nullptr;
+};

@@ -1,0 +1,222 @@
+#include "gameplay/HeadlessRun.h"
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "content/GameConfig.h"
+#include "content/SongData.h"
+#include "content/SongDifficulty.h"
+#include "engine/app/Engine.h"
+#include "engine/app/HeadlessRunner.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "gameplay/AutoplayPlayer.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GamePlayList.h"
+#include "gameplay/GameScene.h"
+#include "gameplay/GlobalColck.h"
+#include "gameplay/LevelFileReader.h"
+#include "gameplay/LevelFiles.h"
+#include "gameplay/NoteManager.h"
+#include "gameplay/RunRecorder.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+#include "ui/MainSceneEvent.h"
+
+namespace {
+constexpr const char* kTag = "Headless";
+// A person looks at the revive offer for a moment, then gives up (no coins, no videos here).
+constexpr double kReviveThinkSeconds = 1.0;
+// The music of a headless run: silence at a low rate, long enough for the level.
+constexpr int kSilenceRate = 1000;
+
+// A fresh folder under the system's temporary directory, removed when this goes away.
+class TemporaryProfile {
+ public:
+  TemporaryProfile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "temposight-run-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TemporaryProfile() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::optional<nlohmann::ordered_json> ReadSongRecord(const std::filesystem::path& file, std::string& error) {
+  const auto text = engine::FileSystem::ReadText(file);
+  if (!text) {
+    error = "cannot read the song record " + file.string();
+    return std::nullopt;
+  }
+  auto record = nlohmann::ordered_json::parse(*text, nullptr, false);
+  if (record.is_discarded()) {
+    error = "song record " + file.string() + " is not JSON";
+    return std::nullopt;
+  }
+  return record;
+}
+
+// The level of the record; it reads the player's best score from the profile, so it needs the
+// engine running.
+SongDataPtr MakeSong(const nlohmann::ordered_json& record, std::string& error) {
+  try {
+    return std::make_shared<SongData>(record);
+  } catch (const std::exception& e) {
+    error = std::string("bad song record: ") + e.what();
+    return nullptr;
+  }
+}
+
+std::vector<PathData> ReadPathSets(const std::filesystem::path& file, std::string& error) {
+  std::optional<std::string> text =
+      file.empty() ? engine::Resources::LoadText("GameData/PathWeight") : engine::FileSystem::ReadText(file);
+  if (!text) {
+    error = file.empty() ? "no built-in GameData/PathWeight" : "cannot read lane weights " + file.string();
+    return {};
+  }
+  std::vector<PathData> sets = LevelFileReader::ReadPathWeights(*text);
+  if (sets.empty()) error = "no usable lane-weight set";
+  return sets;
+}
+}  // namespace
+
+std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, std::string& error) {
+  AutoplayPlayer::Skill skill;
+  if (!AutoplayPlayer::ParseSkill(options.player, skill)) {
+    error = "unknown player '" + options.player + "' (perfect, good or sloppy)";
+    return std::nullopt;
+  }
+  if (options.fps <= 0 || options.maxLoops < 0) {
+    error = "--fps must be positive and --max-loops not negative";
+    return std::nullopt;
+  }
+  std::optional<nlohmann::ordered_json> record = ReadSongRecord(options.songRecord, error);
+  if (!record) return std::nullopt;
+  const std::vector<PathData> sets = ReadPathSets(options.pathWeights, error);
+  if (sets.empty()) return std::nullopt;
+  if (!engine::FileSystem::Exists(options.levelFile)) {
+    error = "no level file " + options.levelFile.string();
+    return std::nullopt;
+  }
+
+  std::unique_ptr<TemporaryProfile> temporary;
+  std::filesystem::path dataDir = options.dataDir;
+  if (dataDir.empty()) {
+    temporary = std::make_unique<TemporaryProfile>();
+    dataDir = temporary->path();
+  }
+  engine::FileSystem::CreateDirectories(dataDir);
+
+  nlohmann::ordered_json out;
+  {
+    engine::Engine engine({dataDir, options.seed});
+    engine::HeadlessRunner runner(engine, options.fps);
+    SongDataPtr song = MakeSong(*record, error);
+    if (!song) return std::nullopt;
+    const bool newProfile = PlayerLocalData::IsFirstEnterGame();
+    PlayerLocalData::InitData();
+    if (options.firstPlay) {
+      PlayerLocalData::SetIsFirstPlay(true);
+    } else if (newProfile) {
+      PlayerLocalData::SetIsFirstPlay(false);
+    }
+
+    GameScene::Register(engine.scenes());
+    engine.scenes().LoadScene(GameScene::kName);
+    NoteManager* spawner = NoteManager::Instance();
+    GameManager* game = GameManager::Instance();
+    const std::filesystem::path levelFile = options.levelFile;
+    spawner->levelLoader = [levelFile](const std::string&, const LevelFileReader::Receiver& receiver) {
+      return LevelFiles::LoadFile(levelFile, receiver);
+    };
+    spawner->pathSetLookup = [&sets](const std::string& title) -> const PathData* {
+      for (const PathData& set : sets) {
+        if (set.Title == title) return &set;
+      }
+      return nullptr;
+    };
+    bool resultsOpen = false;
+    game->panelOpener = [&resultsOpen, game](const std::string& panel) {
+      if (panel == "GAMEOVER" || panel == "BATTLEEND") {
+        resultsOpen = true;
+      } else if (panel == "REVIVE") {
+        engine::Engine::Get().delays().After(kReviveThinkSeconds, [game] {
+          EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, game, false);
+        });
+      }
+    };
+
+    engine::GameObject* playerObject = engine::GameObject::Create("Autoplay");
+    auto* recorder = playerObject->AddComponent<RunRecorder>();
+    playerObject->AddComponent<AutoplayPlayer>(skill, options.seed);
+
+    const int64_t silenceSamples = (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
+    auto clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,
+                                          std::vector<float>(static_cast<size_t>(silenceSamples), 0.0f));
+    runner.Step();
+    EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, game,
+                                                                 GamePlayList{song, clip, GameConfig::deThemeID});
+
+    // Generous: every loop of the song with its interlude, and a minute of waiting on top.
+    const double songSeconds = std::max(0, song->EndTime) / 1000.0 + 10.0;
+    const int64_t frameCap = static_cast<int64_t>(options.fps * (songSeconds * (options.maxLoops + 2) + 60.0));
+    int64_t frames = 0;
+    int loops = 0;
+    std::string endedBy = "frame_limit";
+    while (frames < frameCap) {
+      runner.Step();
+      ++frames;
+      loops = std::max(loops, game->endlessLoopCount);
+      if (resultsOpen) {
+        endedBy = recorder->gaveUp ? "hp" : "song_end";
+        break;
+      }
+      if (game->IsEndlessMode && game->endlessLoopCount > options.maxLoops) {
+        endedBy = "max_loops";
+        loops = options.maxLoops;
+        break;
+      }
+    }
+    const bool won = endedBy == "song_end";
+
+    out["level_id"] = song->LevelID;
+    out["difficulty"] = song->Difficulty;
+    out["won"] = won;
+    out["ended_by"] = endedBy;
+    out["score"] = game->Score;
+    out["total_score"] = spawner->TotalScore;
+    out["max_combo"] = recorder->maxCombo;
+    out["perfect"] = recorder->perfect;
+    out["cool"] = recorder->cool;
+    out["miss"] = recorder->miss;
+    out["bombs_hit"] = recorder->bombsHit;
+    out["stars"] = game->Star;
+    out["hp"] = game->HP;
+    out["full_combo"] = game->isFullCombo;
+    out["all_clear"] = game->isAllClear;
+    out["coins"] = game->ExtraCoinNum;
+    out["endless_loops"] = loops;
+    out["stopped_at_max_loops"] = endedBy == "max_loops";
+    out["song_speed"] = std::round(static_cast<double>(spawner->SongSpeed) * 1000.0) / 1000.0;
+    out["track_ms"] = GlobalColck::GetTrackTime();
+    out["frames"] = frames;
+    out["fps"] = options.fps;
+    out["seed"] = options.seed;
+    out["player"] = options.player;
+    out["first_play"] = PlayerLocalData::IsFirstPlay();
+    engine::Log::Infof(kTag, "level {} ended by {} after {} frames", song->LevelID, endedBy, frames);
+  }
+  return out;
+}

@@ -1,0 +1,60 @@
+#include "gameplay/LevelFiles.h"
+
+#include <exception>
+
+#include "content/AESUtils.h"
+#include "content/DataManager.h"
+#include "content/GameConfig.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+
+namespace {
+constexpr const char* kTag = "Level";
+
+bool LooksLikeJson(const std::string& text) {
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    return c == '[' || c == '{';
+  }
+  return false;
+}
+}  // namespace
+
+std::string LevelFiles::Plaintext(const std::string& text) {
+  if (LooksLikeJson(text)) return text;
+  return VorniskTools::AESUtils::AESDecrypt(text, GameConfig::aesKey());
+}
+
+bool LevelFiles::Load(const std::string& levelFileName, const LevelFileReader::Receiver& receiver) {
+  if (levelFileName.empty()) {
+    engine::Log::Error(kTag, "no level file for this difficulty");
+    return false;
+  }
+  const std::string builtIn = "Level/" + levelFileName;
+  if (engine::Resources::Resolve(builtIn, {".json", ".txt", ".bytes", ""})) {
+    // A damaged built-in level is a fault of the build and fails the run set-up.
+    DataManager::LoadResourDataDecrypt(builtIn, receiver);
+    return true;
+  }
+  // A damaged download is deleted by the loader after the notes read so far; the level then plays
+  // with those.
+  DataManager::LoadConfigDataFromPath(GameConfig::songLevelPatch() + levelFileName + ".json", receiver);
+  return true;
+}
+
+bool LevelFiles::LoadFile(const std::filesystem::path& file, const LevelFileReader::Receiver& receiver) {
+  const auto text = engine::FileSystem::ReadText(file);
+  if (!text) {
+    engine::Log::Errorf(kTag, "cannot read level file {}", file.string());
+    return false;
+  }
+  std::string plain;
+  try {
+    plain = Plaintext(*text);
+  } catch (const std::exception& e) {
+    engine::Log::Errorf(kTag, "level file {} is neither JSON nor a readable envelope: {}", file.string(), e.what());
+    return false;
+  }
+  return LevelFileReader::ReadEntries(plain, receiver);
+}

@@ -1,0 +1,212 @@
+#include "gameplay/NoteManager.h"
+
+#include <algorithm>
+
+#include "content/DataManager.h"
+#include "content/SongData.h"
+#include "engine/app/Engine.h"
+#include "engine/io/Log.h"
+#include "engine/random/Random.h"
+#include "gameplay/EffectManager.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GlobalColck.h"
+#include "gameplay/LevelFiles.h"
+#include "gameplay/NoteObject.h"
+#include "player/PlayerLocalData.h"
+#include "gameplay/TextValue.h"
+#include "audio/SoundManager.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+
+namespace {
+NoteManager* g_instance = nullptr;
+constexpr const char* kTag = "NoteManager";
+// Enough redraws that any usable set finds its move; the fallback only serves broken sets.
+constexpr int kMaxLaneDraws = 64;
+constexpr int kBonusCoins = 15;
+constexpr double kBonusSpacing = 0.2;
+}  // namespace
+
+NoteManager* NoteManager::Instance() { return g_instance; }
+
+void NoteManager::Awake() {
+  g_instance = this;
+  EventManager<GameSceneEvent, NoteObject*>::AddListener(
+      GameSceneEvent::NoteTrigger, this, [this](engine::Component*, NoteObject* hit) { NoteTrigger(hit); });
+}
+
+void NoteManager::OnEnable() { g_instance = this; }
+
+void NoteManager::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void NoteManager::Update() {
+  GameManager* game = GameManager::Instance();
+  if (!game || !game->IsPlay || noteTimeIndex >= static_cast<int>(NoteList.size())) return;
+  const int t = GlobalColck::GetTrackTime();
+  const NoteData& n = NoteList[static_cast<size_t>(noteTimeIndex)];
+  if (static_cast<float>(n.Time) - 1500.0f / NoteMoveSpeed < static_cast<float>(t)) {
+    CreateNote();
+    noteTimeIndex += 1;
+  }
+}
+
+bool NoteManager::SetNoteList(const SongData& songData, int endlessLoopCount) {
+  NotePool.clear();
+  pathList.clear();
+  const std::string title = GameManager::Instance() && GameManager::Instance()->GetPlayingSong()
+                                ? GameManager::Instance()->GetPlayingSong()->RandomPath
+                                : songData.RandomPath;
+  const PathData* set = FindPathSet(title);
+  NoteList.clear();
+  TotalScore = 0;
+  noteTimeIndex = 0;
+  SongSpeed = std::clamp(1.0f + 0.1f * static_cast<float>(endlessLoopCount), minSpeed, maxSpeed);
+  if (SoundManager::Instance()) SoundManager::Instance()->SetMusicPitch(SongSpeed);
+  NoteMoveSpeed = songData.Speed;
+  if (!set) {
+    engine::Log::Errorf(kTag, "no lane-weight set titled '{}'", title);
+    return false;
+  }
+  pathData = *set;
+  PathInit();
+  OffestInit();
+  if (pathList.empty() || offList.empty()) {
+    engine::Log::Errorf(kTag, "lane-weight set '{}' has no moves or no offsets", title);
+    return false;
+  }
+  return LoadLevel(songData);
+}
+
+bool NoteManager::LoadLevel(const SongData& songData) {
+  const std::string name = GetLvFileName(songData);
+  auto receiver = [this](const nlohmann::ordered_json& entry) { LoadNoteData(entry); };
+  const bool ok = levelLoader ? levelLoader(name, receiver) : LevelFiles::Load(name, receiver);
+  engine::Log::Infof(kTag, "level '{}': {} notes, total score {}", name, NoteList.size(), TotalScore);
+  return ok;
+}
+
+const PathData* NoteManager::FindPathSet(const std::string& title) const {
+  if (pathSetLookup) return pathSetLookup(title);
+  return DataManager::Instance()->GetPathListByTitle(title);
+}
+
+void NoteManager::ClearSceneNote() {
+  if (!noteVector) return;
+  for (engine::Transform* child : noteVector->children()) engine::Destroy(child->gameObject());
+}
+
+std::string NoteManager::GetLvFileName(const SongData& songData) { return songData.LevelFileName(); }
+
+void NoteManager::LoadNoteData(const nlohmann::ordered_json& entry) {
+  NoteList.emplace_back(entry);
+  TotalScore += GameManager::Perfect[NoteList.back().Type];
+}
+
+void NoteManager::PathInit(std::vector<int>& list, int w0, int w1, int w2, int w3) {
+  list.insert(list.end(), static_cast<size_t>(std::max(0, 2 * w0)), 0);
+  const int weights[] = {w1, w2, w3};
+  for (int k = 1; k <= 3; ++k) {
+    const size_t n = static_cast<size_t>(std::max(0, weights[k - 1]));
+    list.insert(list.end(), n, k);
+    list.insert(list.end(), n, -k);
+  }
+}
+
+void NoteManager::PathInit() {
+  PathInit(pathList, pathData.Count0Weight, pathData.Count1Weight, pathData.Count2Weight, pathData.Count3Weight);
+}
+
+int NoteManager::CalcPath(const std::vector<int>& list) {
+  if (list.empty()) return 0;
+  return list[static_cast<size_t>(engine::Random::Get().Range(0, static_cast<int>(list.size())))];
+}
+
+void NoteManager::OffestInit() { offList = pathData.SingleOffset; }
+
+float NoteManager::CalcOffest(int path) {
+  if (offList.empty()) return 0.0f;
+  const float item = offList[static_cast<size_t>(engine::Random::Get().Range(0, static_cast<int>(offList.size())))];
+  const int target = lastNotePath + path;
+  if (target < 2) return item;
+  if (target >= 4) return -item;
+  return engine::Random::Get().Range(0, 2) == 0 ? -item : item;
+}
+
+int NoteManager::DrawLaneMove(const std::vector<int>& pool, int fromLane) {
+  auto valid = [fromLane](int a) { return fromLane + a >= 1 && fromLane + a <= 4; };
+  for (int i = 0; i < kMaxLaneDraws; ++i) {
+    const int a = CalcPath(pool);
+    if (valid(a)) return a;
+  }
+  std::vector<int> moves;
+  std::copy_if(pool.begin(), pool.end(), std::back_inserter(moves), valid);
+  if (!moves.empty()) return CalcPath(moves);
+  engine::Log::Warnf(kTag, "lane set offers no move from lane {}; moving back into lanes 1 to 4", fromLane);
+  return std::clamp(fromLane, 1, 4) - fromLane;
+}
+
+NoteObject* NoteManager::TakeNoteObject() {
+  while (!NotePool.empty()) {
+    engine::Ref<NoteObject> front = NotePool.front();
+    NotePool.pop_front();
+    if (front) return front.Get();
+  }
+  engine::GameObject* clone = engine::Instantiate(note, noteVector);
+  clone->SetActive(true);
+  return clone->GetComponent<NoteObject>();
+}
+
+void NoteManager::CreateNote() {
+  lastNote = NoteList[static_cast<size_t>(noteTimeIndex)];
+  int a = DrawLaneMove(pathList, lastNotePath);
+  if (!lastNote.Path.empty() && lastNote.Path != "0") a = TextValue::ToInt(lastNote.Path) - lastNotePath;
+  float offset = CalcOffest(a);
+  if (!lastNote.Offset.empty()) offset = TextValue::ToFloat(lastNote.Offset);
+  NoteObject* obj = TakeNoteObject();
+  obj->gameObject()->SetName("Note" + std::to_string(noteTimeIndex + 1));
+  engine::Transform& t = obj->gameObject()->transform();
+  t.SetLocalPosition({pathWeight * static_cast<float>(lastNotePath) - 1.0f + pathWeight * static_cast<float>(a) +
+                          pathWeight * offset,
+                      noteInitialPos.y, noteInitialPos.z});
+  t.SetLocalScale(glm::vec3(0.2f));
+  lastNotePath += a;
+  obj->InitNote(noteTimeIndex, lastNote);
+  ++createdNotes;
+}
+
+void NoteManager::CreateExtraBonus() {
+  auto pool = std::make_shared<std::vector<int>>();
+  PathInit(*pool, 50, 40, 30, 20);
+  auto bonusLane = std::make_shared<int>(2);
+  for (int i = 0; i < kBonusCoins; ++i) {
+    engine::Engine::Get().delays().After(
+        i * kBonusSpacing, [this, pool, bonusLane] { CreateBonusCoin(*pool, *bonusLane); }, engine::Ref<engine::Object>(this));
+  }
+}
+
+void NoteManager::CreateBonusCoin(std::vector<int>& pool, int& bonusLane) {
+  const int a = DrawLaneMove(pool, bonusLane);
+  NoteObject* obj = TakeNoteObject();
+  obj->gameObject()->SetName("Bonus" + std::to_string(noteTimeIndex + 1));
+  engine::Transform& t = obj->gameObject()->transform();
+  t.SetPosition({pathWeight * static_cast<float>(bonusLane) - 1.0f + pathWeight * static_cast<float>(a),
+                 noteInitialPos.y, noteInitialPos.z});
+  t.SetLocalScale(glm::vec3(0.2f));
+  bonusLane += a;
+  obj->InitNote(noteTimeIndex, NoteData(NoteType::Coin));
+  ++createdNotes;
+}
+
+void NoteManager::NoteTrigger(NoteObject* hit) {
+  if (!hit) return;
+  if (EffectManager::Instance()) {
+    EffectManager::Instance()->PlayNoteTriggerEffect(hit);
+    if (GameManager::Instance() && GameManager::Instance()->IsFever) EffectManager::Instance()->PlayFeverUIEffect();
+  }
+  GameManager::VibrateDevice(PlayerLocalData::Vibration());
+  hit->Trigger();
+}
+
+void NoteManager::ReturnToPool(NoteObject* parked) { NotePool.emplace_back(parked); }

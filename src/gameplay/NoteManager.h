@@ -1,0 +1,96 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/random/Random.h"
+#include "gameplay/LevelFileReader.h"
+#include "gameplay/NoteData.h"
+#include "gameplay/PathData.h"
+
+class NoteObject;
+class SongData;
+
+// Turns a level into flying notes: loads the notes at run set-up, creates each one a fixed lead
+// time before its track time, draws its lane and sideways offset, pools finished notes, sets the
+// song speed of endless loops, throws the interlude's bonus coins and dispatches every hit.
+class NoteManager : public engine::Component {
+ public:
+  // Reads the level file `levelFileName`, handing every entry to the receiver; false on failure.
+  using LevelLoader = std::function<bool(const std::string& levelFileName, const LevelFileReader::Receiver&)>;
+  // The lane-weight set titled `title`, or null.
+  using PathSetLookup = std::function<const PathData*(const std::string& title)>;
+
+  static NoteManager* Instance();
+
+  void OnEnable() override;
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  // Prepares a level for play; false (logged) when the song's lane-weight set cannot be used.
+  bool SetNoteList(const SongData& songData, int endlessLoopCount);
+  void ClearSceneNote();
+  void CreateExtraBonus();
+  static std::string GetLvFileName(const SongData& songData);
+  void LoadNoteData(const nlohmann::ordered_json& entry);
+
+  static void PathInit(std::vector<int>& list, int w0, int w1, int w2, int w3);
+  void PathInit();
+  int CalcPath(const std::vector<int>& list);
+  int CalcPath() { return CalcPath(pathList); }
+  void OffestInit();
+  float CalcOffest(int path);
+
+  // Hit dispatch of every NoteTrigger event.
+  void NoteTrigger(NoteObject* note);
+  // Parks a finished note for reuse.
+  void ReturnToPool(NoteObject* note);
+
+  // Where levels and lane-weight sets come from: the catalogue and the level files by default;
+  // the headless command and tests point them elsewhere.
+  LevelLoader levelLoader;
+  PathSetLookup pathSetLookup;
+
+  // Scene data.
+  engine::GameObject* note = nullptr;  // inactive template, kept outside noteVector
+  engine::Transform* noteVector = nullptr;
+
+  std::vector<NoteData> NoteList;
+  int noteTimeIndex = 0;
+  std::deque<engine::Ref<NoteObject>> NotePool;
+  PathData pathData;
+  std::vector<int> pathList;
+  std::vector<float> offList;
+  int lastNotePath = 2;
+  NoteData lastNote;
+  glm::vec3 noteInitialPos{0.0f, -0.55f, 31.0f};
+  static constexpr float pathWeight = 0.4f;
+  static constexpr float minSpeed = 0.0f;
+  static constexpr float maxSpeed = 3.0f;
+  float SongSpeed = 0.0f;
+  float NoteMoveSpeed = 1.0f;
+  int TotalScore = 0;
+
+  // Draws of the notes' flight off: cosmetic, so kept apart from the lane draws, which then come
+  // out the same at every frame rate.
+  engine::Random flourishRandom{0x7e3d1a5bULL};
+
+  // Notes created so far in this scene (pooled reuse included), for diagnostics and the benchmark.
+  int createdNotes = 0;
+
+ private:
+  void CreateNote();
+  void CreateBonusCoin(std::vector<int>& pool, int& bonusLane);
+  // A lane move from `fromLane` that stays in lanes 1 to 4. Redraws like a person re-rolling, but a
+  // bounded number of times: a set with no valid move from some lane must not hang the spawner.
+  int DrawLaneMove(const std::vector<int>& pool, int fromLane);
+  NoteObject* TakeNoteObject();
+  bool LoadLevel(const SongData& songData);
+  const PathData* FindPathSet(const std::string& title) const;
+};

@@ -1,0 +1,202 @@
+#include "gameplay/NoteObject.h"
+
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/random/Random.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Tween.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSceneRes.h"
+#include "gameplay/NoteManager.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+#include "audio/SoundManager.h"
+
+namespace {
+// Where parked notes wait, far behind the player and out of every contact.
+const glm::vec3 kParkPosition{0.0f, -0.55f, -50.0f};
+}  // namespace
+
+void NoteObject::Awake() {
+  noteRenderer = gameObject()->GetComponent<engine::MeshRenderer>();
+  filter = gameObject()->GetComponent<engine::MeshFilter>();
+}
+
+bool NoteObject::FeverOn() { return GameManager::Instance() && GameManager::Instance()->IsFever; }
+
+float NoteObject::CurrentSongSpeed() {
+  const float s = NoteManager::Instance() ? NoteManager::Instance()->SongSpeed : 1.0f;
+  return s > 0.0f ? s : 1.0f;
+}
+
+void NoteObject::InitNote(int index, const NoteData& data) {
+  ++life_;
+  parked_ = false;
+  Index = index;
+  Type = data.Type;
+  Length = data.Length;
+  HitInterval = data.HitInterval;
+  MoveSpeed = data.MoveSpeed;
+  if (GameSceneRes* res = GameSceneRes::Instance()) res->ApplyNoteLook(*this);
+  hitIndex = 0;
+  IsCanTouch = IsCanMove = true;
+  if (auto* collider = gameObject()->GetComponent<engine::Collider>()) collider->ResetMotion();
+}
+
+void NoteObject::Update() {
+  GameManager* game = GameManager::Instance();
+  if (!IsCanMove || !game || !game->IsPlay) return;
+  FlightStep(static_cast<float>(engine::Time::Get().deltaTime()));
+}
+
+void NoteObject::FlightStep(float dt) {
+  engine::Transform& t = gameObject()->transform();
+  glm::vec3 p = t.localPosition();
+  float dx = 0.0f;
+  if (MoveSpeed != 0.0f) {
+    if (p.x <= -0.6f) moveFlag = true;
+    float direction;
+    if (p.x >= 0.6f) {
+      moveFlag = false;
+      direction = 1.0f;
+    } else {
+      direction = moveFlag ? -1.0f : 1.0f;
+    }
+    dx = MoveSpeed * dt * direction;
+  }
+  const float dz = Type == NoteType::Coin
+                       ? dt * NoteSpeed
+                       : dt * NoteSpeed * CurrentSongSpeed() * (NoteManager::Instance() ? NoteManager::Instance()->NoteMoveSpeed : 1.0f);
+  p -= glm::vec3(dx, 0.0f, dz);
+  t.SetLocalPosition(p);
+
+  const float depth = t.position().z;
+  if (depth <= kBombDeadDepth && Type == NoteType::Boom) IsCanTouch = false;
+  if (IsCanTouch && depth <= kMissDepth) {
+    IsCanTouch = false;
+    if (Type != NoteType::Boom && Type != NoteType::Coin) {
+      EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteMiss, this, this);
+    }
+  }
+  if (depth <= kParkDepth) NoteReset();
+}
+
+void NoteObject::Trigger() {
+  switch (Type) {
+    case NoteType::Normal:
+    case NoteType::Slider:
+      if (!FeverOn()) {
+        NoteJump();
+      } else {
+        EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);
+        NoteReset();
+      }
+      break;
+    case NoteType::Star:
+      EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::AddStar, this);
+      NoteReset();
+      break;
+    case NoteType::MoreHit:
+      MoreHit();
+      break;
+    case NoteType::Boom:
+      Boom();
+      break;
+    case NoteType::Coin:
+      EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);
+      NoteReset();
+      break;
+  }
+}
+
+void NoteObject::MoreHit() {
+  if (IsCanMove) {
+    IsCanMove = false;
+    if (GameManager::Instance()) GameManager::Instance()->isCanRoll = false;
+  }
+  Length -= 1;
+  if (Length <= 0) {
+    if (!FeverOn()) {
+      NoteJump();
+    } else {
+      EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);
+      NoteReset();
+    }
+    return;
+  }
+  if (GameSceneRes* res = GameSceneRes::Instance(); res && res->MoreHitTextureCount() > 0) {
+    if (hitIndex >= res->MoreHitTextureCount()) hitIndex = 0;
+    res->ApplyMoreHitTexture(*this, hitIndex);
+  }
+  hitIndex += 1;
+  gameObject()->transform().SetLocalScale(gameObject()->transform().localScale() * 1.2f);
+  ScheduleRepeat();
+}
+
+void NoteObject::ScheduleRepeat() {
+  const double wait = HitInterval / CurrentSongSpeed() * 0.001;
+  const uint64_t life = life_;
+  engine::Engine::Get().delays().After(
+      wait,
+      [this, life] {
+        if (life != life_ || !IsCanTouch) return;
+        EventManager<GameSceneEvent, NoteType>::PostNotification(GameSceneEvent::NotePerfect, this, Type);
+        EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteTrigger, this, this);
+      },
+      engine::Ref<engine::Object>(this));
+}
+
+void NoteObject::Boom() {
+  SoundManager::PlayEffect("bomb");
+  if (GameManager::Instance()) GameManager::Instance()->SubFeverEnergy(5);
+  EventManager<GameSceneEvent, int>::PostNotification(GameSceneEvent::MinusHP, this, 1);
+  NoteReset();
+}
+
+void NoteObject::NoteJump() {
+  GameManager* game = GameManager::Instance();
+  if (Type == NoteType::MoreHit && game && !game->isCanRoll && game->IsPlay) game->isCanRoll = true;
+  moveFlag = true;
+  IsCanTouch = IsCanMove = false;
+  const float s = CurrentSongSpeed();
+  engine::Random fallback;
+  engine::Random& random = NoteManager::Instance() ? NoteManager::Instance()->flourishRandom : fallback;
+  // The flight off: shrink, spin and fly up and away, then vanish and park.
+  const float side = gameObject()->transform().localPosition().x > 0.0f ? 360.0f : -360.0f;
+  const float spin = static_cast<float>(random.Range(0, 360));
+  const float x = random.Range(-2.0f, 2.0f);
+  const float y = Type == NoteType::Normal ? random.Range(1.2f, 1.3f) : random.Range(2.1f, 2.3f);
+  jumpTarget_ = {x, y, 5.0f};
+  jumpEuler_ = {0.0f, side, spin};
+  engine::Transform* t = &gameObject()->transform();
+  const uint64_t life = life_;
+  engine::Tween::Scale(t, 0.1f, 0.8f / s);
+  engine::Tween::LocalRotate(t, jumpEuler_, 0.9f / s);
+  engine::Tween::Move(t, jumpTarget_, 0.8f / s).OnComplete([this, t, s, life] {
+    if (life != life_) return;
+    engine::Tween::Scale(t, 0.0f, 0.1f / s).OnComplete([this, t, life] {
+      if (life != life_) return;
+      NoteReset();
+      t->SetLocalEulerAngles(glm::vec3(0.0f));
+      t->SetLocalScale(glm::vec3(0.2f));
+    });
+  });
+}
+
+void NoteObject::NoteReset() {
+  ++life_;
+  moveFlag = true;
+  IsCanTouch = IsCanMove = false;
+  // Parked once per life: a note queued twice would be handed out twice at the same time.
+  if (!parked_) {
+    parked_ = true;
+    if (NoteManager* spawner = NoteManager::Instance()) spawner->ReturnToPool(this);
+  }
+  gameObject()->transform().SetPosition(kParkPosition);
+  if (auto* collider = gameObject()->GetComponent<engine::Collider>()) collider->ResetMotion();
+  GameManager* game = GameManager::Instance();
+  if (Type == NoteType::MoreHit && game && !game->isCanRoll && game->IsPlay) game->isCanRoll = true;
+}
