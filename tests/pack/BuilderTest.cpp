@@ -170,8 +170,9 @@ TEST(ContentBuilderTest, BadSourcesAreRefusedWithAReason) {
       {"unknown weight set", json::array({unknownSet}), daily(longSong["name"], 5), "Nowhere"},
       {"name that leaves its folder", json::array({slashName}), daily("x", 5), "plain word"},
       {"song too short", json::array({tooShort}), daily(longSong["name"], 5), "90 s"},
-      {"daily song not built in", json::array({serverSong}), daily(longSong["name"], 5), "built-in"},
-      {"too few daily songs", json::array({longSong}), daily(longSong["name"], 4), "five"},
+      {"daily list of downloads only", json::array({serverSong}), daily(longSong["name"], 5), "five built-in"},
+      {"too few daily songs", json::array({longSong}), daily(longSong["name"], 4), "five built-in"},
+      {"daily song outside the catalogue", json::array({longSong}), daily("Elsewhere", 5), "not a song"},
   };
   for (const auto& c : cases) {
     const auto dir = TempDir("bad");

@@ -130,7 +130,13 @@ TEST_F(ContentServerTest, ServesVersionListsLevelsMusicCoversAndAvatarsOfThePack
     EXPECT_EQ(cover->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   }
   EXPECT_GE(dailySongs.size(), 20u);
-  for (const auto& d : dailySongs) EXPECT_TRUE(fetched.count(d.LevelFileName())) << d.LevelFileName();
+  int downloadedDaily = 0;
+  for (const auto& d : dailySongs) {
+    EXPECT_TRUE(fetched.count(d.LevelFileName())) << d.LevelFileName();
+    EXPECT_TRUE(musicDone.count(d.SongName)) << d.SongName;
+    downloadedDaily += downloadOnly.count(d.SongID % 1000) || !BuiltinAudio(d.MusicResourcePath());
+  }
+  EXPECT_GT(downloadedDaily, 0) << "the served daily list brings no new song";
 
   // Opponents draw avatars 100 to 998.
   for (int n : {100, 555, 998}) {

@@ -223,16 +223,20 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
 
   // The daily songs: records of their own (their own ids, so their best scores are their own),
   // playing built-in music and levels.
+  // Daily songs of built-in music go into both daily lists; those of downloadable songs only into
+  // the server's, whose players fetch the music like any other download.
   std::vector<std::pair<json, int>> dailyEntries;
+  size_t builtinDaily = 0;
   for (const auto& d : songsFile.at("daily")) {
     const std::string name = d.at("song").get<std::string>();
     const auto it = std::find_if(styles.begin(), styles.end(), [&](const SongStyle& s) { return s.name == name; });
-    if (it == styles.end() || it->where != "builtin") throw std::runtime_error("daily song " + name + " must be a built-in song");
+    if (it == styles.end()) throw std::runtime_error("daily song " + name + " is not a song of the catalogue");
     const int id = d.at("id").get<int>();
     if (id <= 0 || id >= 1000 || !ids.insert(id).second) throw std::runtime_error("daily id " + std::to_string(id) + " is taken or out of range");
     dailyEntries.emplace_back(d, id);
+    builtinDaily += it->where == "builtin";
   }
-  if (dailyEntries.size() < 5) throw std::runtime_error("the daily list needs at least five songs");
+  if (builtinDaily < 5) throw std::runtime_error("the daily list needs at least five built-in songs");
 
   // Songs are independent: one thread each.
   std::vector<std::future<SongBuild>> pending;
@@ -275,7 +279,7 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
     report.levels.push_back(Summarize(song, song.hard, s.name + "-hard"));
   }
 
-  std::vector<SongRecord> dailyRecords;
+  std::vector<SongRecord> builtinDailyRecords, serverDailyRecords;
   for (const auto& [entry, id] : dailyEntries) {
     const SongBuild& song = *byName.at(entry.at("song").get<std::string>());
     for (int k = 0; k < 4; ++k) {
@@ -283,15 +287,17 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
       if (entry.contains("hp")) r.hp = entry.at("hp").at(k).get<int>();
       if (entry.contains("speed")) r.speed = entry.at("speed").at(k).get<double>();
       r.hot = r.fresh = false;
-      dailyRecords.push_back(r);
+      if (song.style.where == "builtin") builtinDailyRecords.push_back(r);
+      serverDailyRecords.push_back(r);
     }
   }
 
   const std::string builtinList = SealRecords(builtinRecords);
   const std::string serverList = SealRecords(serverRecords);
-  const std::string dailyList = SealRecords(dailyRecords);
+  const std::string builtinDailyList = SealRecords(builtinDailyRecords);
+  const std::string serverDailyList = SealRecords(serverDailyRecords);
   WriteFile(in / "GameData" / "SongList_v2.txt", builtinList);
-  WriteFile(in / "GameData" / "DailySongList.txt", dailyList);
+  WriteFile(in / "GameData" / "DailySongList.txt", builtinDailyList);
   WriteFile(in / "GameData" / "PathWeight.json", pathWeights);
   WriteFile(in / "GameData" / "task.json", tasks);
   std::string nameText;
@@ -299,8 +305,8 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
   WriteFile(in / "GameData" / "11000_general_names.txt", nameText);
 
   WriteFile(out / "music" / "conf" / "SongList_v2.json", serverList);
-  WriteFile(out / "music" / "conf" / "DailySongList.json", dailyList);
-  json version = {{"version", options.appVersion}, {"md5", Md5Hex(serverList)}, {"dailysongmd5", Md5Hex(dailyList)}, {"update", "false"}};
+  WriteFile(out / "music" / "conf" / "DailySongList.json", serverDailyList);
+  json version = {{"version", options.appVersion}, {"md5", Md5Hex(serverList)}, {"dailysongmd5", Md5Hex(serverDailyList)}, {"update", "false"}};
   WriteFile(out / "music" / "conf" / "version_v2.json", version.dump(1));
   for (int n = kFirstAvatar; n <= kLastAvatar; ++n)
     WriteFile(out / "music" / "avatar" / ("robot_avatar_" + std::to_string(n) + ".jpg"), Painter::AvatarJpg(n));
