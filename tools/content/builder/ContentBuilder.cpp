@@ -179,10 +179,14 @@ std::string CheckedTasks(const json& tasks) {
   return tasks.dump(1);
 }
 
+// Files an earlier build left (a renamed song's music, say). Only this builder's own kinds of file,
+// directly in the folder, are removed: a mistyped output folder loses nothing else.
 void ClearFolder(const fs::path& folder) {
+  static const std::set<std::string> ours = {".mp3", ".png", ".jpg", ".txt", ".json", ".temp"};
   std::error_code ec;
-  fs::remove_all(folder, ec);
-  fs::create_directories(folder);
+  fs::create_directories(folder, ec);
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && ours.count(entry.path().extension().string())) fs::remove(entry.path(), ec);
 }
 
 LevelSummary Summarize(const SongBuild& song, const std::vector<ChartNote>& notes, const std::string& file) {
@@ -247,7 +251,7 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
   const fs::path& in = options.builtinDir;
   const fs::path& out = options.serverDir;
   for (const char* folder : {"Musics", "Songs", "Pictures", "Level"}) ClearFolder(in / folder);
-  ClearFolder(out / "music");
+  for (const char* folder : {"conf", "level", "mp3", "img", "avatar"}) ClearFolder(out / "music" / folder);
 
   BuildReport report;
   std::vector<SongRecord> builtinRecords, serverRecords;

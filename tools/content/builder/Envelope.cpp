@@ -10,8 +10,4 @@ std::string Envelope::Seal(const std::string& plaintext) {
   return VorniskTools::AESUtils::AESEncrypt(plaintext, GameConfig::aesKey());
 }
 
-std::string Envelope::Open(const std::string& envelope) {
-  return VorniskTools::AESUtils::AESDecrypt(envelope, GameConfig::aesKey());
-}
-
 }  // namespace contentbuild

@@ -8,7 +8,6 @@ namespace contentbuild {
 class Envelope {
  public:
   static std::string Seal(const std::string& plaintext);
-  static std::string Open(const std::string& envelope);
 };
 
 }  // namespace contentbuild

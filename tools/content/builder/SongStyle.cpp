@@ -42,18 +42,6 @@ SectionKind SongStyle::KindFromText(const std::string& text) {
   return it->second;
 }
 
-const char* SongStyle::KindName(SectionKind kind) {
-  switch (kind) {
-    case SectionKind::Intro: return "intro";
-    case SectionKind::Verse: return "verse";
-    case SectionKind::Build: return "build";
-    case SectionKind::Drop: return "drop";
-    case SectionKind::Break: return "break";
-    case SectionKind::Outro: return "outro";
-  }
-  return "verse";
-}
-
 SongStyle SongStyle::FromJson(const nlohmann::json& j) {
   SongStyle s;
   s.id = j.at("id").get<int>();

@@ -37,7 +37,6 @@ struct SongStyle {
 
   static SongStyle FromJson(const nlohmann::json& j);
   static SectionKind KindFromText(const std::string& text);
-  static const char* KindName(SectionKind kind);
 };
 
 }  // namespace contentbuild
