@@ -18,7 +18,14 @@ struct Candidate {
 
 class LevelCharter {
  public:
-  LevelCharter(const SongScore& score, ChartLevel level) : score_(score), hard_(level == ChartLevel::Hard) {}
+  LevelCharter(const SongScore& score, ChartLevel level) : score_(score), hard_(level == ChartLevel::Hard) {
+    // Lane borders at the quartiles of the melody's pitches, so each song uses all four lanes.
+    std::vector<int> pitches;
+    for (const auto& e : score.events)
+      if (e.part == Part::Lead || (e.part == Part::Arp && e.run)) pitches.push_back(e.pitch);
+    std::sort(pitches.begin(), pitches.end());
+    for (int q = 1; q <= 3 && !pitches.empty(); ++q) laneBorders_.push_back(pitches[pitches.size() * q / 4]);
+  }
 
   std::vector<ChartNote> Chart() {
     CollectCandidates();
@@ -40,10 +47,10 @@ class LevelCharter {
   bool OnBeat(double beat) const { return std::abs(beat - std::round(beat)) < 1e-6; }
   bool OnHalfBeat(double beat) const { return std::abs(beat * 2 - std::round(beat * 2)) < 1e-6; }
 
-  // The lead's pitch picks the lane: low notes left, high notes right, over the song's range.
+  // The melody's pitch picks the lane: low notes left, high notes right.
   int LaneOfPitch(int pitch) const {
-    const int low = score_.style.rootMidi - 7, high = score_.style.rootMidi + 19;
-    const int lane = 1 + (std::clamp(pitch, low, high) - low) * 4 / (high - low + 1);
+    int lane = 1;
+    for (int border : laneBorders_) lane += pitch >= border;
     return std::clamp(lane, 1, 4);
   }
 
@@ -83,7 +90,7 @@ class LevelCharter {
               Add(e.beat, 45, ChartType::Slider, LaneOfPitch(e.pitch), true, sweep);
             }
           } else if (hard_ && OnHalfBeat(e.beat) && (sec.kind == SectionKind::Intro || sec.kind == SectionKind::Break)) {
-            Add(e.beat, 20, ChartType::Slider, LaneOfPitch(e.pitch - 12));
+            Add(e.beat, 20, ChartType::Slider, LaneOfPitch(e.pitch - 24));
           }
           break;
         case Part::Kick:
@@ -276,6 +283,7 @@ class LevelCharter {
   std::vector<Candidate> candidates_;
   std::vector<Candidate> holds_;
   std::vector<Candidate> accepted_;
+  std::vector<int> laneBorders_;
 };
 
 }  // namespace
