@@ -83,6 +83,8 @@ void DownloadMgr::Update() {
 void DownloadMgr::DeleteDownload(const std::shared_ptr<DownloadUnit>& info) {
   if (!info) return;
   info->isDelete = true;
+  // Through the lock, so a worker between its check and its wait cannot miss the wake-up.
+  { std::lock_guard lock(_lock); }
   wake_.notify_all();  // waiting workers drop it from the queue
 }
 

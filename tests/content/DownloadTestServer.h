@@ -1,6 +1,7 @@
 #pragma once
 // A file server on 127.0.0.1 for download tests, with faults a test can switch on.
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +40,13 @@ class DownloadTestServer {
     server_.set_tcp_nodelay(true);
     // stop() waits for idle kept-alive connections; keep that wait short.
     server_.set_keep_alive_timeout(1);
+    // The library's listen backlog is 5; 20 workers connecting at once would lose SYNs and wait
+    // a second for the retransmit. Note the socket to widen the backlog after binding.
+    server_.set_socket_options([this](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listenSocket_ = sock;
+    });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mutex_);
       requests_.push_back({req.method, req.path, req.get_header_value("Range")});
@@ -46,7 +54,11 @@ class DownloadTestServer {
     });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
+    if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost, and the destructor would wait forever.
+    for (int i = 0; i < 5000 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~DownloadTestServer() {
     ReleaseAll();
@@ -168,6 +180,7 @@ class DownloadTestServer {
 
   httplib::Server server_;
   int port_ = 0;
+  int listenSocket_ = -1;
   std::thread thread_;
   std::mutex mutex_;
   std::map<std::string, std::string> files_;

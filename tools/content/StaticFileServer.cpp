@@ -1,8 +1,11 @@
 #include "StaticFileServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "engine/io/FileSystem.h"
@@ -47,6 +50,13 @@ StaticFileServer::StaticFileServer(fs::path root)
   server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(2);
+  // The library listens with a backlog of 5: twenty clients connecting at once lose SYNs and
+  // wait a second for the retransmit. Note the socket so Bind can widen the backlog.
+  server_->set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
   Route();
 }
 
@@ -119,12 +129,24 @@ void StaticFileServer::Route() {
 }
 
 int StaticFileServer::Bind(const std::string& host, int port) {
-  if (port == 0) return server_->bind_to_any_port(host);
-  return server_->bind_to_port(host, port) ? port : -1;
+  const int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  if (bound > 0 && listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
+  return bound;
 }
 
-bool StaticFileServer::Run() { return server_->listen_after_bind(); }
+bool StaticFileServer::Run() {
+  runStarted_ = true;
+  if (stopRequested_) return true;
+  const bool served = server_->listen_after_bind();
+  runEnded_ = true;
+  return served;
+}
 
-void StaticFileServer::Stop() { server_->stop(); }
+void StaticFileServer::Stop() {
+  stopRequested_ = true;
+  while (runStarted_ && !runEnded_ && !server_->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server_->stop();
+}
 
 }  // namespace content_tool

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class StaticFileServer {
   int Bind(const std::string& host, int port);
   // Serves until Stop(); returns false when it could not serve at all.
   bool Run();
+  // From any thread, also before or while Run() starts.
   void Stop();
 
   // The file that the request path names, or nothing when it would leave the root.
@@ -34,6 +36,11 @@ class StaticFileServer {
 
   std::filesystem::path root_;
   std::unique_ptr<httplib::Server> server_;
+  // httplib forgets a stop() that comes before its accept loop runs; these close that gap.
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> runStarted_{false};
+  std::atomic<bool> runEnded_{false};
+  int listenSocket_ = -1;
 };
 
 }  // namespace content_tool

@@ -27,6 +27,9 @@ class LoopbackHttp {
   void Start() {
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost.
+    for (int i = 0; i < 5000 && !server.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~LoopbackHttp() {
     release = true;
