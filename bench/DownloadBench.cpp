@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -83,6 +84,15 @@ void BM_DownloadMgr20x5MB(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadMgr20x5MB)->Arg(0)->Arg(1)->ArgName("tmpfs")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Flushes each downloaded file to the disk, as the manager does before its rename.
+void FsyncAll(const fs::path& dir) {
+  for (int i = 0; i < kFiles; ++i) {
+    const int fd = open((dir / ("f" + std::to_string(i) + ".bin")).c_str(), O_RDONLY);
+    if (fd >= 0) fsync(fd), close(fd);
+  }
+}
+
+// range(0): tmpfs; range(1): fsync every file afterwards (the manager's durability).
 void BM_CurlParallel20x5MB(benchmark::State& state) {
   const fs::path dir = TargetDir(state.range(0));
   for (auto _ : state) {
@@ -100,11 +110,12 @@ void BM_CurlParallel20x5MB(benchmark::State& state) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+    if (state.range(1)) FsyncAll(dir);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_CurlParallel20x5MB)->Arg(0)->Arg(1)->ArgName("tmpfs")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CurlParallel20x5MB)->Args({0, 0})->Args({0, 1})->Args({1, 0})->ArgNames({"tmpfs", "fsync"})->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
