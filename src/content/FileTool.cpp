@@ -1,8 +1,13 @@
 #include "content/FileTool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "content/GameConfig.h"
@@ -62,9 +67,21 @@ std::string LocalPathOf(const std::string& url) {
   return path;
 }
 
-// Tasks report on the next frame, never from inside the call that started them.
+// Runs `action` in a frame after `frame`: a delayed action added before the timers of the same
+// frame would otherwise still run in it.
+void AfterFrame(int64_t frame, std::function<void()> action) {
+  engine::Engine::Get().delays().AfterUnscaled(0.0, [frame, action = std::move(action)]() mutable {
+    if (engine::Engine::Get().time().frameCount() <= frame) {
+      AfterFrame(frame, std::move(action));
+    } else {
+      action();
+    }
+  });
+}
+
+// Tasks report on a later frame, never from inside the call or frame that started them.
 void NextFrame(std::function<void()> action) {
-  engine::Engine::Get().delays().AfterUnscaled(0.0, std::move(action));
+  AfterFrame(engine::Engine::Get().time().frameCount(), std::move(action));
 }
 
 constexpr auto kRemoteTimeout = std::chrono::seconds(30);
@@ -105,7 +122,80 @@ void FetchRemote(const std::string& url, std::function<void(const std::string& p
       {}, kRemoteTimeout);
 }
 
+// The body of a finished download, written to its part file one piece per frame.
+struct PieceWriter {
+  std::string body;
+  size_t written = 0;
+  std::string partPath;
+  std::string savePath;
+  std::FILE* file = nullptr;
+  FileTool::CompleteResult complete;
+  FileTool::ProgressResult progress;
+
+  ~PieceWriter() {
+    if (file) std::fclose(file);
+  }
+
+  void Fail(const std::string& why) {
+    engine::Log::Error("Content", "File Create Fail! \n" + savePath + ": " + why);
+    if (file) std::fclose(file);
+    file = nullptr;
+    engine::FileSystem::Remove(partPath);
+    complete(false);
+  }
+
+  static void WriteNext(const std::shared_ptr<PieceWriter>& self) {
+    PieceWriter& w = *self;
+    if (w.written < w.body.size()) {
+      const size_t n = std::min(FileTool::kDownloadPieceBytes, w.body.size() - w.written);
+      if (std::fwrite(w.body.data() + w.written, 1, n, w.file) != n) return w.Fail(std::strerror(errno));
+      w.written += n;
+      if (w.progress) w.progress(static_cast<float>(w.written) / static_cast<float>(w.body.size()));
+      if (w.written < w.body.size()) return NextFrame([self] { WriteNext(self); });
+    }
+    const bool flushed = std::fflush(w.file) == 0 && ::fsync(fileno(w.file)) == 0;
+    std::fclose(w.file);
+    w.file = nullptr;
+    if (!flushed || !engine::FileSystem::Rename(w.partPath, w.savePath))
+      return w.Fail("cannot finish the file");
+    w.complete(true);
+  }
+};
+
 }  // namespace
+
+void FileTool::DownLoadFile(const std::string& url, const std::string& savePath,
+                            const CompleteResult& OnDownloadCompleteEvent,
+                            const ProgressResult& OnDownloadProgressEvent) {
+  const CompleteResult complete = OnDownloadCompleteEvent ? OnDownloadCompleteEvent : [](bool) {};
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(savePath, ec);
+  if (ec || !engine::FileSystem::IsInside(GameConfig::persistentDataPath(), absolute)) {
+    engine::Log::Errorf("Content", "refused download target outside the data directory: {}", savePath);
+    NextFrame([complete] { complete(false); });
+    return;
+  }
+  CreatFilePath(savePath);
+  engine::Http::Get(
+      url,
+      [url, savePath, complete, progress = OnDownloadProgressEvent](const engine::HttpResponse& response) {
+        if (!response.ok()) {
+          engine::Log::Error("Content", "down fail:" + url + "   " + response.ErrorText());
+          complete(false);
+          return;
+        }
+        auto writer = std::make_shared<PieceWriter>();
+        writer->body = response.body;
+        writer->savePath = savePath;
+        writer->partPath = savePath + ".part";
+        writer->complete = complete;
+        writer->progress = progress;
+        writer->file = std::fopen(writer->partPath.c_str(), "wb");
+        if (!writer->file) return writer->Fail(std::strerror(errno));
+        PieceWriter::WriteNext(writer);
+      },
+      kRemoteTimeout);
+}
 
 std::shared_ptr<engine::Sprite> FileTool::GetSprite2dFromFile(const std::string& filePath) {
   if (filePath.empty() || !engine::FileSystem::Exists(filePath) ||

@@ -17,9 +17,22 @@ namespace VorniskTools {
 // the main thread.
 class FileTool {
  public:
+  using CompleteResult = std::function<void(bool success)>;
+  using ProgressResult = std::function<void(float progress)>;
   using SpriteResult = std::function<void(std::shared_ptr<engine::Sprite>)>;
   using AudioClipResult = std::function<void(std::shared_ptr<engine::AudioClip>)>;
 
+  // Body bytes written per frame, so that a large body does not stall a frame.
+  static constexpr size_t kDownloadPieceBytes = 20480;
+
+  // Task: GET `url` (30 s time-out) and write the body to `savePath`, one piece per frame, calling
+  // the optional progress callback (bytes written / body length) after each piece; then complete
+  // with true. A failed request ("down fail:" in the log) or a failed write completes with false.
+  // The body goes to "<savePath>.part" and is renamed into place when whole, so the target never
+  // holds half a file; a path outside the data directory is refused.
+  static void DownLoadFile(const std::string& url, const std::string& savePath,
+                           const CompleteResult& OnDownloadCompleteEvent,
+                           const ProgressResult& OnDownloadProgressEvent = {});
   // A PNG or JPEG file as a sprite of the whole picture (pivot at the centre); null with the log
   // line "file is nothing." for an empty path or a missing or undecodable file.
   static std::shared_ptr<engine::Sprite> GetSprite2dFromFile(const std::string& filePath);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ContentFixture.h"
+#include "LoopbackContent.h"
 #include "content/FileTool.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/render/Sprite.h"
@@ -66,30 +67,6 @@ class MediaLoadTest : public ContentFixture {
   }
 };
 
-// A content server on the loopback: pictures and music, and a missing file.
-struct LoopbackContent {
-  LoopbackContent() {
-    // One request per connection, so stopping the server never waits on an idle keep-alive.
-    server.set_keep_alive_max_count(1);
-    server.set_keep_alive_timeout(1);
-    server.Get("/music/avatar/a.png", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(PngBytes(5, 4), "image/png");
-    });
-    server.Get("/music/s.wav", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(WavBytes(11025, 2205), "audio/wav");
-    });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-  }
-  ~LoopbackContent() {
-    server.stop();
-    thread.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-  httplib::Server server;
-  int port = 0;
-  std::thread thread;
-};
 
 TEST_F(MediaLoadTest, PictureFileBecomesASpriteOfTheWholePicture) {
   const std::string png = (dataDir() / "avatar" / "p.png").string();
@@ -146,6 +123,13 @@ TEST_F(MediaLoadTest, AudioClipFromALocalFileAndNoneForAMissingOne) {
 
 TEST_F(MediaLoadTest, RemotePictureAndClipArriveThroughTheHttpLayer) {
   LoopbackContent content;
+  content.server.Get("/music/avatar/a.png", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(PngBytes(5, 4), "image/png");
+  });
+  content.server.Get("/music/s.wav", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(WavBytes(11025, 2205), "audio/wav");
+  });
+  content.Start();
   std::shared_ptr<engine::Sprite> sprite;
   int spriteCalls = 0;
   FileTool::IEGetSprite2dFromUrl(content.Url("/music/avatar/a.png"), [&](std::shared_ptr<engine::Sprite> s) {
