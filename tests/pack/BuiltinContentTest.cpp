@@ -6,6 +6,7 @@
 
 #include "PackFixture.h"
 #include "content/GameConfig.h"
+#include "engine/io/FileSystem.h"
 
 namespace {
 
@@ -206,6 +207,46 @@ TEST_F(BuiltinContentTest, NamesFileHoldsHundredsOfDistinctUsableNames) {
     EXPECT_TRUE(names.insert(line).second) << "duplicate " << line;
   }
   EXPECT_GE(names.size(), 200u);
+}
+
+}  // namespace
+
+namespace {
+
+class CatalogueTest : public PackFixture {
+ protected:
+  // Every song of the game's catalogue has its four levels and their weight sets; gives the song count.
+  size_t ExpectPlayableCatalogue() {
+    DataManager* data = DataManager::Instance();
+    EXPECT_TRUE(data);
+    if (!data) return 0;
+    const auto& all = data->GetAllSongList();
+    EXPECT_FALSE(all.empty());
+    if (all.empty()) return 0;
+    EXPECT_EQ(all.front()->SongName, "Windfall");
+    EXPECT_FALSE(data->GetHotSongList().empty());
+    EXPECT_FALSE(data->GetNewSongList().empty());
+    for (const auto& song : all) {
+      const auto& levels = data->GetLevelListBySongID(song->SongID);
+      EXPECT_EQ(levels.size(), 4u) << song->SongName;
+      for (const auto& l : levels) EXPECT_TRUE(data->GetPathListByTitle(l->RandomPath)) << l->LevelID;
+    }
+    return all.size();
+  }
+};
+
+TEST_F(CatalogueTest, TheGameCataloguesTheBuiltinSongs) {
+  EXPECT_EQ(ExpectPlayableCatalogue(), ReadBuiltinList("GameData/SongList_v2").size() / 4);
+}
+
+TEST_F(CatalogueTest, TheServedListOnceDownloadedAddsTheDownloadableSongs) {
+  const auto served = engine::FileSystem::ReadText(ServerDir() / "music" / "conf" / "SongList_v2.json");
+  ASSERT_TRUE(served);
+  WriteFile(GameConfig::songlistPatch(), *served);
+  const size_t builtinSongs = ReadBuiltinList("GameData/SongList_v2").size() / 4;
+  EXPECT_GE(ExpectPlayableCatalogue(), builtinSongs + 4);
+  // The downloaded list was read, not deleted as damaged.
+  EXPECT_TRUE(engine::FileSystem::Exists(GameConfig::songlistPatch()));
 }
 
 }  // namespace
