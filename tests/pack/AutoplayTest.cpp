@@ -74,6 +74,18 @@ TEST_F(AutoplayTest, PerfectPlayerWinsEveryBuiltinLevelAndTheGameCountsTheBuiltT
   }
 }
 
+// An endless run has no end to reach; the perfect player keeps up as the loops speed up.
+TEST_F(AutoplayTest, PerfectPlayerLastsThreeFasterEndlessLoopsWithoutAMiss) {
+  const auto levels = BuiltinLevels("endless");
+  ASSERT_GE(levels.size(), 6u);
+  const auto results = PlayAll(levels, "perfect");
+  for (size_t i = 0; i < levels.size(); ++i) {
+    ASSERT_TRUE(results[i].is_object()) << levels[i].file << " did not play";
+    EXPECT_EQ(results[i].at("ended_by"), "max_loops") << levels[i].file << ": " << results[i].dump();
+    EXPECT_EQ(results[i].at("miss").get<int>(), 0) << levels[i].file;
+  }
+}
+
 TEST_F(AutoplayTest, SloppyPlayerLosesSomeHardLevels) {
   const auto levels = BuiltinLevels("hard");
   const auto results = PlayAll(levels, "sloppy");
