@@ -46,15 +46,14 @@ float PredictedX(const NoteObject& note, float seconds) {
   return AutoplayPlayer::PredictSweepX(x, note.moveFlag, std::fabs(note.MoveSpeed), std::max(0.0f, seconds));
 }
 
-std::vector<NoteObject*> TouchableNotes() {
-  std::vector<NoteObject*> out;
+void CollectTouchableNotes(std::vector<NoteObject*>& out) {
+  out.clear();
   NoteManager* spawner = NoteManager::Instance();
-  if (!spawner || !spawner->noteVector) return out;
-  for (engine::Transform* child : spawner->noteVector->children()) {
-    auto* note = child->gameObject()->GetComponent<NoteObject>();
-    if (note && child->gameObject()->activeInHierarchy() && note->IsCanTouch) out.push_back(note);
+  if (!spawner) return;
+  for (const engine::Ref<NoteObject>& ref : spawner->SceneNotes()) {
+    NoteObject* note = ref.Get();
+    if (note && note->IsCanTouch && !note->gameObject()->IsBeingDestroyed()) out.push_back(note);
   }
-  return out;
 }
 }  // namespace
 
@@ -87,9 +86,11 @@ float AutoplayPlayer::PredictSweepX(float x, bool movingUp, float speed, float s
 glm::vec2 AutoplayPlayer::ToScreen(float canvasX) const {
   TouchLogic* touch = TouchLogic::Instance();
   const float y = touch && touch->SightObj ? touch->SightObj->transform().localPosition().y : GameScene::kSightY;
-  engine::GameObject* canvasObject = engine::GameObject::Find("Canvas");
-  auto* canvas = canvasObject ? canvasObject->GetComponent<engine::Canvas>() : nullptr;
-  return canvas ? canvas->CanvasToScreen({canvasX, y}) : glm::vec2(canvasX + 360.0f, y + 640.0f);
+  if (!canvas_) {
+    engine::GameObject* canvasObject = engine::GameObject::Find("Canvas");
+    canvas_ = canvasObject ? canvasObject->GetComponent<engine::Canvas>() : nullptr;
+  }
+  return canvas_ ? canvas_->CanvasToScreen({canvasX, y}) : glm::vec2(canvasX + 360.0f, y + 640.0f);
 }
 
 void AutoplayPlayer::Press(float canvasX) {
@@ -159,7 +160,8 @@ void AutoplayPlayer::Update() {
 }
 
 AutoplayPlayer::Aim AutoplayPlayer::ChooseAim(float sightNoteX) {
-  const std::vector<NoteObject*> notes = TouchableNotes();
+  CollectTouchableNotes(notes_);
+  const std::vector<NoteObject*>& notes = notes_;
   // A multi-hit note held under the sight keeps it there until its last hit.
   for (NoteObject* note : notes) {
     if (note->Type == NoteType::MoreHit && !note->IsCanMove) return {note->gameObject()->transform().localPosition().x, true};
@@ -202,7 +204,7 @@ float AutoplayPlayer::SkillOffset(const NoteObject& note, float noteX) {
 
 float AutoplayPlayer::AvoidBombs(float desired, float sightNoteX, float targetTime) {
   const float keep = kContactReach + kBombMargin;
-  for (NoteObject* bomb : TouchableNotes()) {
+  for (NoteObject* bomb : notes_) {
     if (bomb->Type != NoteType::Boom) continue;
     const float z = bomb->gameObject()->transform().localPosition().z;
     if (z <= NoteObject::kBombDeadDepth) continue;

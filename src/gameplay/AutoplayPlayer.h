@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -10,6 +11,10 @@
 #include "engine/random/Random.h"
 
 class NoteObject;
+
+namespace engine {
+class Canvas;
+}
 
 // A scripted player for headless runs: presses and drags the sight through the engine's pointer
 // events the way a person would, starting the run with a drag and moving toward the next note at
@@ -54,4 +59,6 @@ class AutoplayPlayer : public engine::Component {
   float fingerX_ = 0.0f;
   float waited_ = 0.0f;
   std::map<std::pair<const NoteObject*, int>, float> offsets_;
+  std::vector<NoteObject*> notes_;  // touchable notes of this frame
+  mutable engine::Ref<engine::Canvas> canvas_;
 };

@@ -18,6 +18,8 @@
 #include "gameplay/ExtraBonus.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/GameSceneRes.h"
+#include "gameplay/GameTextures.h"
+#include "engine/render/TextureLibrary.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/NoteTrigger.h"
@@ -186,6 +188,7 @@ void GameScene::Register(engine::SceneManager& scenes) {
 }
 
 void GameScene::Build() {
+  GameTextures::Register(engine::TextureLibrary::Get());
   SceneConfig::RegisterBuiltInLooks();
   BuildWorld();
   BuildHud();

@@ -36,8 +36,7 @@ void GameSceneRes::LoadBuiltIn() {
     NightBgSprites.push_back("bg_night_" + std::to_string(i));
   }
   MoreHitTextures = {"morehit_1", "morehit_2", "morehit_3"};
-  feverImgs = {FeverImg{"fever_bar", "fever_collect", "fever_bg"},
-               FeverImg{"fever_bar_on", "fever_collect_on", "fever_bg_on"}};
+  feverImgs = {FeverImg{"fever_bar", "collect_blue", "fever_bg"}, FeverImg{"fever_bar_fever", "collect_fever", "fever_bg_fever"}};
   if (!engine::Resources::HasPrefab(endlessAnimation)) {
     engine::Resources::RegisterPrefab(endlessAnimation, [](engine::Transform* parent) {
       engine::GameObject* banner = engine::GameObject::Create("EndlessBanner", parent);

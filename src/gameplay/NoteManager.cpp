@@ -42,6 +42,7 @@ void NoteManager::OnDestroy() {
 }
 
 void NoteManager::Update() {
+  if (noteVector) containerToWorld_ = noteVector->localToWorldMatrix();
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsPlay || noteTimeIndex >= static_cast<int>(NoteList.size())) return;
   const int t = GlobalColck::GetTrackTime();
@@ -95,6 +96,7 @@ const PathData* NoteManager::FindPathSet(const std::string& title) const {
 void NoteManager::ClearSceneNote() {
   if (!noteVector) return;
   for (engine::Transform* child : noteVector->children()) engine::Destroy(child->gameObject());
+  sceneNotes_.clear();
 }
 
 std::string NoteManager::GetLvFileName(const SongData& songData) { return songData.LevelFileName(); }
@@ -155,7 +157,9 @@ NoteObject* NoteManager::TakeNoteObject() {
   }
   engine::GameObject* clone = engine::Instantiate(note, noteVector);
   clone->SetActive(true);
-  return clone->GetComponent<NoteObject>();
+  NoteObject* created = clone->GetComponent<NoteObject>();
+  sceneNotes_.emplace_back(created);
+  return created;
 }
 
 void NoteManager::CreateNote() {

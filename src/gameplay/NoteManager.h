@@ -51,6 +51,10 @@ class NoteManager : public engine::Component {
   void NoteTrigger(NoteObject* note);
   // Parks a finished note for reuse.
   void ReturnToPool(NoteObject* note);
+  // Every note object below noteVector (flying or parked), in creation order.
+  const std::vector<engine::Ref<NoteObject>>& SceneNotes() const { return sceneNotes_; }
+  // World depth of a point in the note container (its placement is read once per frame).
+  float WorldDepth(const glm::vec3& local) const { return (containerToWorld_ * glm::vec4(local, 1.0f)).z; }
 
   // Where levels and lane-weight sets come from: the catalogue and the level files by default;
   // the headless command and tests point them elsewhere.
@@ -93,4 +97,7 @@ class NoteManager : public engine::Component {
   NoteObject* TakeNoteObject();
   bool LoadLevel(const SongData& songData);
   const PathData* FindPathSet(const std::string& title) const;
+
+  std::vector<engine::Ref<NoteObject>> sceneNotes_;
+  glm::mat4 containerToWorld_{1.0f};
 };

@@ -73,7 +73,7 @@ void NoteObject::FlightStep(float dt) {
   p -= glm::vec3(dx, 0.0f, dz);
   t.SetLocalPosition(p);
 
-  const float depth = t.position().z;
+  const float depth = NoteManager::Instance() ? NoteManager::Instance()->WorldDepth(p) : t.position().z;
   if (depth <= kBombDeadDepth && Type == NoteType::Boom) IsCanTouch = false;
   if (IsCanTouch && depth <= kMissDepth) {
     IsCanTouch = false;
