@@ -73,6 +73,7 @@ bool DownloadFileMac::ResetSize() {
     request.responseTimeout = timeouts_.request;
     request.stallTimeout = timeouts_.readWrite;
     const engine::HttpResponse response = engine::HttpTransfer::Perform(request, nullptr, &unit->isDelete);
+    if (response.cancelled) return Cancelled();
     // Servers that refuse HEAD still serve the file; its GET answer will tell the length.
     const bool headRefused = response.error.empty() && (response.status == 405 || response.status == 501);
     if (!response.ok() && !headRefused) {
@@ -106,6 +107,7 @@ bool DownloadFileMac::DownloadPart() {
       },
       &unit->isDelete);
   if (!result.complete) {
+    if (result.cancelled) return Cancelled();
     if (result.fileError) {
       Fail("临时文件操作出错：", "Download Error " + result.error);
     } else {
@@ -141,6 +143,13 @@ bool DownloadFileMac::PublishPart() {
   // rename() replaces any file at the target in one step: no reader sees a half file.
   if (engine::FileSystem::Rename(PartPath(unit->savePath), unit->savePath)) return true;
   Fail("临时文件操作出错：", "Download Error cannot move into " + unit->savePath);
+  return false;
+}
+
+// A cancelled unit ends quietly: nobody waits for its error, and at exit the log may be gone.
+bool DownloadFileMac::Cancelled() {
+  _error = "cancelled";
+  _state = DownloadMacState::Error;
   return false;
 }
 

@@ -38,6 +38,7 @@ class DownloadFileMac {
   bool CheckPart();
   bool PublishPart();
   void Fail(const std::string& logLine, const std::string& error);
+  bool Cancelled();
 
   Timeouts timeouts_;
   int64_t announcedSize_ = -1;  // what the size request said, -1 unknown

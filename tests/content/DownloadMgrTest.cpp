@@ -181,6 +181,29 @@ TEST_F(DownloadMgrTest, FailingServerReportsAfterAttempts3And10And100Only) {
   EXPECT_EQ(mgr.runningWorkers(), 0);
 }
 
+TEST_F(DownloadMgrTest, ClearingEverythingInsideAnErrorCallbackSilencesTheRest) {
+  server.failGets = true;
+  DownloadMgr mgr(FastOptions());
+  std::vector<std::shared_ptr<DownloadUnit>> units;
+  int errors = 0, others = 0;
+  for (int i = 0; i < 3; ++i) {
+    server.Put("/s" + std::to_string(i), PatternBytes(500, 20 + i));
+    units.push_back(MakeUnit(server.Url("/s" + std::to_string(i)), dir.File("s" + std::to_string(i))));
+    mgr.DownloadAsync(units.back());
+    // The song download panel's rule: the first error cancels every download.
+    units.back()->errorFun += [&](DownloadUnit&, const std::string&) {
+      ++errors;
+      mgr.ClearAllDownloads();
+    };
+    units.back()->completeFun += [&](DownloadUnit&) { ++others; };
+  }
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return errors > 0; }));
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return mgr.runningWorkers() == 0; }));
+  UpdateFrames(mgr, 20);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(others, 0);
+}
+
 TEST_F(DownloadMgrTest, Md5MismatchNeverReachesTheTarget) {
   server.Put("/wrong.bin", PatternBytes(3000, 7));
   const std::string target = dir.File("wrong.bin");
