@@ -95,9 +95,9 @@ void CurlTransfer::Configure(const HttpRequest& request) {
       break;
   }
   if (request.range) {
-    std::string spec = std::to_string(request.range->first) + "-";
-    if (request.range->last) spec += std::to_string(*request.range->last);
-    curl_easy_setopt(easy_, CURLOPT_RANGE, spec.c_str());
+    std::string rangeText = std::to_string(request.range->first) + "-";
+    if (request.range->last) rangeText += std::to_string(*request.range->last);
+    curl_easy_setopt(easy_, CURLOPT_RANGE, rangeText.c_str());
   }
   for (const auto& [name, value] : request.headers)
     headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
