@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/random/Random.h"
 
 // The bonus coin counter of the HUD: counts every coin picked up in a run into
 // GameManager::ExtraCoinNum and stays shown until a second after the latest one.
@@ -20,4 +21,8 @@ class ExtraBonus : public engine::Component {
 
  private:
   void Show(bool shown);
+  void FlyCoin();
+  void Land();
+  // Which arc a coin flies is cosmetic: kept out of the game's random sequence.
+  engine::Random flightRandom_{0xc01ULL};
 };

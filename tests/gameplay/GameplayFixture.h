@@ -17,6 +17,8 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/PathData.h"
 #include "gameplay/TouchLogic.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"

@@ -1,0 +1,144 @@
+#include "GameplayFixture.h"
+
+#include "audio/SoundManager.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "gameplay/GlobalColck.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+class SoundManagerTest : public GameplayFixture {
+ protected:
+  void Hit(NoteObject& note) {
+    EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteTrigger, nullptr, &note);
+  }
+  int Guns() {
+    auto& counts = SoundManager::Instance()->effectCounts;
+    return counts["btn1"] + counts["btn2"] + counts["btn3"];
+  }
+};
+
+TEST_F(SoundManagerTest, GunSoundsOnceABeatAfterTheLatestHit) {
+  SoundManager* sound = SoundManager::Instance();
+  sound->SetGunInterval(120.0f);
+  EXPECT_NEAR(sound->gunInterval, 0.525f, 1e-6f);
+  auto* holder = engine::GameObject::Create("Hit");
+  NoteObject* note = holder->AddComponent<NoteObject>();
+  note->Type = NoteType::Slider;
+  Hit(*note);
+  runner.RunFor(0.2);
+  Hit(*note);
+  runner.RunFor(0.5);
+  EXPECT_EQ(Guns(), 0);
+  runner.RunFor(0.05);
+  EXPECT_EQ(Guns(), 1);
+  runner.RunFor(1.0);
+  EXPECT_EQ(Guns(), 1);
+  EXPECT_EQ(sound->effectCounts["passGold3"], 2) << "a light note's hit sound";
+}
+
+TEST_F(SoundManagerTest, MusicResumesWhereTheTrackClockStands) {
+  auto song = Song("normal", 3, 60000);
+  auto clip = engine::AudioClip::Create("quiet", 1000, 1, std::vector<float>(60000, 0.0f));
+  levelText = "[]";
+  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, nullptr,
+                                                               GamePlayList{song, clip, 3});
+  engine::AudioSource* music = SoundManager::Instance()->backgourndMusic;
+  ASSERT_EQ(SoundManager::Instance()->GetBackMusic(), clip);
+  Start();
+  runner.RunFor(2.0);
+  EXPECT_TRUE(music->isPlaying());
+  game->GamePause();
+  const int paused = GlobalColck::GetTrackTime();
+  runner.RunFor(3.0);
+  EXPECT_EQ(GlobalColck::GetTrackTime(), paused) << "the clock stops with the music";
+  Start();
+  EXPECT_NEAR(static_cast<double>(music->timeSamples()), paused * 0.001 * 1000, 1.0);
+  runner.RunFor(1.0);
+  EXPECT_NEAR(GlobalColck::GetTrackTime(), paused + 1000, 1);
+
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, nullptr);
+  EXPECT_EQ(SoundManager::Instance()->GetBackMusic(), nullptr);
+  EXPECT_FALSE(music->isPlaying());
+}
+
+TEST_F(SoundManagerTest, SongSpeedSetsPitchAndTrackRate) {
+  auto song = Song("endless");
+  spawner->SetNoteList(*song, 3);
+  EXPECT_FLOAT_EQ(SoundManager::Instance()->backgourndMusic->pitch(), 1.3f);
+}
+
+class RunControlTest : public GameplayFixture {};
+
+TEST_F(RunControlTest, ProgressFollowsTheTrackDuringTheFirstPass) {
+  Play(Song("normal", 3, 10000));
+  Start();
+  runner.RunFor(5.0);
+  auto* progress = engine::GameObject::Find("Canvas/Canvas Dynamic/Progress")->GetComponent<engine::Image>();
+  EXPECT_NEAR(progress->fillAmount(), 0.5f, 0.01f);
+  EXPECT_NEAR(engine::GameObject::Find("Canvas/ProgressStar")->transform().localPosition().x, 0.0f, 5.0f);
+}
+
+TEST_F(RunControlTest, FocusLossStopsTheClockAndOfflineReturnPauses) {
+  Play(Song());
+  Start();
+  runner.RunFor(1.0);
+  engine.SetApplicationFocus(false);
+  const int stopped = GlobalColck::GetTrackTime();
+  runner.RunFor(1.0);
+  EXPECT_EQ(GlobalColck::GetTrackTime(), stopped);
+  engine.SetApplicationFocus(true);
+  EXPECT_FALSE(game->IsPlay);
+  EXPECT_TRUE(engine::GameObject::FindIncludingInactive("StartHint")->activeSelf());
+
+  Play(Song("online"));
+  runner.RunFor(3.6);
+  ASSERT_TRUE(game->IsPlay);
+  engine.SetApplicationFocus(false);
+  engine.SetApplicationFocus(true);
+  EXPECT_TRUE(game->IsPlay) << "an online match plays on";
+  const int before = GlobalColck::GetTrackTime();
+  runner.RunFor(0.5);
+  EXPECT_GT(GlobalColck::GetTrackTime(), before);
+}
+
+TEST_F(RunControlTest, BackToTheMenuDressesARandomLookAndRollsAgain) {
+  Play(Song());
+  Start();
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, nullptr);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, nullptr);
+  EXPECT_GE(game->CurrentSceneIndex, 2);
+  EXPECT_LE(game->CurrentSceneIndex, 6);
+  EXPECT_FALSE(engine::GameObject::Find("Canvas")->GetComponent<engine::Canvas>()->enabled());
+  EXPECT_FALSE(game->isCanRoll);
+  runner.RunFor(0.12);
+  EXPECT_TRUE(game->isCanRoll);
+}
+
+}  // namespace
+
+namespace {
+
+class ExtraBonusTest : public GameplayFixture {};
+
+TEST_F(ExtraBonusTest, CounterStaysUntilASecondAfterTheLatestCoinAndReadsTheTotal) {
+  Play(Song());
+  Start();
+  engine::GameObject* coinText = engine::GameObject::Find("Canvas/ExtraBonus/CoinText");
+  ASSERT_EQ(coinText, nullptr) << "hidden until a coin comes";
+  for (int i = 0; i < 10; ++i) {
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, nullptr);
+    runner.RunFor(0.1);
+  }
+  EXPECT_EQ(game->ExtraCoinNum, 10);
+  coinText = engine::GameObject::Find("Canvas/ExtraBonus/CoinText");
+  ASSERT_NE(coinText, nullptr);
+  runner.RunFor(0.85);
+  EXPECT_EQ(coinText->GetComponent<engine::Text>()->text(), "10");
+  EXPECT_TRUE(coinText->activeSelf());
+  runner.RunFor(0.1);
+  EXPECT_FALSE(coinText->activeSelf());
+}
+
+}  // namespace
