@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "content/CatalogueLevel.h"
+#include "content/GameConfig.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/io/DataDirectory.h"
@@ -36,11 +38,17 @@ int main(int argc, char** argv) {
   std::string songRecord;
   std::string pathWeights;
   HeadlessRun::Options run;
+  int levelId = -1;
+  std::string contentUrl;
   cli.add_option("--data-dir", dataDir, "Folder for the profile, downloads and logs");
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_flag("--autoplay", autoplay, "Let the scripted player play the level");
   cli.add_option("--level-file", levelFile, "Level file to play (plain JSON or the encrypted envelope)");
   cli.add_option("--song-record", songRecord, "One song-list record (17 values) as JSON");
+  cli.add_option("--level-id", levelId, "Level of the catalogue to play (downloaded song list, else built-in)")
+      ->excludes("--level-file")
+      ->excludes("--song-record");
+  cli.add_option("--content-url", contentUrl, "Base URL of the content server");
   cli.add_option("--path-weights", pathWeights, "Lane-weight file (default: the built-in GameData/PathWeight)");
   cli.add_option("--fps", run.fps, "Frames per second of the headless clock")->check(CLI::PositiveNumber);
   cli.add_option("--seed", run.seed, "Seed of the random generators");
@@ -50,10 +58,22 @@ int main(int argc, char** argv) {
   cli.add_flag("--first-play", run.firstPlay, "Treat a new profile as the player's first play");
   cli.set_version_flag("--version", app::GameVersion());
   CLI11_PARSE(cli, argc, argv);
+  GameConfig::SetContentBaseUrl(contentUrl);
 
   if (headless && autoplay) {
+    std::optional<CatalogueLevel> fromCatalogue;
+    if (levelId >= 0) {
+      std::string error;
+      fromCatalogue = CatalogueLevel::Find(levelId, dataDir, error);
+      if (!fromCatalogue) {
+        std::cerr << "temposight: " << error << "\n";
+        return 2;
+      }
+      levelFile = fromCatalogue->levelFile.string();
+      songRecord = fromCatalogue->songRecordFile.string();
+    }
     if (levelFile.empty() || songRecord.empty()) {
-      std::cerr << "temposight: --headless --autoplay needs --level-file and --song-record\n";
+      std::cerr << "temposight: --headless --autoplay needs --level-id, or --level-file and --song-record\n";
       return 2;
     }
     run.levelFile = levelFile;
