@@ -107,12 +107,25 @@ void HttpClient::Cancel(RequestId id) {
 }
 
 void HttpClient::Poll() {
+  // Gathered first: a callback may send or cancel requests, which changes callers_.
+  struct Report {
+    RequestId id;
+    int64_t received;
+    int64_t total;
+  };
+  std::vector<Report> reports;
   for (auto& [id, caller] : callers_) {
     if (!caller.progress) continue;
     const int64_t received = caller.counters->received.load();
     if (received == caller.reported) continue;
     caller.reported = received;
-    caller.progress(received, caller.counters->total.load());
+    reports.push_back({id, received, caller.counters->total.load()});
+  }
+  for (const Report& report : reports) {
+    auto it = callers_.find(report.id);
+    if (it == callers_.end()) continue;  // cancelled by an earlier callback
+    Progress progress = it->second.progress;
+    progress(report.received, report.total);
   }
   std::deque<std::pair<RequestId, HttpResponse>> finished;
   {

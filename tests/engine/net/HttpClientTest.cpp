@@ -219,6 +219,37 @@ TEST_F(HttpClientTest, DownloadWritesTheFileOnlyWhenCompleteWithProgress) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(HttpClientTest, CallbacksMaySendAndCancelRequests) {
+  const std::string big(2'000'000, 'b');
+  http.server.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "application/octet-stream"); });
+  http.server.Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    http.HoldUntilReleased();
+    res.set_content("held", "text/plain");
+  });
+  http.server.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content("small", "text/plain"); });
+  http.Start();
+  HttpRequest held;
+  held.url = http.Url("/held");
+  int heldCalls = 0;
+  const auto heldId = Http::Send(held, [&](const HttpResponse&) { ++heldCalls; });
+  std::optional<HttpResponse> bigDone, smallDone;
+  bool switched = false;
+  HttpRequest bigRequest;
+  bigRequest.url = http.Url("/big");
+  Http::Send(bigRequest, [&](const HttpResponse& r) { bigDone = r; }, [&](int64_t, int64_t) {
+    if (switched) return;
+    switched = true;
+    Http::Cancel(heldId);
+    Http::Get(http.Url("/small"), [&](const HttpResponse& r) { smallDone = r; });
+  });
+  ASSERT_TRUE(StepUntil([&] { return bigDone && smallDone; }));
+  http.release = true;
+  for (int i = 0; i < 20; ++i) runner.Step();
+  EXPECT_EQ(bigDone->body.size(), big.size());
+  EXPECT_EQ(smallDone->body, "small");
+  EXPECT_EQ(heldCalls, 0);
+}
+
 TEST(HttpTransferTest, RefusesSchemesOtherThanHttp) {
   for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://x", ""}) {
     HttpRequest request;
