@@ -147,3 +147,42 @@ TEST(HeadlessRunTest, GameBinaryPrintsOneJsonObject) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "content/AESUtils.h"
+#include "content/GameConfig.h"
+#include "engine/app/Engine.h"
+#include "engine/io/FileSystem.h"
+#include "gameplay/LevelFiles.h"
+
+namespace {
+
+TEST(LevelFilesTest, EncryptedLevelPlaysLikeThePlainOne) {
+  const auto plain = engine::FileSystem::ReadText(kFixtures / "all_types.json");
+  ASSERT_TRUE(plain);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "temposight-gameplay-envelope";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "level.txt") << VorniskTools::AESUtils::AESEncrypt(*plain, GameConfig::aesKey());
+  auto o = Options("song_normal.json");
+  const auto fromPlain = PlayLevel(o);
+  o.levelFile = dir / "level.txt";
+  const auto fromEnvelope = PlayLevel(o);
+  EXPECT_EQ(fromEnvelope.dump(), fromPlain.dump());
+  std::ofstream(dir / "broken.txt") << "not base64 at all";
+  o.levelFile = dir / "broken.txt";
+  const auto broken = PlayLevel(o);
+  EXPECT_EQ(broken["total_score"], 0) << "an unreadable level plays with no notes";
+  EXPECT_EQ(broken["won"], true) << "and still ends at the song's end";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LevelFilesTest, BuiltInLevelWinsAndIsReadThroughItsEnvelope) {
+  engine::Engine engine;
+  int entries = 0;
+  EXPECT_TRUE(LevelFiles::Load("Windfall-normal", [&](const nlohmann::ordered_json&) { ++entries; }));
+  EXPECT_GT(entries, 50);
+  EXPECT_FALSE(LevelFiles::Load("", [&](const nlohmann::ordered_json&) {}));
+}
+
+}  // namespace

@@ -116,6 +116,30 @@ TEST_F(RunControlTest, BackToTheMenuDressesARandomLookAndRollsAgain) {
   EXPECT_TRUE(game->isCanRoll);
 }
 
+TEST_F(RunControlTest, PreviewResumesTheRollATenthLater) {
+  game->LoadSceneObj(4);
+  EXPECT_FALSE(game->isCanRoll);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::Preview, nullptr);
+  runner.RunFor(0.05);
+  EXPECT_FALSE(game->isCanRoll);
+  runner.RunFor(0.07);
+  EXPECT_TRUE(game->isCanRoll);
+}
+
+TEST_F(RunControlTest, EndlessBannerShowsTheLoopFromSixSecondsForTwo) {
+  Play(Song("endless", 3, 500));
+  Start();
+  while (game->endlessLoopCount == 0) runner.Step();
+  auto banner = [] { return engine::GameObject::Find("Canvas/EndlessBanner/Endless/Text"); };
+  runner.RunFor(5.9);
+  EXPECT_EQ(banner(), nullptr);
+  runner.RunFor(0.2);
+  ASSERT_NE(banner(), nullptr);
+  EXPECT_EQ(banner()->GetComponent<engine::Text>()->text(), "1");
+  runner.RunFor(2.2);
+  EXPECT_EQ(banner(), nullptr);
+}
+
 }  // namespace
 
 namespace {
