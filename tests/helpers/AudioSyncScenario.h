@@ -55,6 +55,7 @@ struct Result {
   std::string device;
   int frames = 0;
   std::vector<double> diffsMs;     // track time minus heard position, every running frame
+  std::vector<double> steadyDiffsMs;  // the same against the heard position on a steady clock
   std::vector<double> rawDiffsMs;  // the same against the unsmoothed offset minus latency
   std::vector<double> resumeJumpsMs;  // in the written file: resumed position minus stopped one
   int resumesFound = 0;
@@ -102,6 +103,7 @@ class OffsetPoller {
     double time;
     double frames;
     int segment;
+    int group;  // changes at every seek and every pitch change: one straight line each
   };
   explicit OffsetPoller(unsigned source) : source_(source) {
     getI64_ = reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
@@ -114,7 +116,16 @@ class OffsetPoller {
   void BeginSegment(double startFrames) {
     std::lock_guard lock(mutex_);
     ++segment_;
+    ++group_;
     segmentStart_ = startFrames;
+  }
+  void BeginGroup() {
+    std::lock_guard lock(mutex_);
+    ++group_;
+  }
+  int group() {
+    std::lock_guard lock(mutex_);
+    return group_;
   }
   std::vector<Corner> corners() {
     std::lock_guard lock(mutex_);
@@ -134,7 +145,7 @@ class OffsetPoller {
       const double now = Now();
       {
         std::lock_guard lock(mutex_);
-        if (frames != last && frames > segmentStart_) corners_.push_back({now, frames, segment_});
+        if (frames != last && frames > segmentStart_) corners_.push_back({now, frames, segment_, group_});
       }
       last = frames;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -146,6 +157,7 @@ class OffsetPoller {
   std::mutex mutex_;
   std::vector<Corner> corners_;
   int segment_ = 0;
+  int group_ = 0;
   double segmentStart_ = 1e18;
   std::thread thread_;
 };
@@ -156,6 +168,7 @@ struct Frame {
   int segment;
   double rawHeardMs;  // offset now minus latency, as the game could read it
   float pitch;
+  int group;
 };
 struct Segment {
   double startFrames;
@@ -267,6 +280,30 @@ inline double HeardAt(const std::vector<OffsetPoller::Corner>& corners, size_t& 
   return std::max(seg.startFrames, offset - latencySeconds * rate) * 1000.0 / 44100.0;
 }
 
+// The heard position on a steady output clock: a real output plays its queue at an even rate
+// whatever the mixer thread's scheduling, so the offset's update moments are fitted with a
+// straight line over +-0.1 s (one line per seek and pitch) instead of joined point to point.
+inline double HeardOnSteadyClock(const std::vector<OffsetPoller::Corner>& corners, double t, int group,
+                                 const Segment& seg, float pitch, double latencySeconds, double fallbackMs) {
+  const auto lo = std::lower_bound(corners.begin(), corners.end(), t - 0.1,
+                                   [](const OffsetPoller::Corner& c, double v) { return c.time < v; });
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (auto it = lo; it != corners.end() && it->time <= t + 0.1; ++it) {
+    if (it->group != group) continue;
+    const double x = it->time - t;
+    n += 1;
+    sx += x;
+    sy += it->frames;
+    sxx += x * x;
+    sxy += x * it->frames;
+  }
+  const double det = n * sxx - sx * sx;
+  if (n < 6 || std::fabs(det) < 1e-12) return fallbackMs;
+  const double atT = (sy * sxx - sx * sxy) / det;
+  const double rate = 44100.0 * pitch;
+  return std::max(seg.startFrames, atT - latencySeconds * rate) * 1000.0 / 44100.0;
+}
+
 inline void WriteConfig(const Options& o) {
   std::filesystem::create_directories(o.workDir);
   std::ofstream conf(o.workDir / "alsoft.conf");
@@ -328,11 +365,12 @@ inline Result Run(const Options& o, engine::Engine& eng, const Player& player) {
     const auto reading = device->ReadOffset(music->voiceId());
     latency = reading.latencySeconds;
     const double raw = std::max(segments.back().startFrames, reading.frames - latency * 44100.0 * pitch);
-    frames.push_back({now, track, segment, raw * 1000.0 / 44100.0, pitch});
+    frames.push_back({now, track, segment, raw * 1000.0 / 44100.0, pitch, poller->group()});
     if (!fast && playTime >= o.fastFrom) {
       fast = true;
       pitch = o.fastPitch;
       player.setSpeed(pitch);
+      poller->BeginGroup();
     }
     if (nextPause < pauseAt.size() && playTime >= pauseAt[nextPause]) {
       player.pause();
@@ -359,6 +397,8 @@ inline Result Run(const Options& o, engine::Engine& eng, const Player& player) {
     const Segment& seg = segments[static_cast<size_t>(f.segment - 1)];
     const double heard = HeardAt(corners, cursor, f.time, f.segment, seg, f.pitch, latency);
     result.diffsMs.push_back(f.trackMs - heard);
+    const double steady = HeardOnSteadyClock(corners, f.time, f.group, seg, f.pitch, latency, heard);
+    result.steadyDiffsMs.push_back(f.trackMs - steady);
     result.rawDiffsMs.push_back(f.trackMs - f.rawHeardMs);
     if (std::getenv("SYNC_TRACE")) {
       std::fprintf(stderr, "%.4f seg %d track %d heard %.2f raw %.2f diff %.2f\n", f.time, f.segment,

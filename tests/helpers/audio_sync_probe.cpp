@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
   out["p50"] = syncscenario::Percentile(r.diffsMs, 0.5);
   out["p99"] = syncscenario::Percentile(r.diffsMs, 0.99);
   out["max"] = syncscenario::MaxAbs(r.diffsMs);
+  out["steadyP99"] = syncscenario::Percentile(r.steadyDiffsMs, 0.99);
+  out["steadyMax"] = syncscenario::MaxAbs(r.steadyDiffsMs);
   out["rawP99"] = syncscenario::Percentile(r.rawDiffsMs, 0.99);
   out["rawMax"] = syncscenario::MaxAbs(r.rawDiffsMs);
   out["latencyMs"] = r.latencyMs;

@@ -10,6 +10,7 @@ void PlaybackSmoother::Reset(double offsetFrames) {
   lastOffset_ = offsetFrames;
   moving_ = false;
   hasTime_ = false;
+  updates_ = 0;
 }
 
 double PlaybackSmoother::Update(double offsetFrames, double nowSeconds, double framesPerSecond,
@@ -39,8 +40,13 @@ double PlaybackSmoother::Update(double offsetFrames, double nowSeconds, double f
   const double snapLimit = 4.0 * periodSeconds * framesPerSecond + 0.05 * framesPerSecond;
   if (std::fabs(error) > snapLimit) {
     estimate_ = target;
+    updates_ = 0;
   } else {
-    estimate_ = predicted + kGain * error;
+    // Right after a start every reading is worth as much as the history: average them all,
+    // then settle to the steady gain.
+    ++updates_;
+    const double gain = std::max(kGain, 1.0 / (updates_ + 1));
+    estimate_ = predicted + gain * error;
   }
   return estimate_;
 }

@@ -5,7 +5,8 @@ namespace engine {
 // Turns a playback offset that jumps forward once per mixer period into a steady position.
 // A reading taken at a random moment is on average half a period old, so the estimate runs on
 // its own at the playback rate and is pulled a little toward (reading + half a period) on every
-// update. Large disagreements (seek, loop, underrun) snap to the reading.
+// update (harder just after a start, while there is little history). Large disagreements (seek,
+// loop, underrun) snap to the reading.
 class PlaybackSmoother {
  public:
   // Gain per update: time constant of about ten frames, so half-period reading noise averages out.
@@ -24,6 +25,7 @@ class PlaybackSmoother {
   double lastNow_ = 0.0;
   bool moving_ = false;
   bool hasTime_ = false;
+  int updates_ = 0;
 };
 
 }  // namespace engine
