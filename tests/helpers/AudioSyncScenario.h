@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,6 +410,25 @@ inline Result Run(const Options& o, engine::Engine& eng, const Player& player) {
   audio.UseSilentDevice();
   AnalyseWave(o.workDir / "mix.wav", song->pcm(), segments, result);
   return result;
+}
+
+inline nlohmann::json ToJson(const Result& r) {
+  nlohmann::json out;
+  out["opened"] = r.opened;
+  out["device"] = r.device;
+  out["frames"] = r.frames;
+  out["p50"] = Percentile(r.diffsMs, 0.5);
+  out["p99"] = Percentile(r.diffsMs, 0.99);
+  out["max"] = MaxAbs(r.diffsMs);
+  out["steadyP99"] = Percentile(r.steadyDiffsMs, 0.99);
+  out["steadyMax"] = MaxAbs(r.steadyDiffsMs);
+  out["rawP99"] = Percentile(r.rawDiffsMs, 0.99);
+  out["rawMax"] = MaxAbs(r.rawDiffsMs);
+  out["latencyMs"] = r.latencyMs;
+  out["periodMs"] = r.periodMs;
+  out["resumesFound"] = r.resumesFound;
+  out["resumeJumpsMs"] = r.resumeJumpsMs;
+  return out;
 }
 
 }  // namespace syncscenario

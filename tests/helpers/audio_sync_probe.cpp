@@ -67,21 +67,7 @@ int main(int argc, char** argv) {
     cachedFrame = -1;
   };
   const auto r = syncscenario::Run(o, eng, player);
-  nlohmann::json out;
-  out["opened"] = r.opened;
-  out["device"] = r.device;
-  out["frames"] = r.frames;
-  out["p50"] = syncscenario::Percentile(r.diffsMs, 0.5);
-  out["p99"] = syncscenario::Percentile(r.diffsMs, 0.99);
-  out["max"] = syncscenario::MaxAbs(r.diffsMs);
-  out["steadyP99"] = syncscenario::Percentile(r.steadyDiffsMs, 0.99);
-  out["steadyMax"] = syncscenario::MaxAbs(r.steadyDiffsMs);
-  out["rawP99"] = syncscenario::Percentile(r.rawDiffsMs, 0.99);
-  out["rawMax"] = syncscenario::MaxAbs(r.rawDiffsMs);
-  out["latencyMs"] = r.latencyMs;
-  out["periodMs"] = r.periodMs;
-  out["resumesFound"] = r.resumesFound;
-  out["resumeJumpsMs"] = r.resumeJumpsMs;
+  const nlohmann::json out = syncscenario::ToJson(r);
   std::cout << out.dump() << std::endl;
   return 0;
 }
