@@ -1,12 +1,16 @@
 #include "audio/SoundManager.h"
 
 #include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/SongData.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/random/Random.h"
+#include "gameplay/GameManager.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/NoteObject.h"
 #include "ui/EventManager.h"
@@ -21,7 +25,9 @@ SoundManager* SoundManager::Instance() { return g_instance; }
 void SoundManager::Awake() {
   g_instance = this;
   if (!backgourndMusic) backgourndMusic = gameObject()->AddComponent<engine::AudioSource>();
-  soundNames = {"passGold", "star", "passGold3", "passGold4", "passCool", "brokeCoin"};
+  GlobalColck::FollowMusic(backgourndMusic);
+  soundNames = {MusicName::typeOne, MusicName::typeTwo,    MusicName::typeThree,
+                MusicName::typeFour, MusicName::typeOneCool, MusicName::brokeCoin};
   using engine::Component;
   EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this,
                                                          [this](Component*, NoteObject* n) { OnNoteTrigger(n); });
@@ -30,6 +36,7 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::OnDestroy() {
+  gunSeq.Kill();
   if (g_instance == this) g_instance = nullptr;
 }
 
@@ -54,11 +61,14 @@ void SoundManager::SetTrackTime(int time) {
 }
 
 void SoundManager::RecycleAudio() {
-  // Built-in and downloaded clips are both released by dropping the last reference.
   if (backgourndMusic) {
     backgourndMusic->Stop();
     backgourndMusic->SetClip(nullptr);
   }
+  // A built-in song leaves the resource cache; a downloaded clip dies with its last reference.
+  const GameManager* game = GameManager::Instance();
+  const bool builtIn = game && game->GetPlayingSong() && game->GetPlayingSong()->SongUrl.empty();
+  if (builtIn && clip_) engine::AudioResources::Unload(clip_);
   clip_.reset();
 }
 
@@ -69,33 +79,36 @@ void SoundManager::PlayEffect(const std::string& name) {
 
 void SoundManager::OnGameStart() {
   GlobalColck::stopwatch().Start();
-  if (backgourndMusic && clip_) {
-    if (backgourndMusic->isPaused()) {
-      backgourndMusic->UnPause();
-    } else {
-      backgourndMusic->Play();
-    }
-  }
+  if (!backgourndMusic || !clip_) return;
+  // Seek first, then play: the music starts where the track clock stands (0 at a run's start,
+  // the paused position after a pause), with no mixer period of the old position in between.
   SetTrackTime(GlobalColck::GetTrackTime());
+  if (backgourndMusic->isPaused()) {
+    backgourndMusic->UnPause();
+  } else {
+    backgourndMusic->Play();
+  }
+  GlobalColck::OnMusicStarted();
 }
 
 void SoundManager::OnGamePause() {
   GlobalColck::stopwatch().Stop();
-  if (backgourndMusic) backgourndMusic->Pause();
+  if (!backgourndMusic) return;
+  backgourndMusic->Pause();
+  GlobalColck::OnMusicPaused();
+}
+
+void SoundManager::PlayGunSound() {
+  PlayEffect("btn" + std::to_string(gunRandom_.Range(1, 4)));
 }
 
 void SoundManager::OnNoteTrigger(NoteObject* note) {
-  const uint64_t seq = ++gunSeq_;
-  engine::Engine::Get().delays().After(
-      gunInterval,
-      [this, seq] {
-        if (seq != gunSeq_) return;
-        PlayEffect("btn" + std::to_string(gunRandom_.Range(1, 4)));
-      },
-      engine::Ref<engine::Object>(this));
+  // One gun sound, one beat (plus 5 %) after the latest hit: every hit restarts the wait.
+  gunSeq.Kill();
+  gunSeq = engine::Sequence::Create(this).AppendInterval(gunInterval).AppendCallback([this] { PlayGunSound(); });
   if (!note || note->Type == NoteType::Normal) return;
   if (note->Type == NoteType::MoreHit && note->Length == 0) {
-    PlayEffect("passGold4_2");
+    PlayEffect(MusicName::typeFour_2);
   } else {
     PlayEffect(soundNames[static_cast<size_t>(note->Type)]);
   }

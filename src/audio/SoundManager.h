@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/random/Random.h"
+#include "engine/tween/Sequence.h"
 
 namespace engine {
 class AudioClip;
@@ -36,6 +37,8 @@ class SoundManager : public engine::Component {
   static void PlayEffect(const std::string& name);
 
   std::vector<std::string> soundNames;
+  // The pending gun sound.
+  engine::Sequence gunSeq;
   float gunInterval = 0.0f;
 
   // Plays the run's music (scene data; made at creation when absent).
@@ -48,8 +51,8 @@ class SoundManager : public engine::Component {
   void OnNoteTrigger(class NoteObject* note);
   void OnGameStart();
   void OnGamePause();
+  void PlayGunSound();
   std::shared_ptr<engine::AudioClip> clip_;
-  uint64_t gunSeq_ = 0;
   // Which gun sound plays is cosmetic: its draws stay out of the game's random sequence.
-  engine::Random gunRandom_{0x9a17c0deULL};  // bumped to kill the pending gun sound
+  engine::Random gunRandom_{0x9a17c0deULL};
 };
