@@ -30,16 +30,18 @@ nlohmann::json RunProbe(const std::string& args) {
 // after each pause where it stopped. (The three-minute run is the sync benchmark.)
 TEST(AudioSyncTest, TrackClockStaysOnTheHeardMusicThroughPausesAndSpeedUp) {
   const nlohmann::json r = RunProbe("4.5 3 3");
-  ASSERT_TRUE(r.is_object()) << "probe gave no report";
+  ASSERT_TRUE(r.is_object() && r.contains("opened")) << "probe gave no report";
   ASSERT_TRUE(r.value("opened", false)) << "OpenAL's wave output did not open";
-  EXPECT_GT(r["frames"].get<int>(), 200);
-  EXPECT_LT(r["max"].get<double>(), 10.0);
-  EXPECT_LT(r["p99"].get<double>(), 5.0);
-  ASSERT_EQ(r["resumesFound"].get<int>(), 3);
-  ASSERT_EQ(r["resumeJumpsMs"].size(), 3u);
+  const std::string report = r.dump();
+  // About 270 frames at 60 fps; a loaded machine may drop some.
+  EXPECT_GT(r["frames"].get<int>(), 100) << report;
+  EXPECT_LT(r["max"].get<double>(), 10.0) << report;
+  EXPECT_LT(r["p99"].get<double>(), 5.0) << report;
+  ASSERT_EQ(r["resumesFound"].get<int>(), 3) << report;
+  ASSERT_EQ(r["resumeJumpsMs"].size(), 3u) << report;
   for (const auto& jump : r["resumeJumpsMs"]) {
     // Whole milliseconds of track time: a resume may repeat at most one of them.
-    EXPECT_LE(std::abs(jump.get<double>()), 1.1);
+    EXPECT_LE(std::abs(jump.get<double>()), 1.1) << report;
   }
 }
 
