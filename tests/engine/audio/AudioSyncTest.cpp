@@ -35,8 +35,13 @@ TEST(AudioSyncTest, TrackClockStaysOnTheHeardMusicThroughPausesAndSpeedUp) {
   const std::string report = r.dump();
   // About 270 frames at 60 fps; a loaded machine may drop some.
   EXPECT_GT(r["frames"].get<int>(), 100) << report;
-  EXPECT_LT(r["max"].get<double>(), 10.0) << report;
-  EXPECT_LT(r["p99"].get<double>(), 5.0) << report;
+  // Against the heard position on the output's steady clock: within 10 ms at every frame.
+  EXPECT_LT(r["steadyMax"].get<double>(), 10.0) << report;
+  EXPECT_LT(r["steadyP99"].get<double>(), 5.0) << report;
+  // Against the offset joined point to point, the mixer thread's own scheduling shows too: a
+  // starved thread mixes late and then catches up (seen up to 14 ms on a machine loaded 2x over).
+  EXPECT_LT(r["max"].get<double>(), 25.0) << report;
+  EXPECT_LT(r["p99"].get<double>(), 10.0) << report;
   ASSERT_EQ(r["resumesFound"].get<int>(), 3) << report;
   ASSERT_EQ(r["resumeJumpsMs"].size(), 3u) << report;
   for (const auto& jump : r["resumeJumpsMs"]) {
