@@ -33,7 +33,7 @@ std::shared_ptr<AudioClip> Song(double seconds) {
 void PostStart() { EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, nullptr, false); }
 void PostPause() { EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GamePause, nullptr); }
 
-class SoundManagerTest : public ::testing::Test {
+class SongPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine.scenes().CreateEmptyScene("Game");
@@ -62,7 +62,7 @@ class SoundManagerTest : public ::testing::Test {
   SoundManager* sound = nullptr;
 };
 
-TEST_F(SoundManagerTest, GunIntervalIsOneBeatPlusFivePercent) {
+TEST_F(SongPlayerTest, GunIntervalIsOneBeatPlusFivePercent) {
   sound->SetGunInterval(120.0f);
   EXPECT_FLOAT_EQ(sound->gunInterval, 0.525f);
   sound->SetGunInterval(100.0f);
@@ -71,7 +71,7 @@ TEST_F(SoundManagerTest, GunIntervalIsOneBeatPlusFivePercent) {
 
 // Two hits 0.2 s apart at 120 BPM: the first hit's gun sound is cancelled by the second, and one
 // gun sound comes 0.525 s after the second.
-TEST_F(SoundManagerTest, OneGunSoundOneBeatAfterTheLastOfTwoHits) {
+TEST_F(SongPlayerTest, OneGunSoundOneBeatAfterTheLastOfTwoHits) {
   sound->SetGunInterval(120.0f);
   const std::vector<std::string> guns = {"btn1", "btn2", "btn3"};
   NoteObject* note = MakeNote(NoteType::Normal);
@@ -87,7 +87,7 @@ TEST_F(SoundManagerTest, OneGunSoundOneBeatAfterTheLastOfTwoHits) {
   EXPECT_NEAR(shots[0].time - secondHit, 0.525, 0.0051);
 }
 
-TEST_F(SoundManagerTest, HitSoundFollowsTheNoteType) {
+TEST_F(SongPlayerTest, HitSoundFollowsTheNoteType) {
   struct Case {
     NoteType type;
     int length;
@@ -114,10 +114,10 @@ TEST_F(SoundManagerTest, HitSoundFollowsTheNoteType) {
   }
 }
 
-class SoundManagerClockTest : public SoundManagerTest {
+class SongPlayerClockTest : public SongPlayerTest {
  protected:
   void SetUp() override {
-    SoundManagerTest::SetUp();
+    SongPlayerTest::SetUp();
     notes = GameObject::Create("NoteManager")->AddComponent<NoteManager>();
     notes->SongSpeed = 1.0f;
   }
@@ -126,7 +126,7 @@ class SoundManagerClockTest : public SoundManagerTest {
 };
 
 // After a pause of 3 s the music goes on exactly where the track clock stands, not 3 s later.
-TEST_F(SoundManagerClockTest, MusicResumesWhereTheClockStandsAfterAThreeSecondPause) {
+TEST_F(SongPlayerClockTest, MusicResumesWhereTheClockStandsAfterAThreeSecondPause) {
   for (float speed : {1.0f, 1.5f}) {
     notes->SongSpeed = speed;
     sound->SetBackMusic(Song(20.0));
@@ -148,7 +148,7 @@ TEST_F(SoundManagerClockTest, MusicResumesWhereTheClockStandsAfterAThreeSecondPa
   }
 }
 
-TEST_F(SoundManagerClockTest, SetTrackTimeMovesTheMusicBySamplePosition) {
+TEST_F(SongPlayerClockTest, SetTrackTimeMovesTheMusicBySamplePosition) {
   sound->SetBackMusic(AudioClip::Create("song22k", 22050, 2, std::vector<float>(22050 * 2 * 10, 0.0f)));
   sound->SetTrackTime(1234);
   EXPECT_EQ(sound->backgourndMusic->timeSamples(), 27209);  // 1234 * 0.001 * 22050, truncated
@@ -156,7 +156,7 @@ TEST_F(SoundManagerClockTest, SetTrackTimeMovesTheMusicBySamplePosition) {
   EXPECT_EQ(sound->backgourndMusic->timeSamples(), 0);
 }
 
-TEST_F(SoundManagerClockTest, ARunWithoutMusicIsSilentButTheClockRuns) {
+TEST_F(SongPlayerClockTest, ARunWithoutMusicIsSilentButTheClockRuns) {
   sound->SetBackMusic(nullptr);
   PostStart();
   runner.RunFor(1.0);
@@ -166,7 +166,7 @@ TEST_F(SoundManagerClockTest, ARunWithoutMusicIsSilentButTheClockRuns) {
 }
 
 // On the silent device the reading is the bare stopwatch formula, to the millisecond.
-TEST_F(SoundManagerClockTest, SilentDeviceKeepsTheBareClockExactly) {
+TEST_F(SongPlayerClockTest, SilentDeviceKeepsTheBareClockExactly) {
   notes->SongSpeed = 1.3f;
   sound->SetBackMusic(Song(30.0));
   sound->SetMusicPitch(1.3f);
@@ -178,7 +178,7 @@ TEST_F(SoundManagerClockTest, SilentDeviceKeepsTheBareClockExactly) {
   }
 }
 
-TEST_F(SoundManagerClockTest, RecycleReleasesTheClip) {
+TEST_F(SongPlayerClockTest, RecycleReleasesTheClip) {
   sound->SetBackMusic(Song(5.0));
   PostStart();
   runner.Step(3);
@@ -220,7 +220,7 @@ class DriftingDevice : public NullAudioDevice {
   double pitch_ = 1.0;
 };
 
-TEST_F(SoundManagerClockTest, TrackTimeFollowsAnOutputWithItsOwnClock) {
+TEST_F(SongPlayerClockTest, TrackTimeFollowsAnOutputWithItsOwnClock) {
   HeadlessRunner runner60(engine, 60);
   AudioSystem::Get().UseDevice(std::make_unique<DriftingDevice>());
   sound->SetBackMusic(Song(200.0));
