@@ -1,6 +1,7 @@
 #include "gameplay/NoteManager.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "content/DataManager.h"
 #include "content/SongData.h"
@@ -165,9 +166,23 @@ NoteObject* NoteManager::TakeNoteObject() {
 void NoteManager::CreateNote() {
   lastNote = NoteList[static_cast<size_t>(noteTimeIndex)];
   int a = DrawLaneMove(pathList, lastNotePath);
-  if (!lastNote.Path.empty() && lastNote.Path != "0") a = TextValue::ToInt(lastNote.Path) - lastNotePath;
+  // Lane and offset texts are read only now; a text that is no number keeps the drawn value
+  // rather than stopping the run.
+  if (!lastNote.Path.empty() && lastNote.Path != "0") {
+    try {
+      a = TextValue::ToInt(lastNote.Path) - lastNotePath;
+    } catch (const std::invalid_argument&) {
+      engine::Log::Warnf(kTag, "note {}: lane '{}' is no number", noteTimeIndex + 1, lastNote.Path);
+    }
+  }
   float offset = CalcOffest(a);
-  if (!lastNote.Offset.empty()) offset = TextValue::ToFloat(lastNote.Offset);
+  if (!lastNote.Offset.empty()) {
+    try {
+      offset = TextValue::ToFloat(lastNote.Offset);
+    } catch (const std::invalid_argument&) {
+      engine::Log::Warnf(kTag, "note {}: offset '{}' is no number", noteTimeIndex + 1, lastNote.Offset);
+    }
+  }
   NoteObject* obj = TakeNoteObject();
   obj->gameObject()->SetName("Note" + std::to_string(noteTimeIndex + 1));
   engine::Transform& t = obj->gameObject()->transform();

@@ -3,6 +3,7 @@
 #include "gameplay/EffectManager.h"
 #include "gameplay/GameAnimations.h"
 #include "gameplay/GlobalColck.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ TEST_F(GameManagerTest, CoolBreaksComboAndFullComboButNotAllClear) {
   Perfect();
   Perfect();
   EXPECT_EQ(game->Combo, 2);
+  EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Combo")->GetComponent<engine::Text>()->text(), "x2");
+  EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Score")->GetComponent<engine::Text>()->text(), "300");
   Cool();
   EXPECT_EQ(game->Combo, 0);
   EXPECT_FALSE(game->isFullCombo);
@@ -43,6 +46,8 @@ TEST_F(GameManagerTest, CoolBreaksComboAndFullComboButNotAllClear) {
   Perfect();
   LoseHp();
   EXPECT_EQ(game->HP, 2);
+  EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP3")->GetComponent<engine::Image>()->sprite(), "heart_dark");
+  EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP2")->GetComponent<engine::Image>()->sprite(), "heart_bright");
   EXPECT_TRUE(game->isFullCombo);
   EXPECT_FALSE(game->isAllClear);
 }

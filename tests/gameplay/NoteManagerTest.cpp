@@ -236,3 +236,22 @@ TEST_F(NoteManagerTest, ParkedNotesAreReusedOldestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+class NoteManagerContentTest : public GameplayFixture {};
+
+TEST_F(NoteManagerContentTest, BrokenLaneTextsKeepTheDrawnValues) {
+  spawner->lastNotePath = 3;
+  Play(Song("normal", 3, 100000, 1.0f, "Stay"), R"([[0,"two",1],[10,2,1,"","wide"],[20,9,1],[30,"",1]])");
+  Start();
+  runner.Step(6);
+  ASSERT_EQ(Notes().size(), 4u);
+  EXPECT_NEAR(Notes()[0]->gameObject()->transform().localPosition().x, 0.2f, 1e-5f) << "stays in lane 3";
+  EXPECT_NEAR(Notes()[1]->gameObject()->transform().localPosition().x, -0.2f, 1e-5f) << "offset 0 of the set";
+  EXPECT_NEAR(Notes()[2]->gameObject()->transform().localPosition().x, 0.4f * 9 - 1.0f, 1e-5f) << "the level's lane wins";
+  const float x = Notes()[3]->gameObject()->transform().localPosition().x;
+  EXPECT_NEAR(x, 0.6f, 1e-5f) << "from lane 9 the next draw moves back into lane 4";
+}
+
+}  // namespace
