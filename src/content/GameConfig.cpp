@@ -1,9 +1,13 @@
 #include "content/GameConfig.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/app/Engine.h"
 #include "engine/io/DataDirectory.h"
+#include "engine/io/FileSystem.h"
 
 namespace {
 
@@ -26,6 +30,23 @@ std::string Setting(const std::string& override, const char* environmentVariable
   if (!override.empty()) return override;
   if (const char* env = std::getenv(environmentVariable); env && *env) return env;
   return fallback;
+}
+
+// An engine that keeps its store in memory (a test's) gets a folder of its own for the files too,
+// removed when the process ends, so it never reads or writes the player's real data.
+std::string EphemeralDataPath() {
+  static const std::filesystem::path path = [] {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("temposight-memory-" + std::to_string(::getpid()));
+    engine::FileSystem::CreateDirectories(dir);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(
+          std::filesystem::temp_directory_path() / ("temposight-memory-" + std::to_string(::getpid())), ec);
+    });
+    return dir;
+  }();
+  return path.string();
 }
 
 }  // namespace
@@ -52,12 +73,15 @@ std::string GameConfig::avatarURL() { return contentBaseUrl() + "/music/avatar/"
 
 // The engine's data directory; it is fixed for the life of an engine, so deriving the paths on
 // each call gives the same text every time while letting each test engine have its own folder.
+// Without an engine (the tools) it is the resolved data directory.
 std::string GameConfig::persistentDataPath() {
   std::string path;
-  if (engine::Engine::HasInstance() && !engine::Engine::Get().dataDir().empty()) {
-    path = engine::Engine::Get().dataDir().string();
-  } else {
+  if (!engine::Engine::HasInstance()) {
     path = engine::DataDirectory::Resolve().string();
+  } else if (engine::Engine::Get().dataDir().empty()) {
+    path = EphemeralDataPath();
+  } else {
+    path = engine::Engine::Get().dataDir().string();
   }
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;

@@ -25,6 +25,14 @@ TEST_F(GameConfigTest, LocalPathsContinueTheDataDirectory) {
   EXPECT_EQ(std::string(GameConfig::kDefaultAesKey).size(), 32u);
 }
 
+TEST(GameConfigMemoryEngineTest, EngineWithoutDataDirectoryGetsAFolderOfItsOwn) {
+  engine::Engine memoryEngine;
+  const std::string p = GameConfig::persistentDataPath();
+  EXPECT_NE(p.find("temposight-memory-"), std::string::npos) << p;
+  EXPECT_TRUE(engine::FileSystem::IsDirectory(p));
+  EXPECT_EQ(GameConfig::songlistPatch(), p + "/GameData/SongList_v2.json");
+}
+
 TEST_F(GameConfigTest, ServerAddressesComeFromFlagThenEnvironmentThenLoopback) {
   unsetenv(GameConfig::kContentUrlEnvironmentVariable);
   GameConfig::SetContentBaseUrl("");
