@@ -11,6 +11,8 @@
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/KeyValueStore.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 
@@ -76,6 +78,40 @@ void BM_TweenChurn100PerFrame(benchmark::State& state) {
   ReportAllocations(state, before);
 }
 BENCHMARK(BM_TweenChurn100PerFrame)->Unit(benchmark::kMicrosecond);
+
+// One contact step with 200 notes flying toward one trigger volume that sweeps sideways, as in a
+// run: every note moves each frame; a few touch the volume at a time.
+void BM_ContactStep200Notes(benchmark::State& state) {
+  Engine engine;
+  engine.scenes().CreateEmptyScene("Bench");
+  GameObject* volume = GameObject::Create("Volume");
+  auto* trigger = volume->AddComponent<BoxCollider>();
+  trigger->SetTrigger(true);
+  trigger->SetSize({0.3f, 0.3f, 0.1f});
+  std::vector<Transform*> notes;
+  for (int i = 0; i < 200; ++i) {
+    GameObject* note = GameObject::Create("Note");
+    note->transform().SetPosition({-0.6f + 0.4f * static_cast<float>(i % 4), 0.0f, 0.15f * static_cast<float>(i)});
+    note->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    notes.push_back(&note->transform());
+  }
+  PhysicsSystem& physics = engine.System<PhysicsSystem>();
+  int frame = 0;
+  auto step = [&] {
+    for (Transform* t : notes) {
+      glm::vec3 p = t->position();
+      p.z = p.z < -1.0f ? 30.0f : p.z - 20.0f / 60.0f;  // wrap to the far end (a teleport)
+      t->SetPosition(p);
+    }
+    volume->transform().SetPosition({std::sin(static_cast<float>(frame++) * 0.05f) * 0.6f, 0.0f, 0.0f});
+    physics.Step();
+  };
+  for (int i = 0; i < 120; ++i) step();
+  const long long before = bench::Allocations();
+  for (auto _ : state) step();
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_ContactStep200Notes)->Unit(benchmark::kMicrosecond);
 
 // 1,000 pending delayed actions; each runs after 10 frames and schedules itself again, so about
 // 100 are due every frame.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 
@@ -112,19 +113,27 @@ void PhysicsSystem::Step() {
 
   // 1. Where every collider is now, and where it was at the previous step.
   bodies_.clear();
+  glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
   for (const Ref<Collider>& ref : colliders_) {
     Collider* c = ref.Get();
     if (!c || !c->registered_) continue;
-    Body body{c, c->worldBounds(), {}, 0.0f, 0.0f};
+    Body body{c, c->worldBounds(), {}, 0.0f, 0.0f, c->isTrigger()};
     const bool swept = c->hasPrevious_ &&
                        glm::length(body.now.center - c->previousCenter_) <= teleportDistance_;
     body.from = swept ? c->previousCenter_ : body.now.center;
-    body.sweepMinX = std::min(body.from.x, body.now.center.x) - body.now.extents.x;
-    body.sweepMaxX = std::max(body.from.x, body.now.center.x) + body.now.extents.x;
+    low = glm::min(low, body.now.center);
+    high = glm::max(high, body.now.center);
     bodies_.push_back(body);
   }
+  // Sweep along the axis the bodies spread most on (notes line up in depth, not across).
+  const glm::vec3 spread = high - low;
+  const int axis = spread.z > spread.x ? (spread.z > spread.y ? 2 : 1) : (spread.x > spread.y ? 0 : 1);
+  for (Body& body : bodies_) {
+    body.sweepMinX = std::min(body.from[axis], body.now.center[axis]) - body.now.extents[axis];
+    body.sweepMaxX = std::max(body.from[axis], body.now.center[axis]) + body.now.extents[axis];
+  }
 
-  // 2. Pairs whose sweeps meet: sort and sweep along x, then the exact swept test.
+  // 2. Pairs whose sweeps meet: sort and sweep along that axis, then the exact swept test.
   order_.resize(bodies_.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   std::sort(order_.begin(), order_.end(), [this](uint32_t l, uint32_t r) {
@@ -138,6 +147,7 @@ void PhysicsSystem::Step() {
     for (size_t j = i + 1; j < order_.size(); ++j) {
       const Body& b = bodies_[order_[j]];
       if (b.sweepMinX > a.sweepMaxX) break;
+      if (!a.trigger && !b.trigger) continue;  // the common case (note beside note), first
       if (!Pairs(*a.collider, *b.collider) || !SweptTouch(a, b)) continue;
       const bool aFirst = a.collider->id_ < b.collider->id_;
       Collider* lo = aFirst ? a.collider : b.collider;

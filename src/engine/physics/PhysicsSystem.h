@@ -48,7 +48,8 @@ class PhysicsSystem : public EngineSystem {
     Collider* collider;
     Bounds now;
     glm::vec3 from;  // center at the previous step (== now.center when not swept)
-    float sweepMinX, sweepMaxX;
+    float sweepMinX, sweepMaxX;  // the sweep's extent along the sort axis
+    bool trigger;
   };
   struct Touch {
     uint64_t first, second;
