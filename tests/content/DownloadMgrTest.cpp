@@ -90,6 +90,36 @@ TEST_F(DownloadMgrTest, ConnectionCutMidBodyIsResumedByTheNextAttempt) {
   EXPECT_TRUE(record.errors.empty());  // one failed attempt is below the first report
 }
 
+TEST_F(DownloadMgrTest, FileChangedOnTheServerBetweenAttemptsIsFetchedWhole) {
+  const std::string oldBody = PatternBytes(90000, 30);
+  const std::string newBody = PatternBytes(120000, 31);
+  server.etags = true;
+  server.Put("/list.json", oldBody);
+  server.dropGets = 1;
+  server.dropAfterBytes = 20000;
+  auto options = FastOptions();
+  // The new version goes up while the unit waits for its retry.
+  options.retryDelay = [&](int) {
+    server.Put("/list.json", newBody);
+    return std::chrono::milliseconds(0);
+  };
+  DownloadMgr mgr(options);
+  const std::string target = dir.File("list.json");
+  auto unit = MakeUnit(server.Url("/list.json"), target);
+  mgr.DownloadAsync(unit);
+  UnitRecord record;
+  record.Attach(*unit);
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return record.completes > 0; }));
+  EXPECT_EQ(ReadWhole(target), newBody);
+  std::vector<RecordedRequest> gets;
+  for (const auto& r : server.Requests())
+    if (r.method == "GET") gets.push_back(r);
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_EQ(gets[1].range, "bytes=20000-");
+  EXPECT_EQ(gets[1].ifRange, "\"v1\"");
+  EXPECT_FALSE(Exists(DownloadFileMac::PartPath(target) + ".tag"));
+}
+
 // What real servers do with a resumed request; every case must end with the exact file.
 struct ServerCase {
   const char* name;

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <httplib.h>
+
 #include "StaticFileServer.h"
 #include "content/DownloadTestSupport.h"
 #include "content/MD5Utils.h"
@@ -37,6 +39,41 @@ TEST(DownloadServeTest, ResolvesOnlyFilesInsideTheRoot) {
   };
   for (const Case& c : cases) EXPECT_EQ(StaticFileServer::Resolve(root, c.path).has_value(), c.served) << c.path;
   EXPECT_FALSE(StaticFileServer::Resolve(root, std::string_view("/sub/a.txt\0x", 12)).has_value());
+}
+
+TEST(DownloadServeTest, RangesHonourIfRangeAndTheEntityTagFollowsTheFile) {
+  ScratchDir dir;
+  const auto root = dir.path() / "root";
+  WriteWhole((root / "list.json").string(), "0123456789");
+  StaticFileServer server(root);
+  const int port = server.Bind("127.0.0.1", 0);
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.Run(); });
+  httplib::Client client("127.0.0.1", port);
+  const auto first = client.Get("/list.json");
+  ASSERT_TRUE(first);
+  const std::string etag = first->get_header_value("ETag");
+  ASSERT_FALSE(etag.empty());
+
+  const auto same = client.Get("/list.json", {{"Range", "bytes=4-"}, {"If-Range", etag}});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 206);
+  EXPECT_EQ(same->body, "456789");
+  const auto other = client.Get("/list.json", {{"Range", "bytes=4-"}, {"If-Range", "\"stale\""}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_EQ(other->body, "0123456789");
+  const auto beyond = client.Get("/list.json", {{"Range", "bytes=10-"}});
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(beyond->status, 416);
+  EXPECT_EQ(beyond->get_header_value("Content-Range"), "bytes */10");
+
+  WriteWhole((root / "list.json").string(), "a newer list");
+  const auto changed = client.Get("/list.json");
+  ASSERT_TRUE(changed);
+  EXPECT_NE(changed->get_header_value("ETag"), etag);
+  server.Stop();
+  serving.join();
 }
 
 // The status line of a request sent byte for byte (clients would clean up the path first).

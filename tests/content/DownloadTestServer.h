@@ -16,7 +16,8 @@
 struct RecordedRequest {
   std::string method;
   std::string path;
-  std::string range;  // the Range header, empty when none
+  std::string range;    // the Range header, empty when none
+  std::string ifRange;  // the If-Range header, empty when none
 };
 
 class DownloadTestServer {
@@ -31,6 +32,7 @@ class DownloadTestServer {
   std::atomic<bool> gateGets{false};        // GETs wait in the handler until Release()
   std::atomic<size_t> stallAfterBytes{0};   // bodies from offset 0 stop here until Release()
   std::atomic<int> getDelayMs{0};           // every GET takes this long in the handler
+  std::atomic<bool> etags{false};           // answers carry "vN" ETags (N counts Put) and honour If-Range
 
   DownloadTestServer() {
     // Kept-alive connections hold a pool thread each; 20 workers must never queue behind them.
@@ -49,7 +51,7 @@ class DownloadTestServer {
     });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mutex_);
-      requests_.push_back({req.method, req.path, req.get_header_value("Range")});
+      requests_.push_back({req.method, req.path, req.get_header_value("Range"), req.get_header_value("If-Range")});
       return httplib::Server::HandlerResponse::Unhandled;
     });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
@@ -72,6 +74,7 @@ class DownloadTestServer {
   void Put(const std::string& path, std::string body) {
     std::lock_guard lock(mutex_);
     files_[path] = std::move(body);
+    ++versions_[path];
   }
   std::vector<RecordedRequest> Requests() {
     std::lock_guard lock(mutex_);
@@ -113,6 +116,7 @@ class DownloadTestServer {
       return;
     }
     std::string body;
+    std::string etag;
     {
       std::lock_guard lock(mutex_);
       auto it = files_.find(req.path);
@@ -121,6 +125,13 @@ class DownloadTestServer {
         return;
       }
       body = it->second;
+      etag = "\"v" + std::to_string(versions_[req.path]) + "\"";
+    }
+    if (etags) {
+      res.set_header("ETag", etag);
+      // A resume of another version of the file gets the whole current file.
+      if (req.has_header("If-Range") && req.get_header_value("If-Range") != etag)
+        const_cast<httplib::Request&>(req).ranges.clear();
     }
     if (isGet) {
       const int active = ++active_;
@@ -184,6 +195,7 @@ class DownloadTestServer {
   std::thread thread_;
   std::mutex mutex_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, int> versions_;
   std::vector<RecordedRequest> requests_;
   std::atomic<int> active_{0};
   std::atomic<int> maxActive_{0};

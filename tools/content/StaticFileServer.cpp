@@ -11,6 +11,8 @@
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 
+#include <fmt/format.h>
+
 namespace content_tool {
 
 namespace fs = std::filesystem;
@@ -40,6 +42,14 @@ int64_t SingleRangeStart(const httplib::Request& req, int64_t size) {
   const auto [first, last] = req.ranges.front();
   if (first >= 0) return first;
   return last >= 0 ? std::max<int64_t>(0, size - last) : -1;  // "bytes=-N": the last N bytes
+}
+
+// Changes whenever the file's size or modification time does.
+std::string EntityTag(const fs::path& file, int64_t size) {
+  std::error_code ec;
+  const auto modified = fs::last_write_time(file, ec);
+  if (ec) return {};
+  return fmt::format("\"{:x}-{:x}\"", size, modified.time_since_epoch().count());
 }
 
 }  // namespace
@@ -103,6 +113,12 @@ void StaticFileServer::Route() {
       return;
     }
     res.set_header("Accept-Ranges", "bytes");
+    const std::string etag = EntityTag(*file, size);
+    if (!etag.empty()) res.set_header("ETag", etag);
+    // A client resuming another version of the file gets the whole current one (RFC 9110 If-Range;
+    // the library itself ignores the header).
+    if (req.has_header("If-Range") && req.get_header_value("If-Range") != etag)
+      const_cast<httplib::Request&>(req).ranges.clear();
     const int64_t rangeStart = SingleRangeStart(req, size);
     if (!req.ranges.empty() && (rangeStart >= size || (size == 0 && rangeStart >= 0))) {
       res.status = 416;

@@ -12,10 +12,10 @@ namespace {
 // Appends the body to the partial file, checking what the answer's headers promise.
 class PartFileSink : public HttpBodySink {
  public:
-  PartFileSink(BinaryFile& file, int64_t offset, int64_t expectedSize,
+  PartFileSink(BinaryFile& file, std::filesystem::path tagPath, int64_t offset, int64_t expectedSize,
                const HttpFileDownload::Progress& progress, const std::atomic<bool>* cancel)
-      : file_(file), offset_(offset), written_(offset), total_(expectedSize), progress_(progress),
-        cancel_(cancel) {}
+      : file_(file), tagPath_(std::move(tagPath)), offset_(offset), written_(offset),
+        total_(expectedSize), progress_(progress), cancel_(cancel) {}
 
   bool OnResponseHead(const HttpResponse& head) override {
     status_ = head.status;
@@ -28,8 +28,9 @@ class PartFileSink : public HttpBodySink {
       return AdoptTotal(range->total);
     }
     if (head.status >= 200 && head.status < 300) {
-      // The server ignored the range and sends the whole body.
+      // The whole body: the server ignored the range, or the file changed (If-Range).
       if (offset_ > 0 && !Truncate()) return false;
+      RememberValidator(head);
       return AdoptTotal(head.ContentLength());
     }
     // An error answer or a 416: its body is not file data; the status is judged at the end.
@@ -77,7 +78,13 @@ class PartFileSink : public HttpBodySink {
     Truncate();
     return false;
   }
+  // The version of the file these bytes belong to, for the If-Range of a later resume.
+  void RememberValidator(const HttpResponse& head) {
+    const std::string validator = HttpFileDownload::ValidatorOf(head);
+    if (validator.empty() || !FileSystem::WriteAtomic(tagPath_, validator)) FileSystem::Remove(tagPath_);
+  }
   bool Truncate() {
+    FileSystem::Remove(tagPath_);
     offset_ = written_ = 0;
     if (!file_.Truncate(0)) {
       error_ = file_.error();
@@ -88,6 +95,7 @@ class PartFileSink : public HttpBodySink {
   }
 
   BinaryFile& file_;
+  std::filesystem::path tagPath_;
   int64_t offset_;
   int64_t written_;
   int64_t total_;
@@ -121,6 +129,7 @@ HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
   if (offset < 0) return FileFailure("cannot read the length of " + partPath.string());
   if (expectedSize >= 0 && offset > expectedSize) {
     if (!file.Truncate(0)) return FileFailure(file.error());
+    FileSystem::Remove(TagPath(partPath));
     offset = 0;
   }
 
@@ -131,15 +140,22 @@ HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
     result.fileSize = offset;
     result.lengthAnnounced = true;
     if (!result.complete) return FileFailure(file.error());
+    FileSystem::Remove(TagPath(partPath));
     return result;
   }
 
   request.method = HttpMethod::Get;
   request.range.reset();
-  if (offset > 0) request.range = HttpByteRange{offset, std::nullopt};
+  const std::filesystem::path tagPath = TagPath(partPath);
+  if (offset > 0) {
+    request.range = HttpByteRange{offset, std::nullopt};
+    // Only if the file is still the one we hold the start of; else the server sends it whole.
+    if (const auto validator = FileSystem::ReadText(tagPath); validator && !validator->empty())
+      request.headers.emplace_back("If-Range", *validator);
+  }
   if (progress) progress(offset, expectedSize);
 
-  PartFileSink sink(file, offset, expectedSize, progress, cancel);
+  PartFileSink sink(file, tagPath, offset, expectedSize, progress, cancel);
   const HttpResponse response = HttpTransfer::Perform(request, &sink, cancel);
   result.status = response.status;
   result.cancelled = response.cancelled || (cancel && cancel->load());
@@ -154,10 +170,12 @@ HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
       result.lengthAnnounced = true;
       result.complete = file.Sync();
       if (!result.complete) result.error = file.error();
+      if (result.complete) FileSystem::Remove(tagPath);
       return result;
     }
     // What we hold does not fit the file on the server any more; start over next time.
     file.Truncate(0);
+    FileSystem::Remove(tagPath);
     result.fileSize = 0;
     result.error = "HTTP 416, partial file discarded";
     return result;
@@ -184,7 +202,20 @@ HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
   }
   result.totalSize = result.fileSize;
   result.complete = true;
+  FileSystem::Remove(tagPath);
   return result;
+}
+
+std::filesystem::path HttpFileDownload::TagPath(const std::filesystem::path& partPath) {
+  return partPath.string() + ".tag";
+}
+
+std::string HttpFileDownload::ValidatorOf(const HttpResponse& head) {
+  // A weak ETag may not be used with If-Range; the modification date is the fallback.
+  if (const auto etag = head.Header("ETag"); etag && !etag->empty() && etag->rfind("W/", 0) != 0)
+    return *etag;
+  if (const auto modified = head.Header("Last-Modified"); modified && !modified->empty()) return *modified;
+  return {};
 }
 
 }  // namespace engine

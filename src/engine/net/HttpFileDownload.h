@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
 
 namespace engine {
 
@@ -23,8 +24,11 @@ struct HttpFileDownloadResult {
 // Fetches a URL into a partial file, resuming from the file's length with a byte range.
 // What servers do is taken as it comes: a 200 to a range request restarts the file from zero, a
 // 416 means the file already holds everything (when its length is the total) or is stale (then
-// it is cut to zero for the next attempt), a body longer than announced is refused. The file is
-// flushed to the disk before `complete` is reported; moving it into place is the caller's step.
+// it is cut to zero for the next attempt), a body longer than announced is refused. The version
+// of the file on the server (its strong ETag or Last-Modified) is kept beside the partial file
+// (TagPath) and sent as If-Range when resuming, so that bytes of an older version are never joined
+// to a newer one. The file is flushed to the disk before `complete` is reported; moving it into
+// place is the caller's step.
 class HttpFileDownload {
  public:
   // (bytes in the partial file, total or -1), on the calling thread.
@@ -34,6 +38,11 @@ class HttpFileDownload {
   static HttpFileDownloadResult Resume(HttpRequest request, const std::filesystem::path& partPath,
                                        int64_t expectedSize, const Progress& progress,
                                        const std::atomic<bool>* cancel);
+
+  // Where the version of a partial file's bytes is kept: `partPath` + ".tag".
+  static std::filesystem::path TagPath(const std::filesystem::path& partPath);
+  // The answer's strong ETag, else its Last-Modified, else empty.
+  static std::string ValidatorOf(const HttpResponse& head);
 };
 
 }  // namespace engine
