@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   HeadlessRun::Options run;
   int levelId = -1;
   std::string contentUrl;
+  std::string serverUrl;
   cli.add_option("--data-dir", dataDir, "Folder for the profile, downloads and logs");
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_flag("--autoplay", autoplay, "Let the scripted player play the level");
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
       ->excludes("--level-file")
       ->excludes("--song-record");
   cli.add_option("--content-url", contentUrl, "Base URL of the content server");
+  cli.add_option("--server-url", serverUrl, "Base URL of the game server");
   cli.add_option("--path-weights", pathWeights, "Lane-weight file (default: the built-in GameData/PathWeight)");
   cli.add_option("--fps", run.fps, "Frames per second of the headless clock")->check(CLI::PositiveNumber);
   cli.add_option("--seed", run.seed, "Seed of the random generators");
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", app::GameVersion());
   CLI11_PARSE(cli, argc, argv);
   GameConfig::SetContentBaseUrl(contentUrl);
+  GameConfig::SetServerBaseUrl(serverUrl);
 
   if (headless && autoplay) {
     std::optional<CatalogueLevel> fromCatalogue;
