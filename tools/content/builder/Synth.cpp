@@ -1,6 +1,7 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -334,6 +335,42 @@ void ApplyEcho(StereoBuffer& bus, double delaySeconds, float feedback, float wet
   }
 }
 
+// A small room: four damped combs in parallel and two all-passes in series per side (the right
+// side's delays a little longer, for width). Fed from a send mix; returns only the wet signal.
+StereoBuffer Reverb(const StereoBuffer& send) {
+  static constexpr std::array<int, 4> combDelays = {1116, 1188, 1277, 1356};
+  static constexpr std::array<int, 2> allpassDelays = {556, 441};
+  constexpr int spread = 23;
+  constexpr float feedback = 0.78f, damping = 0.3f, allpassGain = 0.5f;
+  StereoBuffer wet(send.Frames(), send.sampleRate);
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<float>& in = side == 0 ? send.left : send.right;
+    std::vector<float>& out = side == 0 ? wet.left : wet.right;
+    for (int delay : combDelays) {
+      const size_t d = static_cast<size_t>(delay + side * spread);
+      std::vector<float> line(d, 0.0f);
+      float low = 0.0f;
+      for (size_t i = 0, pos = 0; i < in.size(); ++i, pos = (pos + 1) % d) {
+        const float y = line[pos];
+        low = y * (1.0f - damping) + low * damping;
+        line[pos] = in[i] + low * feedback;
+        out[i] += y * 0.25f;
+      }
+    }
+    for (int delay : allpassDelays) {
+      const size_t d = static_cast<size_t>(delay + side * spread);
+      std::vector<float> line(d, 0.0f);
+      for (size_t i = 0, pos = 0; i < out.size(); ++i, pos = (pos + 1) % d) {
+        const float buffered = line[pos];
+        const float x = out[i];
+        line[pos] = x + buffered * allpassGain;
+        out[i] = buffered - x;
+      }
+    }
+  }
+  return wet;
+}
+
 uint32_t EventSeed(const SongScore& score, size_t index) {
   return static_cast<uint32_t>(score.style.id * 100003u + index * 7919u);
 }
@@ -392,15 +429,21 @@ StereoBuffer Synth::Render(const SongScore& score) {
 
   ApplyEcho(lead, spb * 0.75, 0.35f, 0.28f);
   ApplyEcho(arp, spb * 0.5, 0.3f, 0.2f);
+  StereoBuffer send(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    send.left[i] = 0.3f * pads.left[i] + 0.2f * lead.left[i] + 0.25f * arp.left[i] + 0.1f * drums.left[i];
+    send.right[i] = 0.3f * pads.right[i] + 0.2f * lead.right[i] + 0.25f * arp.right[i] + 0.1f * drums.right[i];
+  }
+  const StereoBuffer room = Reverb(send);
 
   StereoBuffer mix(frames, kSampleRate);
   float peak = 1e-6f;
   for (size_t i = 0; i < frames; ++i) {
     const float d = duck[i];
     mix.left[i] = 0.9f * drums.left[i] + 0.75f * d * bass.left[i] + 0.55f * d * pads.left[i] +
-                  0.5f * lead.left[i] + 0.4f * arp.left[i] + 0.35f * fx.left[i];
+                  0.5f * lead.left[i] + 0.4f * arp.left[i] + 0.35f * fx.left[i] + 0.35f * room.left[i];
     mix.right[i] = 0.9f * drums.right[i] + 0.75f * d * bass.right[i] + 0.55f * d * pads.right[i] +
-                   0.5f * lead.right[i] + 0.4f * arp.right[i] + 0.35f * fx.right[i];
+                   0.5f * lead.right[i] + 0.4f * arp.right[i] + 0.35f * fx.right[i] + 0.35f * room.right[i];
     peak = std::max({peak, std::abs(mix.left[i]), std::abs(mix.right[i])});
   }
   // Normalise, then a gentle tanh limiter keeps the peaks round and below full scale.
