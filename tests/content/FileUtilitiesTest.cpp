@@ -45,6 +45,14 @@ TEST_F(FileUtilitiesTest, FileListingFiltersByExtensionAndWalksFilesBeforeSubfol
   EXPECT_TRUE(FileTool::GetAllFileNamesByPath(dir() + "/missing").empty());
 }
 
+TEST_F(FileUtilitiesTest, FileListingDoesNotFollowLinkedFolders) {
+  const std::string root = dir() + "/looped";
+  WriteFile(root + "/a.json", "x");
+  std::filesystem::create_directory_symlink(root, root + "/again");  // a loop back to itself
+  EXPECT_EQ(FileTool::GetAllFileNamesByPath(root, std::vector<std::string>{"json"}),
+            (std::vector<std::string>{root + "/a.json"}));
+}
+
 TEST_F(FileUtilitiesTest, FolderCreationAndByteReads) {
   const std::string file = dir() + "/x/y/z.bin";
   FileTool::CreatFilePath(file);
