@@ -80,8 +80,12 @@ class PartFileSink : public HttpBodySink {
   }
   // The version of the file these bytes belong to, for the If-Range of a later resume.
   void RememberValidator(const HttpResponse& head) {
+    FileSystem::Remove(tagPath_);
     const std::string validator = HttpFileDownload::ValidatorOf(head);
-    if (validator.empty() || !FileSystem::WriteAtomic(tagPath_, validator)) FileSystem::Remove(tagPath_);
+    if (validator.empty()) return;
+    // No fsync: a tag lost or torn by a crash only makes the resume fetch the whole file again.
+    BinaryFile tag = BinaryFile::OpenAppend(tagPath_);
+    if (!tag.Append(validator.data(), validator.size())) FileSystem::Remove(tagPath_);
   }
   bool Truncate() {
     FileSystem::Remove(tagPath_);
