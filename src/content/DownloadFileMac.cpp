@@ -46,6 +46,10 @@ void DownloadFileMac::Run() {
 bool DownloadFileMac::CompleteExistingTarget() {
   const std::string& path = unit->savePath;
   if (!engine::FileSystem::Exists(path)) return false;
+  if (engine::FileSystem::IsDirectory(path)) {
+    Fail("临时文件操作出错：", "Download Error the target path is a folder: " + path);
+    return true;  // the attempt ends here, as an error
+  }
   if (!unit->md5.empty()) {
     const std::string actual = MD5Utils::GetMD5HashFromFile(path);
     if (actual != unit->md5) {

@@ -32,6 +32,7 @@ class DownloadFileMac {
   std::string _error;
 
  private:
+  // True when the attempt ended here (complete, or failed on a folder in the way).
   bool CompleteExistingTarget();
   bool ResetSize();
   bool DownloadPart();

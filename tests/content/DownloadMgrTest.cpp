@@ -34,6 +34,22 @@ TEST_F(DownloadMgrTest, ExistingTargetCompletesWithoutTrafficAndStillReports) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(DownloadMgrTest, FolderAtTheTargetPathIsAnErrorNotACompletion) {
+  server.Put("/x.bin", PatternBytes(100, 12));
+  const std::string target = dir.File("x.bin");
+  std::filesystem::create_directories(target);
+  DownloadMgr mgr(FastOptions());
+  auto unit = MakeUnit(server.Url("/x.bin"), target);
+  mgr.DownloadAsync(unit);
+  UnitRecord record;
+  record.Attach(*unit);
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return !record.errors.empty(); }));
+  mgr.DeleteDownload(unit);
+  EXPECT_EQ(record.completes, 0);
+  EXPECT_NE(record.errors[0].find("folder"), std::string::npos) << record.errors[0];
+  EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
 TEST_F(DownloadMgrTest, ExistingTargetWithWrongMd5IsFetchedAgain) {
   const std::string body = PatternBytes(7000, 2);
   server.Put("/a.bin", body);
