@@ -1,6 +1,5 @@
 // Engine costs per frame: components, tweens, and durable key-value writes.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,12 +22,14 @@ using namespace engine;
 // A typical small behaviour: moves its object a little every frame.
 class Drifter : public Component {
  public:
-  void Update() override { transform()->Translate(glm::vec3(0.0f, 0.0f, -static_cast<float>(Time::Get().deltaTime()))); }
+  void Update() override {
+    transform()->Translate(glm::vec3(0.0f, 0.0f, -static_cast<float>(Time::Get().deltaTime())));
+  }
 };
 
 void ReportAllocations(benchmark::State& state, long long before) {
-  state.counters["allocs/iter"] =
-      benchmark::Counter(static_cast<double>(bench::Allocations() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before),
+                                                     benchmark::Counter::kAvgIterations);
 }
 
 void BM_FrameWith1000Components(benchmark::State& state) {
@@ -69,7 +70,8 @@ void BM_TweenChurn100PerFrame(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) targets.push_back(&GameObject::Create("Object")->transform());
   TweenSystem& tweens = TweenSystem::Get();
   auto frame = [&] {
-    for (Transform* t : targets) Tween::Scale(t, 1.2f, 0.1f).OnComplete([t] { t->SetLocalScale(glm::vec3(1.0f)); });
+    for (Transform* t : targets)
+      Tween::Scale(t, 1.2f, 0.1f).OnComplete([t] { t->SetLocalScale(glm::vec3(1.0f)); });
     tweens.Tick(1.0 / 60.0, 1.0 / 60.0);
   };
   for (int i = 0; i < 30; ++i) frame();  // the pool has grown to what runs at once
@@ -91,7 +93,8 @@ void BM_ContactStep200Notes(benchmark::State& state) {
   std::vector<Transform*> notes;
   for (int i = 0; i < 200; ++i) {
     GameObject* note = GameObject::Create("Note");
-    note->transform().SetPosition({-0.6f + 0.4f * static_cast<float>(i % 4), 0.0f, 0.15f * static_cast<float>(i)});
+    note->transform().SetPosition(
+        {-0.6f + 0.4f * static_cast<float>(i % 4), 0.0f, 0.15f * static_cast<float>(i)});
     note->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
     notes.push_back(&note->transform());
   }
@@ -155,7 +158,12 @@ void BM_10000DurableKeyValueWrites(benchmark::State& state) {
   store.reset();
   fs::remove_all(dir);
 }
-BENCHMARK(BM_10000DurableKeyValueWrites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_10000DurableKeyValueWrites)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -28,8 +28,8 @@ void PostTo10Listeners(benchmark::State& state, Arg... arg) {
     Bus::PostNotification(TestEvent::Call, nullptr, arg...);
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["allocs/post"] =
-      benchmark::Counter(static_cast<double>(bench::Allocations() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/post"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before),
+                                                     benchmark::Counter::kAvgIterations);
   Bus::SetListeners({});
 }
 

@@ -225,7 +225,9 @@ TEST_F(PhysicsTest, MotionFromTweensIsSweptInTheSameFrame) {
   BoxCollider* note = Box("Note", {0, 0, 5}, {0.2f, 0.2f, 0.2f}, false);
   runner.Step();
   int64_t completedAt = -1;
-  Tween::MoveZ(note->transform(), -5.0f, 1.0f / 60.0f).OnComplete([&] { completedAt = engine.time().frameCount(); });
+  Tween::MoveZ(note->transform(), -5.0f, 1.0f / 60.0f).OnComplete([&] {
+    completedAt = engine.time().frameCount();
+  });
   runner.Step();
   EXPECT_EQ(completedAt, 2);
   EXPECT_EQ(log, (Log{"Volume+Note", "Note+Volume", "Volume-Note", "Note-Volume"}));

@@ -85,7 +85,8 @@ TEST_F(TimeTest, DelayedActionsRunByDueTimeThenRequestOrder) {
 TEST_F(TimeTest, DelayedActionOfADestroyedOwnerIsDropped) {
   GameObject* owner = GameObject::Create("Owner");
   bool ownerFired = false, freeFired = false;
-  engine.delays().After(0.1, [&] { ownerFired = true; }, Ref<Object>(owner));
+  engine.delays().After(
+      0.1, [&] { ownerFired = true; }, Ref<Object>(owner));
   engine.delays().After(0.1, [&] { freeFired = true; });
   Destroy(owner);
   runner.Step(10);

@@ -109,7 +109,8 @@ class TweenTest : public ::testing::Test {
 
 TEST_F(TweenTest, MoveReachesItsEndOnTheLastFrameAndCompletesOnce) {
   int completed = 0;
-  Tween tween = Tween::Move(transform(), {3, 0, 0}, 0.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+  Tween tween =
+      Tween::Move(transform(), {3, 0, 0}, 0.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
   runner.Step(15);
   EXPECT_NEAR(transform()->position().x, 1.5f, 1e-4f);
   runner.Step(14);
@@ -217,7 +218,9 @@ TEST_F(TweenTest, LoopsRestartYoyoAndIncrement) {
     int loops;
     float atEnd;
   };
-  const Case cases[] = {{LoopType::Restart, 3, 1.0f}, {LoopType::Yoyo, 2, 0.0f}, {LoopType::Yoyo, 3, 1.0f},
+  const Case cases[] = {{LoopType::Restart, 3, 1.0f},
+                        {LoopType::Yoyo, 2, 0.0f},
+                        {LoopType::Yoyo, 3, 1.0f},
                         {LoopType::Incremental, 3, 3.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.loops);
@@ -332,7 +335,8 @@ TEST_F(TweenTest, GenericToDrivesAnyValue) {
   float volume = 0.0f;
   glm::vec3 colour(0.0f);
   Tween::To([&] { return volume; }, [&](float v) { volume = v; }, 1.0f, 0.5f).SetEase(Ease::Linear);
-  Tween::To(object, [&] { return colour; }, [&](glm::vec3 v) { colour = v; }, glm::vec3(1, 2, 3), 1.0f)
+  Tween::To(
+      object, [&] { return colour; }, [&](glm::vec3 v) { colour = v; }, glm::vec3(1, 2, 3), 1.0f)
       .SetEase(Ease::Linear);
   runner.Step(15);
   EXPECT_NEAR(volume, 0.5f, 1e-4f);

@@ -16,9 +16,15 @@ int main(int argc, char** argv) {
     const std::string key = "k" + std::to_string(i);
     // Alternate the kinds so every kind of write is covered.
     switch (i % 3) {
-      case 0: store->SetInt(key, static_cast<int>(i)); break;
-      case 1: store->SetFloat(key, static_cast<float>(i)); break;
-      default: store->SetString(key, std::to_string(i)); break;
+      case 0:
+        store->SetInt(key, static_cast<int>(i));
+        break;
+      case 1:
+        store->SetFloat(key, static_cast<float>(i));
+        break;
+      default:
+        store->SetString(key, std::to_string(i));
+        break;
     }
     std::printf("%ld\n", i);
     std::fflush(stdout);

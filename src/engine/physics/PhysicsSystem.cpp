@@ -9,9 +9,7 @@
 namespace engine {
 
 namespace {
-bool KeyLess(uint64_t a1, uint64_t a2, uint64_t b1, uint64_t b2) {
-  return a1 != b1 ? a1 < b1 : a2 < b2;
-}
+bool KeyLess(uint64_t a1, uint64_t a2, uint64_t b1, uint64_t b2) { return a1 != b1 ? a1 < b1 : a2 < b2; }
 }  // namespace
 
 void PhysicsSystem::Register(Collider* collider) {
@@ -118,8 +116,8 @@ void PhysicsSystem::Step() {
     Collider* c = ref.Get();
     if (!c || !c->registered_) continue;
     Body body{c, c->worldBounds(), {}, 0.0f, 0.0f, c->isTrigger()};
-    const bool swept = c->hasPrevious_ &&
-                       glm::length(body.now.center - c->previousCenter_) <= teleportDistance_;
+    const bool swept =
+        c->hasPrevious_ && glm::length(body.now.center - c->previousCenter_) <= teleportDistance_;
     body.from = swept ? c->previousCenter_ : body.now.center;
     low = glm::min(low, body.now.center);
     high = glm::max(high, body.now.center);
@@ -155,9 +153,8 @@ void PhysicsSystem::Step() {
       touching_.push_back({lo->id_, hi->id_, lo, hi, a.now.Intersects(b.now)});
     }
   }
-  std::sort(touching_.begin(), touching_.end(), [](const Touch& l, const Touch& r) {
-    return KeyLess(l.first, l.second, r.first, r.second);
-  });
+  std::sort(touching_.begin(), touching_.end(),
+            [](const Touch& l, const Touch& r) { return KeyLess(l.first, l.second, r.first, r.second); });
 
   // 3. Compare with the contacts of the last step: begins, ends, and crossings within the step.
   events_.clear();
@@ -186,8 +183,7 @@ void PhysicsSystem::Step() {
       merged_.push_back({t.first, t.second, Ref<Collider>(t.a), Ref<Collider>(t.b), false});
       events_.push_back({EventKind::Enter, Ref<Collider>(t.a), Ref<Collider>(t.b), t.first, t.second});
     } else {
-      events_.push_back(
-          {EventKind::EnterExit, Ref<Collider>(t.a), Ref<Collider>(t.b), t.first, t.second});
+      events_.push_back({EventKind::EnterExit, Ref<Collider>(t.a), Ref<Collider>(t.b), t.first, t.second});
     }
   }
   contacts_.swap(merged_);

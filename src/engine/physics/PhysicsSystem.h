@@ -47,7 +47,7 @@ class PhysicsSystem : public EngineSystem {
   struct Body {
     Collider* collider;
     Bounds now;
-    glm::vec3 from;  // center at the previous step (== now.center when not swept)
+    glm::vec3 from;              // center at the previous step (== now.center when not swept)
     float sweepMinX, sweepMaxX;  // the sweep's extent along the sort axis
     bool trigger;
   };
@@ -73,8 +73,8 @@ class PhysicsSystem : public EngineSystem {
   static void NotifyBoth(Collider& a, Collider& b, bool enter);
   Contact* FindContact(uint64_t first, uint64_t second);
 
-  std::vector<Ref<Collider>> colliders_;  // registration order
-  std::vector<Contact> contacts_;         // sorted by (first, second)
+  std::vector<Ref<Collider>> colliders_;      // registration order
+  std::vector<Contact> contacts_;             // sorted by (first, second)
   std::array<uint32_t, 32> ignoredLayers_{};  // bit j of entry i: layers i and j never touch
   float teleportDistance_ = 25.0f;
   uint64_t nextId_ = 1;

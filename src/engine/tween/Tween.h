@@ -1,12 +1,11 @@
 #pragma once
 #include <concepts>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/core/Object.h"
 #include "engine/tween/TweenHandle.h"
@@ -93,7 +92,8 @@ class Tween : public TweenHandle<Tween> {
 
  private:
   using TweenHandle<Tween>::TweenHandle;
-  static Tween Start(TweenSystem::Kind kind, TweenSystem::Target target, const glm::vec4& end, float duration);
+  static Tween Start(TweenSystem::Kind kind, TweenSystem::Target target, const glm::vec4& end,
+                     float duration);
   static Tween OnTransform(Transform* transform, TweenSystem::ReadFn read, TweenSystem::WriteFn write,
                            uint8_t mask, const glm::vec4& end, float duration);
   static Tween StartPath(Transform* transform, bool local, std::vector<glm::vec3> waypoints, float duration,
@@ -127,11 +127,17 @@ inline void Merge(glm::vec4& into, const glm::vec4& value, uint8_t mask) {
 }
 
 template <class T>
-glm::vec4 ReadAlpha(void* o) { return glm::vec4(static_cast<T*>(o)->alpha()); }
+glm::vec4 ReadAlpha(void* o) {
+  return glm::vec4(static_cast<T*>(o)->alpha());
+}
 template <class T>
-void WriteAlpha(void* o, const glm::vec4& v, uint8_t) { static_cast<T*>(o)->SetAlpha(v.w); }
+void WriteAlpha(void* o, const glm::vec4& v, uint8_t) {
+  static_cast<T*>(o)->SetAlpha(v.w);
+}
 template <class T>
-glm::vec4 ReadColor(void* o) { return glm::vec4(static_cast<T*>(o)->color()); }
+glm::vec4 ReadColor(void* o) {
+  return glm::vec4(static_cast<T*>(o)->color());
+}
 template <class T>
 void WriteColor(void* o, const glm::vec4& v, uint8_t mask) {
   T* t = static_cast<T*>(o);
@@ -140,9 +146,13 @@ void WriteColor(void* o, const glm::vec4& v, uint8_t mask) {
   t->SetColor(c);
 }
 template <class T>
-glm::vec4 ReadFill(void* o) { return glm::vec4(static_cast<T*>(o)->fillAmount()); }
+glm::vec4 ReadFill(void* o) {
+  return glm::vec4(static_cast<T*>(o)->fillAmount());
+}
 template <class T>
-void WriteFill(void* o, const glm::vec4& v, uint8_t) { static_cast<T*>(o)->SetFillAmount(v.w); }
+void WriteFill(void* o, const glm::vec4& v, uint8_t) {
+  static_cast<T*>(o)->SetFillAmount(v.w);
+}
 
 inline glm::vec4 ToVec4(float v) { return glm::vec4(v); }
 inline glm::vec4 ToVec4(const glm::vec2& v) { return glm::vec4(v, 0.0f, 0.0f); }
@@ -217,11 +227,15 @@ Tween Tween::Color(const std::shared_ptr<T>& target, const glm::vec4& end, float
   static_assert(tween_detail::HasColor<T>, "Color needs color()/SetColor(glm::vec4)");
   if (!target) return {};
   std::weak_ptr<T> weak = target;
-  return To([weak] { auto t = weak.lock(); return t ? glm::vec4(t->color()) : glm::vec4(0.0f); },
-            [weak](const glm::vec4& c) {
-              if (auto t = weak.lock()) t->SetColor(c);
-            },
-            end, duration)
+  return To(
+             [weak] {
+               auto t = weak.lock();
+               return t ? glm::vec4(t->color()) : glm::vec4(0.0f);
+             },
+             [weak](const glm::vec4& c) {
+               if (auto t = weak.lock()) t->SetColor(c);
+             },
+             end, duration)
       .SetTarget(target.get());
 }
 
@@ -230,15 +244,19 @@ Tween Tween::Fade(const std::shared_ptr<T>& target, float endAlpha, float durati
   static_assert(tween_detail::HasColor<T>, "Fade of a shared object needs color()/SetColor(glm::vec4)");
   if (!target) return {};
   std::weak_ptr<T> weak = target;
-  return To([weak] { auto t = weak.lock(); return t ? t->color().a : 0.0f; },
-            [weak](float a) {
-              if (auto t = weak.lock()) {
-                glm::vec4 c = t->color();
-                c.a = a;
-                t->SetColor(c);
-              }
-            },
-            endAlpha, duration)
+  return To(
+             [weak] {
+               auto t = weak.lock();
+               return t ? t->color().a : 0.0f;
+             },
+             [weak](float a) {
+               if (auto t = weak.lock()) {
+                 glm::vec4 c = t->color();
+                 c.a = a;
+                 t->SetColor(c);
+               }
+             },
+             endAlpha, duration)
       .SetTarget(target.get());
 }
 

@@ -43,9 +43,13 @@ class TweenHandle : public TweenRef {
  public:
   using TweenRef::TweenRef;
 
-  Self& SetEase(Ease ease) { return Set([&](auto& s) { s.ease = ease; }); }
+  Self& SetEase(Ease ease) {
+    return Set([&](auto& s) { s.ease = ease; });
+  }
   // Waits this long (in the tween's own time) before starting; set it before nesting.
-  Self& SetDelay(float seconds) { return Set([&](auto& s) { s.delay = std::max(0.0f, seconds); }); }
+  Self& SetDelay(float seconds) {
+    return Set([&](auto& s) { s.delay = std::max(0.0f, seconds); });
+  }
   // loops = -1 repeats forever; set it before nesting.
   Self& SetLoops(int loops, LoopType type = LoopType::Restart) {
     return Set([&](auto& s) {
@@ -54,9 +58,13 @@ class TweenHandle : public TweenRef {
     });
   }
   // Runs on unscaled time, so it keeps going while the game's time scale is 0.
-  Self& SetIgnoreTimeScale(bool ignore = true) { return Set([&](auto& s) { s.unscaled = ignore; }); }
+  Self& SetIgnoreTimeScale(bool ignore = true) {
+    return Set([&](auto& s) { s.unscaled = ignore; });
+  }
   // The end value is an offset from the value at the start.
-  Self& SetRelative(bool relative = true) { return Set([&](auto& s) { s.relative = relative; }); }
+  Self& SetRelative(bool relative = true) {
+    return Set([&](auto& s) { s.relative = relative; });
+  }
   // Dies (without completing) when this object is destroyed, besides its own target.
   Self& SetLink(const Object* object) {
     return Set([&](auto& s) {
@@ -65,7 +73,9 @@ class TweenHandle : public TweenRef {
     });
   }
   // What Tween::KillTarget matches (a sequence has none unless given).
-  Self& SetTarget(const void* target) { return Set([&](auto& s) { s.target.id = target; }); }
+  Self& SetTarget(const void* target) {
+    return Set([&](auto& s) { s.target.id = target; });
+  }
   Self& OnComplete(std::function<void()> action) {
     return Set([&](auto& s) { s.onComplete = std::move(action); });
   }

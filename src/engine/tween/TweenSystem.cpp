@@ -198,7 +198,8 @@ void TweenSystem::Apply(Slot& s, double elapsed) {
   if (s.duration > 0.0) {
     loop = static_cast<int64_t>(std::floor((elapsed + kEpsilon) / s.duration));
     if (s.loops > 0) loop = std::min<int64_t>(loop, s.loops - 1);
-    local = static_cast<float>(std::clamp((elapsed - static_cast<double>(loop) * s.duration) / s.duration, 0.0, 1.0));
+    local = static_cast<float>(
+        std::clamp((elapsed - static_cast<double>(loop) * s.duration) / s.duration, 0.0, 1.0));
   } else if (s.loops > 0) {
     loop = s.loops - 1;
   }
@@ -236,7 +237,8 @@ void TweenSystem::Advance(uint32_t index, double to) {
   if (fresh) Begin(s);
 
   const double loopLength = s.duration;
-  const double total = s.loops < 0 ? std::numeric_limits<double>::infinity() : loopLength * std::max(1, s.loops);
+  const double total =
+      s.loops < 0 ? std::numeric_limits<double>::infinity() : loopLength * std::max(1, s.loops);
   const bool reachedEnd = to - s.delay >= total - kEpsilon;
   const double elapsed = reachedEnd ? total : std::clamp(to - s.delay, 0.0, total);
   if (s.kind == Kind::Sequence) {

@@ -2,9 +2,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/app/EngineSystem.h"
 #include "engine/core/Object.h"

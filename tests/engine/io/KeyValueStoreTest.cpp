@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -21,7 +20,8 @@ namespace {
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() / ("kvtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    path_ = fs::temp_directory_path() /
+            ("kvtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -155,9 +155,15 @@ TEST(KeyValueStoreTest, KilledWriterLosesNothingItAcknowledged) {
     for (long i = 0; i <= lastAck; ++i) {
       const std::string key = "k" + std::to_string(i);
       switch (i % 3) {
-        case 0: ASSERT_EQ(store->GetInt(key, -1), i) << key; break;
-        case 1: ASSERT_EQ(store->GetFloat(key, -1.0f), static_cast<float>(i)) << key; break;
-        default: ASSERT_EQ(store->GetString(key), std::to_string(i)) << key; break;
+        case 0:
+          ASSERT_EQ(store->GetInt(key, -1), i) << key;
+          break;
+        case 1:
+          ASSERT_EQ(store->GetFloat(key, -1.0f), static_cast<float>(i)) << key;
+          break;
+        default:
+          ASSERT_EQ(store->GetString(key), std::to_string(i)) << key;
+          break;
       }
     }
   }
