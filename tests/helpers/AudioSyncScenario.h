@@ -62,6 +62,10 @@ struct Result {
   int resumesFound = 0;
   double latencyMs = 0.0;
   double periodMs = 0.0;
+  // Longest wait between two moves of the offset while playing, and between two frames: on a
+  // starved machine the mixer thread or the loop runs late and the measurement says little.
+  double mixerStallMs = 0.0;
+  double frameStallMs = 0.0;
 };
 
 inline double Percentile(std::vector<double> v, double p) {
@@ -393,6 +397,16 @@ inline Result Run(const Options& o, engine::Engine& eng, const Player& player) {
 
   const auto corners = poller->corners();
   poller.reset();
+  for (size_t i = 1; i < corners.size(); ++i) {
+    if (corners[i].group == corners[i - 1].group) {
+      result.mixerStallMs = std::max(result.mixerStallMs, (corners[i].time - corners[i - 1].time) * 1000.0);
+    }
+  }
+  for (size_t i = 1; i < frames.size(); ++i) {
+    if (frames[i].segment == frames[i - 1].segment) {
+      result.frameStallMs = std::max(result.frameStallMs, (frames[i].time - frames[i - 1].time) * 1000.0);
+    }
+  }
   size_t cursor = 0;
   for (const Frame& f : frames) {
     const Segment& seg = segments[static_cast<size_t>(f.segment - 1)];
@@ -427,6 +441,8 @@ inline nlohmann::json ToJson(const Result& r) {
   out["latencyMs"] = r.latencyMs;
   out["periodMs"] = r.periodMs;
   out["resumesFound"] = r.resumesFound;
+  out["mixerStallMs"] = r.mixerStallMs;
+  out["frameStallMs"] = r.frameStallMs;
   out["resumeJumpsMs"] = r.resumeJumpsMs;
   return out;
 }

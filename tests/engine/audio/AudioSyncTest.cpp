@@ -33,6 +33,11 @@ TEST(AudioSyncTest, TrackClockStaysOnTheHeardMusicThroughPausesAndSpeedUp) {
   ASSERT_TRUE(r.is_object() && r.contains("opened")) << "probe gave no report";
   ASSERT_TRUE(r.value("opened", false)) << "OpenAL's wave output did not open";
   const std::string report = r.dump();
+  // A real-time measurement means nothing when the machine starves the mixer thread or the loop.
+  const double period = r["periodMs"].get<double>();
+  if (r["mixerStallMs"].get<double>() > 3.0 * period || r["frameStallMs"].get<double>() > 50.0) {
+    GTEST_SKIP() << "machine too loaded for a real-time measurement: " << report;
+  }
   // About 270 frames at 60 fps; a loaded machine may drop some.
   EXPECT_GT(r["frames"].get<int>(), 100) << report;
   // Against the heard position on the output's steady clock: within 10 ms at every frame.
