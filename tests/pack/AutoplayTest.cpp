@@ -23,7 +23,8 @@ class AutoplayTest : public PackFixture {
     const auto text = engine::Resources::LoadText("GameData/SongList_v2");
     EXPECT_TRUE(text);
     std::vector<Level> levels;
-    for (const auto& record : VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(*text, GameConfig::aesKey()))) {
+    for (const auto& record :
+         VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(*text, GameConfig::aesKey()))) {
       const SongData song(record);
       if (song.Difficulty != difficulty) continue;
       Level level{song.LevelFileName(), song.LevelID, dataDir() / (std::to_string(song.LevelID) + ".json")};
@@ -36,9 +37,9 @@ class AutoplayTest : public PackFixture {
   nlohmann::json Play(const Level& level, const std::string& player) {
     const auto file = engine::Resources::Resolve("Level/" + level.file, {".txt", ".json", ""});
     if (!file) return {};
-    const ChildResult run = RunChild({std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight", "--headless", "--autoplay",
-                                      "--level-file", file->string(), "--song-record", level.recordFile.string(),
-                                      "--player", player, "--seed", "1"});
+    const ChildResult run = RunChild({std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight", "--headless",
+                                      "--autoplay", "--level-file", file->string(), "--song-record",
+                                      level.recordFile.string(), "--player", player, "--seed", "1"});
     if (run.exitCode != 0) return {};
     try {
       return nlohmann::json::parse(run.out.substr(run.out.find('{')));
@@ -49,7 +50,8 @@ class AutoplayTest : public PackFixture {
 
   std::vector<nlohmann::json> PlayAll(const std::vector<Level>& levels, const std::string& player) {
     std::vector<std::future<nlohmann::json>> runs;
-    for (const auto& l : levels) runs.push_back(std::async(std::launch::async, [this, &l, player] { return Play(l, player); }));
+    for (const auto& l : levels)
+      runs.push_back(std::async(std::launch::async, [this, &l, player] { return Play(l, player); }));
     std::vector<nlohmann::json> results;
     for (auto& r : runs) results.push_back(r.get());
     return results;

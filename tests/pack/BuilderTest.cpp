@@ -20,15 +20,27 @@ namespace {
 
 // A short song (about 25 s) with every section kind, so the tests stay fast.
 json ShortSong(int id = 901, double bpm = 128) {
-  return json{{"id", id}, {"name", "Testsong" + std::to_string(id)}, {"artist", "Tester"}, {"bpm", bpm}, {"key", "A"},
-              {"mode", "minor"}, {"progression", {1, 6, 3, 7}}, {"groove", "four"}, {"lead", "saw"},
-              {"bass", "square"}, {"pad", "saw"}, {"arp", "pluck"},
+  return json{{"id", id},
+              {"name", "Testsong" + std::to_string(id)},
+              {"artist", "Tester"},
+              {"bpm", bpm},
+              {"key", "A"},
+              {"mode", "minor"},
+              {"progression", {1, 6, 3, 7}},
+              {"groove", "four"},
+              {"lead", "saw"},
+              {"bass", "square"},
+              {"pad", "saw"},
+              {"arp", "pluck"},
               {"form", {"intro:2", "verse:2", "build:2", "drop:4", "break:2", "outro:2"}},
-              {"pathNormal", "Calm"}, {"pathHard", "Zigzag"}, {"palette", {"#000000", "#ff0000", "#ffffff"}}};
+              {"pathNormal", "Calm"},
+              {"pathHard", "Zigzag"},
+              {"palette", {"#000000", "#ff0000", "#ffffff"}}};
 }
 
 std::filesystem::path TempDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("temposight-pack-" + name + "-" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("temposight-pack-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -41,7 +53,8 @@ TEST(ContentBuilderTest, TheSameStyleGivesTheSameMusicBytesAndAnotherStyleOtherM
   EXPECT_EQ(first, second);
   auto otherJson = ShortSong(902, 128);
   otherJson["groove"] = "break";
-  const auto other = cb::Mp3Encoder::Encode(cb::Synth::Render(cb::Composer::Compose(cb::SongStyle::FromJson(otherJson))), 128);
+  const auto other = cb::Mp3Encoder::Encode(
+      cb::Synth::Render(cb::Composer::Compose(cb::SongStyle::FromJson(otherJson))), 128);
   EXPECT_NE(first, other);
 }
 
@@ -89,7 +102,8 @@ TEST(ContentBuilderTest, ChartsFollowTheBeatGridHeldChordsAndRuns) {
       if (i > 0) {
         EXPECT_LE(notes[i - 1].time, n.time);
         const bool bothRuns = runs.count(n.time) && runs.count(notes[i - 1].time);
-        const double minGap = level == cb::ChartLevel::Hard ? (bothRuns ? 0.25 : 0.5) : (bothRuns ? 0.5 : 1.0);
+        const double minGap =
+            level == cb::ChartLevel::Hard ? (bothRuns ? 0.25 : 0.5) : (bothRuns ? 0.5 : 1.0);
         EXPECT_GE(n.time - notes[i - 1].time, minGap * beatMs - 2) << "notes too close at " << n.time;
       }
       if (n.type == cb::ChartType::MoreHit) {
@@ -125,8 +139,11 @@ TEST(ContentBuilderTest, LevelEntriesLeaveOutTrailingDefaultsAndKeepTypesPlusOne
 }
 
 TEST(ContentBuilderTest, NamesAreDistinctRepeatableAndLongerThanThreeCharacters) {
-  const json syllables = {{"count", 150}, {"onsets", {"b", "k", "m", "s", "t", "v"}}, {"vowels", {"a", "e", "o", "u"}},
-                          {"codas", {"n", "r", "x"}}, {"suffixes", {"7", "_x"}}};
+  const json syllables = {{"count", 150},
+                          {"onsets", {"b", "k", "m", "s", "t", "v"}},
+                          {"vowels", {"a", "e", "o", "u"}},
+                          {"codas", {"n", "r", "x"}},
+                          {"suffixes", {"7", "_x"}}};
   const auto names = cb::NameGenerator::Generate(syllables, 5);
   EXPECT_EQ(names, cb::NameGenerator::Generate(syllables, 5));
   EXPECT_EQ(names.size(), 150u);
@@ -136,13 +153,19 @@ TEST(ContentBuilderTest, NamesAreDistinctRepeatableAndLongerThanThreeCharacters)
 
 // Mistakes an author can make in the sources, each refused before anything is written.
 TEST(ContentBuilderTest, BadSourcesAreRefusedWithAReason) {
-  const json weights = json::array({json::array({"Calm", 4, 2, 0, 0, "0"}), json::array({"Zigzag", 1, 3, 2, 0, "0"})});
+  const json weights =
+      json::array({json::array({"Calm", 4, 2, 0, 0, "0"}), json::array({"Zigzag", 1, 3, 2, 0, "0"})});
   const json tasks = [] {
     json t = json::array();
     for (int type = 1; type <= 6; ++type)
       for (int a = 0; a < 2; ++a)
-        t.push_back({{"id", type * 10 + a}, {"sec", "Do {0}"}, {"taskNum", 1}, {"rewardNum", 5},
-                     {"isAchievement", a ? "1" : "0"}, {"type", type}, {"rewardType", 1}});
+        t.push_back({{"id", type * 10 + a},
+                     {"sec", "Do {0}"},
+                     {"taskNum", 1},
+                     {"rewardNum", 5},
+                     {"isAchievement", a ? "1" : "0"},
+                     {"type", type},
+                     {"rewardType", 1}});
     return t;
   }();
   json longSong = ShortSong(1);
@@ -170,7 +193,8 @@ TEST(ContentBuilderTest, BadSourcesAreRefusedWithAReason) {
       {"unknown weight set", json::array({unknownSet}), daily(longSong["name"], 5), "Nowhere"},
       {"name that leaves its folder", json::array({slashName}), daily("x", 5), "plain word"},
       {"song too short", json::array({tooShort}), daily(longSong["name"], 5), "90 s"},
-      {"daily list of downloads only", json::array({serverSong}), daily(longSong["name"], 5), "five built-in"},
+      {"daily list of downloads only", json::array({serverSong}), daily(longSong["name"], 5),
+       "five built-in"},
       {"too few daily songs", json::array({longSong}), daily(longSong["name"], 4), "five built-in"},
       {"daily song outside the catalogue", json::array({longSong}), daily("Elsewhere", 5), "not a song"},
   };
@@ -179,7 +203,12 @@ TEST(ContentBuilderTest, BadSourcesAreRefusedWithAReason) {
     std::ofstream(dir / "songs.json") << json{{"songs", c.songs}, {"daily", c.daily}}.dump();
     std::ofstream(dir / "pathweights.json") << weights.dump();
     std::ofstream(dir / "tasks.json") << tasks.dump();
-    std::ofstream(dir / "names.json") << json{{"count", 10}, {"onsets", {"b"}}, {"vowels", {"a", "o"}}, {"codas", {"n", "r"}}, {"suffixes", {"1", "2", "3"}}}.dump();
+    std::ofstream(dir / "names.json") << json{
+        {"count", 10},
+        {"onsets", {"b"}},
+        {"vowels", {"a", "o"}},
+        {"codas", {"n", "r"}},
+        {"suffixes", {"1", "2", "3"}}}.dump();
     cb::BuildOptions options;
     options.sourceDir = dir;
     options.builtinDir = dir / "builtin";

@@ -13,15 +13,22 @@ namespace {
 // The points a perfect hit earns by note kind (multi-hit notes count once).
 int PerfectPoints(NoteType type) {
   switch (type) {
-    case NoteType::Normal: return 150;
-    case NoteType::Star: return 250;
-    case NoteType::Slider: return 50;
-    case NoteType::MoreHit: return 50;
-    default: return 0;
+    case NoteType::Normal:
+      return 150;
+    case NoteType::Star:
+      return 250;
+    case NoteType::Slider:
+      return 50;
+    case NoteType::MoreHit:
+      return 50;
+    default:
+      return 0;
   }
 }
 
-int EndOfNote(const NoteData& n) { return n.Time + (n.Type == NoteType::MoreHit ? n.Length * n.HitInterval : 0); }
+int EndOfNote(const NoteData& n) {
+  return n.Time + (n.Type == NoteType::MoreHit ? n.Length * n.HitInterval : 0);
+}
 
 class BuiltinContentTest : public PackFixture {
  protected:
@@ -52,7 +59,8 @@ TEST_F(BuiltinContentTest, EverySongHasFourLevelsSharingItsIdAndFiles) {
       EXPECT_EQ(l.SongUrl, GameConfig::contentBaseUrl() + "/music/mp3/" + l.SongName + ".mp3");
       EXPECT_EQ(l.ImgUrl, GameConfig::contentBaseUrl() + "/music/img/" + std::to_string(songId) + ".png");
     }
-    EXPECT_EQ(difficulties, (std::set<std::string>{"normal", "hard", "online", "endless"})) << levels.front().SongName;
+    EXPECT_EQ(difficulties, (std::set<std::string>{"normal", "hard", "online", "endless"}))
+        << levels.front().SongName;
     windfall = windfall || levels.front().SongName == "Windfall";
   }
   EXPECT_TRUE(windfall);
@@ -110,7 +118,8 @@ TEST_F(BuiltinContentTest, LevelsAreSortedInLanesWithinTheSongAndScoreAsBuilt) {
         if (i > 0) {
           EXPECT_LE(notes[i - 1].Time, n.Time) << file << " note " << i;
         }
-        EXPECT_TRUE(n.Path.empty() || (n.Path.size() == 1 && n.Path[0] >= '1' && n.Path[0] <= '4')) << file << " lane " << n.Path;
+        EXPECT_TRUE(n.Path.empty() || (n.Path.size() == 1 && n.Path[0] >= '1' && n.Path[0] <= '4'))
+            << file << " lane " << n.Path;
         EXPECT_GE(n.Time, 1500) << file << ": a note needs time to fly in";
         total += PerfectPoints(n.Type);
         stars += n.Type == NoteType::Star;
@@ -131,7 +140,8 @@ TEST_F(BuiltinContentTest, LevelsAreSortedInLanesWithinTheSongAndScoreAsBuilt) {
       EXPECT_EQ(total, totals.at(file)) << file;
     }
     const std::string name = levels.front().SongName;
-    EXPECT_GT(notesPerFile[name + "-hard"], notesPerFile[name + "-normal"] * 3 / 2) << name << ": hard must be denser";
+    EXPECT_GT(notesPerFile[name + "-hard"], notesPerFile[name + "-normal"] * 3 / 2)
+        << name << ": hard must be denser";
   }
 }
 
@@ -169,7 +179,8 @@ TEST_F(BuiltinContentTest, DailyListHoldsItsOwnRecordsOfPlayableSongs) {
   for (const auto& s : songs_) mainIds.insert(s.LevelID);
   for (const auto& d : daily) {
     EXPECT_TRUE(d.isDailySong);
-    EXPECT_FALSE(mainIds.count(d.LevelID)) << d.LevelID << " would share its best score with a catalogue level";
+    EXPECT_FALSE(mainIds.count(d.LevelID))
+        << d.LevelID << " would share its best score with a catalogue level";
     EXPECT_TRUE(engine::Resources::LoadText("Level/" + d.LevelFileName())) << d.LevelFileName();
     EXPECT_TRUE(BuiltinAudio(d.MusicResourcePath())) << d.SongName;
     dailySongs.insert(d.SongID);
@@ -193,7 +204,8 @@ TEST_F(BuiltinContentTest, TasksCoverEveryTypeAsDailyTaskAndAchievement) {
     EXPECT_EQ(text("rewardType"), "1");
   });
   for (int type = 1; type <= 6; ++type)
-    for (bool achievement : {false, true}) EXPECT_TRUE(kinds.count({type, achievement})) << type << " " << achievement;
+    for (bool achievement : {false, true})
+      EXPECT_TRUE(kinds.count({type, achievement})) << type << " " << achievement;
 }
 
 TEST_F(BuiltinContentTest, NamesFileHoldsHundredsOfDistinctUsableNames) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,7 +27,8 @@ class ServedPack {
       close(fds[1]);
       const std::string tool = std::string(TEMPOSIGHT_BINARY_DIR) + "/tools/content/temposight-content";
       const std::string rootText = root.string();
-      execl(tool.c_str(), tool.c_str(), "serve", "--root", rootText.c_str(), "--port", "0", static_cast<char*>(nullptr));
+      execl(tool.c_str(), tool.c_str(), "serve", "--root", rootText.c_str(), "--port", "0",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -69,7 +69,8 @@ class ContentServerTest : public PackFixture {
   }
   std::vector<SongData> Records(const std::string& envelope, bool daily) {
     std::vector<SongData> records;
-    for (const auto& r : VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(envelope, GameConfig::aesKey())))
+    for (const auto& r :
+         VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(envelope, GameConfig::aesKey())))
       records.emplace_back(r, daily);
     return records;
   }
@@ -103,7 +104,8 @@ TEST_F(ContentServerTest, ServesVersionListsLevelsMusicCoversAndAvatarsOfThePack
     if (!fetched.insert(s.LevelFileName()).second) continue;
     const auto level = Get(client, "/music/level/" + s.LevelFileName() + ".json");
     ASSERT_TRUE(level) << s.LevelFileName();
-    const auto entries = VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(*level, GameConfig::aesKey()));
+    const auto entries =
+        VorniskTools::JsonText::Parse(VorniskTools::AESUtils::AESDecrypt(*level, GameConfig::aesKey()));
     ASSERT_TRUE(entries.is_array() && !entries.empty()) << s.LevelFileName();
     EXPECT_LE(NoteData(entries.back()).Time, s.EndTime) << s.LevelFileName();
   }

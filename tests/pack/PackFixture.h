@@ -28,7 +28,8 @@ class PackFixture : public ContentFixture {
 
   static std::vector<NoteData> ReadBuiltinLevel(const std::string& fileName) {
     std::vector<NoteData> notes;
-    DataManager::LoadResourDataDecrypt("Level/" + fileName, [&](const Json& entry) { notes.emplace_back(entry); });
+    DataManager::LoadResourDataDecrypt("Level/" + fileName,
+                                       [&](const Json& entry) { notes.emplace_back(entry); });
     return notes;
   }
 
@@ -53,11 +54,14 @@ class PackFixture : public ContentFixture {
   // The level totals the builder reported, by level file name.
   static std::map<std::string, int> SummaryTotals() {
     std::map<std::string, int> totals;
-    const auto text = engine::FileSystem::ReadText(std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "content-summary.json");
+    const auto text =
+        engine::FileSystem::ReadText(std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "content-summary.json");
     if (!text) return totals;
     for (const auto& level : nlohmann::json::parse(*text)) totals[level.at("file")] = level.at("totalScore");
     return totals;
   }
 
-  static std::filesystem::path ServerDir() { return std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "content-server"; }
+  static std::filesystem::path ServerDir() {
+    return std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "content-server";
+  }
 };

@@ -12,7 +12,8 @@ nlohmann::json ChartNote::ToJson() const {
   const bool hasTail = !offset.empty() || hitInterval > 0 || moveSpeed > 0;
   if (length > 0 || hasTail) entry.push_back(length > 0 ? nlohmann::json(length) : nlohmann::json(""));
   if (hasTail) entry.push_back(offset);
-  if (hitInterval > 0 || moveSpeed > 0) entry.push_back(hitInterval > 0 ? nlohmann::json(hitInterval) : nlohmann::json(""));
+  if (hitInterval > 0 || moveSpeed > 0)
+    entry.push_back(hitInterval > 0 ? nlohmann::json(hitInterval) : nlohmann::json(""));
   if (moveSpeed > 0) {
     // Always with a decimal point, as the reader expects.
     char text[32];
@@ -24,12 +25,17 @@ nlohmann::json ChartNote::ToJson() const {
 
 int ChartNote::PerfectScore() const {
   switch (type) {
-    case ChartType::Normal: return 150;
-    case ChartType::Star: return 250;
-    case ChartType::Slider: return 50;
-    case ChartType::MoreHit: return 50;
+    case ChartType::Normal:
+      return 150;
+    case ChartType::Star:
+      return 250;
+    case ChartType::Slider:
+      return 50;
+    case ChartType::MoreHit:
+      return 50;
     case ChartType::Boom:
-    case ChartType::Coin: return 0;
+    case ChartType::Coin:
+      return 0;
   }
   return 0;
 }

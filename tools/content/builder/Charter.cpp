@@ -36,7 +36,8 @@ class LevelCharter {
     PlaceCoins();
     std::vector<ChartNote> notes;
     for (const auto& c : accepted_) notes.push_back(c.note);
-    std::stable_sort(notes.begin(), notes.end(), [](const ChartNote& a, const ChartNote& b) { return a.time < b.time; });
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const ChartNote& a, const ChartNote& b) { return a.time < b.time; });
     return notes;
   }
 
@@ -89,7 +90,8 @@ class LevelCharter {
               const double sweep = hard_ ? 0.8 + 0.4 * (runIndex % 3) : 0.0;
               Add(e.beat, 45, ChartType::Slider, LaneOfPitch(e.pitch), true, sweep);
             }
-          } else if (hard_ && OnHalfBeat(e.beat) && (sec.kind == SectionKind::Intro || sec.kind == SectionKind::Break)) {
+          } else if (hard_ && OnHalfBeat(e.beat) &&
+                     (sec.kind == SectionKind::Intro || sec.kind == SectionKind::Break)) {
             Add(e.beat, 20, ChartType::Slider, LaneOfPitch(e.pitch - 24));
           }
           break;
@@ -105,8 +107,10 @@ class LevelCharter {
         case Part::Clap:
           if (sec.kind == SectionKind::Build) {
             const bool quarter = OnBeat(e.beat);
-            if (quarter) Add(e.beat, 35, ChartType::Normal, 0);
-            else if (hard_ ? OnHalfBeat(e.beat) : false) Add(e.beat, 25, ChartType::Slider, 0);
+            if (quarter)
+              Add(e.beat, 35, ChartType::Normal, 0);
+            else if (hard_ ? OnHalfBeat(e.beat) : false)
+              Add(e.beat, 25, ChartType::Slider, 0);
           } else if (hard_ && (sec.kind == SectionKind::Drop || sec.kind == SectionKind::Verse)) {
             Add(e.beat, 28, ChartType::Slider, 0);
           }
@@ -116,7 +120,8 @@ class LevelCharter {
           if (hard_ && sec.kind == SectionKind::Drop && e.length < 1.0 && OnHalfBeat(e.beat))
             Add(e.beat, 15, ChartType::Slider, 0);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -128,8 +133,8 @@ class LevelCharter {
       if (e.part != Part::Chord) continue;
       const Section& sec = SectionOf(e);
       const bool breakHold = sec.kind == SectionKind::Break && e.length >= 8.0;
-      const bool buildHold = sec.kind == SectionKind::Build && e.length >= 2.0 &&
-                             std::abs(e.beat - sec.StartBeat()) < 1e-6;
+      const bool buildHold =
+          sec.kind == SectionKind::Build && e.length >= 2.0 && std::abs(e.beat - sec.StartBeat()) < 1e-6;
       if (!breakHold && !buildHold) continue;
       if (perSection[e.section]++ >= (hard_ && breakHold ? 2 : 1)) continue;
       const int interval = static_cast<int>(std::lround(Spb() * 500.0));  // eighth notes
@@ -184,7 +189,8 @@ class LevelCharter {
   double FirstPlayableBeat() const { return (2.0 - score_.leadInSeconds) / Spb(); }
 
   void SortAccepted() {
-    std::stable_sort(accepted_.begin(), accepted_.end(), [](const Candidate& a, const Candidate& b) { return a.beat < b.beat; });
+    std::stable_sort(accepted_.begin(), accepted_.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.beat < b.beat; });
   }
 
   // Three stars at the song's high points: the first drop, the last drop, and the last note.
@@ -195,8 +201,10 @@ class LevelCharter {
       if (s.kind == SectionKind::Drop) drops.push_back(&s);
     if (!drops.empty()) {
       targets.push_back(drops.front()->StartBeat());
-      if (drops.size() > 1) targets.push_back(drops.back()->StartBeat());
-      else targets.push_back(drops.front()->StartBeat() + drops.front()->bars * 2.0);
+      if (drops.size() > 1)
+        targets.push_back(drops.back()->StartBeat());
+      else
+        targets.push_back(drops.front()->StartBeat() + drops.front()->bars * 2.0);
     }
     while (targets.size() < 2) targets.push_back(score_.sections[score_.sections.size() / 2].StartBeat());
     std::vector<size_t> chosen;
@@ -212,7 +220,8 @@ class LevelCharter {
       if (best < accepted_.size()) chosen.push_back(best);
     }
     for (size_t i = accepted_.size(); i-- > 0;) {
-      if (accepted_[i].note.type == ChartType::Normal && std::find(chosen.begin(), chosen.end(), i) == chosen.end()) {
+      if (accepted_[i].note.type == ChartType::Normal &&
+          std::find(chosen.begin(), chosen.end(), i) == chosen.end()) {
         chosen.push_back(i);
         break;
       }
@@ -242,9 +251,12 @@ class LevelCharter {
       const int sideMax = std::max(prev.note.lane, next.note.lane);
       const int sideMin = std::min(prev.note.lane, next.note.lane);
       int lane = 0;
-      if (sideMax <= 2) lane = 4;
-      else if (sideMin >= 3) lane = 1;
-      else continue;
+      if (sideMax <= 2)
+        lane = 4;
+      else if (sideMin >= 3)
+        lane = 1;
+      else
+        continue;
       Candidate bomb;
       bomb.beat = mid;
       bomb.note.time = Ms(mid);

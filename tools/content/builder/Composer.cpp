@@ -12,7 +12,7 @@ namespace {
 struct MotifNote {
   double offset;  // beats from the start of the two-bar motif
   double length;
-  int degree;     // scale steps above the bar's chord root
+  int degree;  // scale steps above the bar's chord root
 };
 using Motif = std::vector<MotifNote>;
 
@@ -21,11 +21,28 @@ const std::vector<std::vector<std::pair<double, double>>>& Rhythms() {
   static const std::vector<std::vector<std::pair<double, double>>> rhythms = {
       {{0, 1}, {1.5, 0.5}, {2, 1}, {3, 1}, {4, 1.5}, {5.5, 0.5}, {6, 2}},
       {{0, 1.5}, {1.5, 0.5}, {2, 0.5}, {2.5, 1.5}, {4, 1}, {5, 1}, {6, 0.75}, {6.75, 1.25}},
-      {{0, 0.5}, {0.5, 0.5}, {1, 1}, {2, 0.5}, {2.5, 0.5}, {3, 1}, {4, 0.5}, {4.5, 0.5}, {5, 0.5},
-       {5.5, 0.5}, {6, 1}, {7, 1}},
-      {{0, 0.75}, {0.75, 0.75}, {1.5, 1}, {2.5, 0.5}, {3, 1}, {4, 0.75}, {4.75, 0.75}, {5.5, 0.5},
-       {6, 2}},
-      {{0, 0.5}, {1, 0.5}, {1.5, 0.5}, {2, 1}, {3.5, 0.5}, {4, 0.5}, {5, 0.5}, {5.5, 0.5}, {6, 0.5},
+      {{0, 0.5},
+       {0.5, 0.5},
+       {1, 1},
+       {2, 0.5},
+       {2.5, 0.5},
+       {3, 1},
+       {4, 0.5},
+       {4.5, 0.5},
+       {5, 0.5},
+       {5.5, 0.5},
+       {6, 1},
+       {7, 1}},
+      {{0, 0.75}, {0.75, 0.75}, {1.5, 1}, {2.5, 0.5}, {3, 1}, {4, 0.75}, {4.75, 0.75}, {5.5, 0.5}, {6, 2}},
+      {{0, 0.5},
+       {1, 0.5},
+       {1.5, 0.5},
+       {2, 1},
+       {3.5, 0.5},
+       {4, 0.5},
+       {5, 0.5},
+       {5.5, 0.5},
+       {6, 0.5},
        {6.5, 1.5}},
   };
   return rhythms;
@@ -76,7 +93,8 @@ class Writer {
 
   std::vector<int> ChordPitches(int bar, bool seventh) const {
     const int root = ChordDegree(bar);
-    std::vector<int> pitches = {ScaleNote(root, Style().rootMidi - 12), ScaleNote(root + 2, Style().rootMidi - 12),
+    std::vector<int> pitches = {ScaleNote(root, Style().rootMidi - 12),
+                                ScaleNote(root + 2, Style().rootMidi - 12),
                                 ScaleNote(root + 4, Style().rootMidi - 12)};
     if (seventh) pitches.push_back(ScaleNote(root + 6, Style().rootMidi - 12));
     return pitches;
@@ -140,12 +158,24 @@ class Writer {
       const double beat0 = bar * 4.0;
       const bool secondHalf = b >= sec.bars / 2;
       switch (sec.kind) {
-        case SectionKind::Intro: WriteIntroBar(index, b, beat0, bar, secondHalf); break;
-        case SectionKind::Verse: WriteVerseBar(index, b, beat0, bar); break;
-        case SectionKind::Build: WriteBuildBar(index, b, beat0, bar); break;
-        case SectionKind::Drop: WriteDropBar(index, b, beat0, bar); break;
-        case SectionKind::Break: WriteBreakBar(index, b, beat0, bar, secondHalf); break;
-        case SectionKind::Outro: WriteOutroBar(index, b, beat0, bar, secondHalf); break;
+        case SectionKind::Intro:
+          WriteIntroBar(index, b, beat0, bar, secondHalf);
+          break;
+        case SectionKind::Verse:
+          WriteVerseBar(index, b, beat0, bar);
+          break;
+        case SectionKind::Build:
+          WriteBuildBar(index, b, beat0, bar);
+          break;
+        case SectionKind::Drop:
+          WriteDropBar(index, b, beat0, bar);
+          break;
+        case SectionKind::Break:
+          WriteBreakBar(index, b, beat0, bar, secondHalf);
+          break;
+        case SectionKind::Outro:
+          WriteOutroBar(index, b, beat0, bar, secondHalf);
+          break;
       }
     }
     if (sec.kind == SectionKind::Build) Add(Part::Riser, sec.StartBeat(), sec.bars * 4.0, 0, 0.8f, index);
@@ -178,8 +208,11 @@ class Writer {
           if (i % 2 == 0) hats.push_back(i * 0.25);
     }
     for (double k : kicks) Add(Part::Kick, beat0 + k, 0.5, 0, intensity, section);
-    for (double s : snares) Add(g == "four" || g == "disco" ? Part::Clap : Part::Snare, beat0 + s, 0.5, 0, intensity, section);
-    for (double h : hats) Add(Part::HatClosed, beat0 + h, 0.25, 0, intensity * (std::fmod(h, 1.0) == 0.5 ? 0.8f : 0.55f), section);
+    for (double s : snares)
+      Add(g == "four" || g == "disco" ? Part::Clap : Part::Snare, beat0 + s, 0.5, 0, intensity, section);
+    for (double h : hats)
+      Add(Part::HatClosed, beat0 + h, 0.25, 0, intensity * (std::fmod(h, 1.0) == 0.5 ? 0.8f : 0.55f),
+          section);
     for (double h : openHats) Add(Part::HatOpen, beat0 + h, 0.5, 0, intensity * 0.7f, section);
   }
 
@@ -195,7 +228,8 @@ class Writer {
       if (note.offset >= cutFrom) break;
       const int barOfNote = chunkStartBar + static_cast<int>(note.offset / 4.0);
       const int pitch = ScaleNote(ChordDegree(barOfNote) + note.degree, Style().rootMidi + 12 * octaveShift);
-      Add(Part::Lead, beat0 + note.offset, std::min(note.length, cutFrom - note.offset), pitch, 0.85f, section);
+      Add(Part::Lead, beat0 + note.offset, std::min(note.length, cutFrom - note.offset), pitch, 0.85f,
+          section);
     }
   }
 
@@ -211,7 +245,8 @@ class Writer {
 
   void WriteIntroBar(int section, int b, double beat0, int bar, bool secondHalf) {
     AddChord(beat0, 4, bar, 0.55f, section, true);
-    for (int i = 0; i < 8; ++i) Add(Part::HatClosed, beat0 + i * 0.5, 0.25, 0, i % 2 ? 0.45f : 0.25f, section);
+    for (int i = 0; i < 8; ++i)
+      Add(Part::HatClosed, beat0 + i * 0.5, 0.25, 0, i % 2 ? 0.45f : 0.25f, section);
     if (secondHalf) {
       Add(Part::Kick, beat0, 0.5, 0, 0.7f, section);
       Add(Part::Kick, beat0 + 2, 0.5, 0, 0.7f, section);
@@ -246,7 +281,8 @@ class Writer {
     AddChord(beat0, 2, bar, 0.6f, section, true);
     AddChord(beat0 + 2, 2, bar, 0.6f, section, true);
     for (int k = 0; k < 8; ++k)
-      Add(Part::Bass, beat0 + k * 0.5, 0.4, ScaleNote(ChordDegree(bar), Style().rootMidi - 24), 0.7f, section);
+      Add(Part::Bass, beat0 + k * 0.5, 0.4, ScaleNote(ChordDegree(bar), Style().rootMidi - 24), 0.7f,
+          section);
     if (b == sec.bars - 1) WriteRun(section, bar, beat0 + 2, 8, true);
   }
 
@@ -265,8 +301,10 @@ class Writer {
     auto isRunBar = [&](int barInSection) { return barInSection % 4 == 3 || barInSection == sec.bars - 1; };
     if (b % 2 == 0) {
       double cut = 8.0;
-      if (isRunBar(b)) cut = b == sec.bars - 1 ? 2.0 : 3.0;
-      else if (b + 1 < sec.bars && isRunBar(b + 1)) cut = b + 1 == sec.bars - 1 ? 6.0 : 7.0;
+      if (isRunBar(b))
+        cut = b == sec.bars - 1 ? 2.0 : 3.0;
+      else if (b + 1 < sec.bars && isRunBar(b + 1))
+        cut = b + 1 == sec.bars - 1 ? 6.0 : 7.0;
       WriteLeadMotif(dropMotif_, section, bar, b, 0, false, cut);
     }
     if (isRunBar(b)) {
@@ -284,13 +322,15 @@ class Writer {
     if (g == "four") {
       for (double s : {0.5, 1.5, 2.5, 3.5}) Add(Part::Bass, beat0 + s, 0.45, root, 0.9f, section);
     } else if (g == "break") {
-      for (int k = 0; k < 8; ++k) Add(Part::Bass, beat0 + k * 0.5, 0.45, k % 4 == 3 ? root + 12 : root, 0.9f, section);
+      for (int k = 0; k < 8; ++k)
+        Add(Part::Bass, beat0 + k * 0.5, 0.45, k % 4 == 3 ? root + 12 : root, 0.9f, section);
     } else if (g == "half") {
       Add(Part::Bass, beat0, 1.5, root, 1.0f, section);
       Add(Part::Bass, beat0 + 1.75, 0.75, root, 0.9f, section);
       Add(Part::Bass, beat0 + 3.5, 0.5, root + 12, 0.8f, section);
     } else {
-      for (int k = 0; k < 8; ++k) Add(Part::Bass, beat0 + k * 0.5, 0.45, k % 2 ? root + 12 : root, 0.85f, section);
+      for (int k = 0; k < 8; ++k)
+        Add(Part::Bass, beat0 + k * 0.5, 0.45, k % 2 ? root + 12 : root, 0.85f, section);
     }
   }
 
@@ -299,13 +339,13 @@ class Writer {
     if (!secondHalf || b % 2 == 0) AddChord(beat0, secondHalf ? 8 : 4, bar, 0.6f, section, true);
     Add(Part::Bass, beat0, 4, ScaleNote(ChordDegree(bar), Style().rootMidi - 24), 0.5f, section);
     const auto chord = ChordPitches(bar, false);
-    for (int i = 0; i < 8; ++i)
-      Add(Part::Arp, beat0 + i * 0.5, 0.5, chord[(i * 2) % 3] + 24, 0.4f, section);
+    for (int i = 0; i < 8; ++i) Add(Part::Arp, beat0 + i * 0.5, 0.5, chord[(i * 2) % 3] + 24, 0.4f, section);
     if (secondHalf)
       for (int i = 0; i < 4; ++i) Add(Part::HatClosed, beat0 + i + 0.5, 0.25, 0, 0.35f, section);
     if (!secondHalf && b % 2 == 0) {
       // A slow version of the verse line, two notes per bar.
-      const int pitch = ScaleNote(ChordDegree(bar) + verseMotif_[b % verseMotif_.size()].degree, Style().rootMidi);
+      const int pitch =
+          ScaleNote(ChordDegree(bar) + verseMotif_[b % verseMotif_.size()].degree, Style().rootMidi);
       Add(Part::Lead, beat0, 2, pitch, 0.6f, section);
       Add(Part::Lead, beat0 + 2, 2, ScaleNote(ChordDegree(bar) + 2, Style().rootMidi), 0.55f, section);
     }

@@ -3,17 +3,16 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <future>
 #include <iomanip>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
-#include <array>
 #include <sstream>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "Charter.h"
 #include "Composer.h"
@@ -69,9 +68,11 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
 std::string Md5Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 failed");
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
+    throw std::runtime_error("MD5 failed");
   std::ostringstream hex;
-  for (unsigned i = 0; i < size; ++i) hex << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(digest[i]);
+  for (unsigned i = 0; i < size; ++i)
+    hex << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(digest[i]);
   return hex.str();
 }
 
@@ -100,7 +101,8 @@ SongBuild BuildSong(const SongStyle& style) {
       break;
     }
   const size_t from = static_cast<size_t>(score.BeatToSeconds(previewBeat) * pcm.sampleRate);
-  song.preview = Mp3Encoder::Encode(Mp3Encoder::Excerpt(pcm, from, static_cast<size_t>(kPreviewSeconds * pcm.sampleRate)), kPreviewKbps);
+  song.preview = Mp3Encoder::Encode(
+      Mp3Encoder::Excerpt(pcm, from, static_cast<size_t>(kPreviewSeconds * pcm.sampleRate)), kPreviewKbps);
   song.normal = Charter::Chart(score, ChartLevel::Normal);
   song.hard = Charter::Chart(score, ChartLevel::Hard);
   song.cover = Painter::CoverPng(style.id, style.palette);
@@ -150,9 +152,11 @@ std::string SealRecords(const std::vector<SongRecord>& records) {
 
 // Lane-weight sets: six values each, offsets that parse; the file stays plain JSON.
 std::string CheckedPathWeights(const json& sets, std::vector<std::string>& titles) {
-  if (!sets.is_array() || sets.empty()) throw std::runtime_error("pathweights.json must be a non-empty array");
+  if (!sets.is_array() || sets.empty())
+    throw std::runtime_error("pathweights.json must be a non-empty array");
   for (const auto& set : sets) {
-    if (!set.is_array() || set.size() != 6) throw std::runtime_error("a lane-weight set needs six values: " + set.dump());
+    if (!set.is_array() || set.size() != 6)
+      throw std::runtime_error("a lane-weight set needs six values: " + set.dump());
     titles.push_back(set[0].get<std::string>());
     const std::string offsets = set[5].get<std::string>();
     if (offsets.empty()) throw std::runtime_error("lane-weight set " + titles.back() + " has no offsets");
@@ -167,7 +171,8 @@ std::string CheckedTasks(const json& tasks) {
   for (const auto& t : tasks) {
     const int id = std::stoi(t.at("id").is_string() ? t.at("id").get<std::string>() : t.at("id").dump());
     if (!ids.insert(id).second) throw std::runtime_error("duplicate task id " + std::to_string(id));
-    const int type = std::stoi(t.at("type").is_string() ? t.at("type").get<std::string>() : t.at("type").dump());
+    const int type =
+        std::stoi(t.at("type").is_string() ? t.at("type").get<std::string>() : t.at("type").dump());
     const bool achievement = t.at("isAchievement").get<std::string>() == "1";
     (achievement ? achievementTypes : types).insert(type);
     if (t.at("sec").get<std::string>().find("{0}") == std::string::npos)
@@ -175,7 +180,8 @@ std::string CheckedTasks(const json& tasks) {
   }
   for (int type = 1; type <= 6; ++type)
     if (!achievementTypes.count(type) || !types.count(type))
-      throw std::runtime_error("tasks.json needs a daily task and an achievement of type " + std::to_string(type));
+      throw std::runtime_error("tasks.json needs a daily task and an achievement of type " +
+                               std::to_string(type));
   return tasks.dump(1);
 }
 
@@ -186,7 +192,8 @@ void ClearFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file() && ours.count(entry.path().extension().string())) fs::remove(entry.path(), ec);
+    if (entry.is_regular_file() && ours.count(entry.path().extension().string()))
+      fs::remove(entry.path(), ec);
 }
 
 LevelSummary Summarize(const SongBuild& song, const std::vector<ChartNote>& notes, const std::string& file) {
@@ -212,11 +219,14 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
   std::set<std::string> names;
   for (const auto& j : songsFile.at("songs")) {
     styles.push_back(SongStyle::FromJson(j));
-    if (!ids.insert(styles.back().id).second) throw std::runtime_error("duplicate song id " + std::to_string(styles.back().id));
-    if (!names.insert(styles.back().name).second) throw std::runtime_error("duplicate song name " + styles.back().name);
+    if (!ids.insert(styles.back().id).second)
+      throw std::runtime_error("duplicate song id " + std::to_string(styles.back().id));
+    if (!names.insert(styles.back().name).second)
+      throw std::runtime_error("duplicate song name " + styles.back().name);
   }
   std::vector<std::string> pathTitles;
-  const std::string pathWeights = CheckedPathWeights(ReadJson(options.sourceDir / "pathweights.json"), pathTitles);
+  const std::string pathWeights =
+      CheckedPathWeights(ReadJson(options.sourceDir / "pathweights.json"), pathTitles);
   for (const auto& s : styles)
     for (const auto& title : {s.pathNormal, s.pathHard})
       if (std::find(pathTitles.begin(), pathTitles.end(), title) == pathTitles.end())
@@ -233,10 +243,13 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
   size_t builtinDaily = 0;
   for (const auto& d : songsFile.at("daily")) {
     const std::string name = d.at("song").get<std::string>();
-    const auto it = std::find_if(styles.begin(), styles.end(), [&](const SongStyle& s) { return s.name == name; });
-    if (it == styles.end()) throw std::runtime_error("daily song " + name + " is not a song of the catalogue");
+    const auto it =
+        std::find_if(styles.begin(), styles.end(), [&](const SongStyle& s) { return s.name == name; });
+    if (it == styles.end())
+      throw std::runtime_error("daily song " + name + " is not a song of the catalogue");
     const int id = d.at("id").get<int>();
-    if (id <= 0 || id >= 1000 || !ids.insert(id).second) throw std::runtime_error("daily id " + std::to_string(id) + " is taken or out of range");
+    if (id <= 0 || id >= 1000 || !ids.insert(id).second)
+      throw std::runtime_error("daily id " + std::to_string(id) + " is taken or out of range");
     dailyEntries.emplace_back(d, id);
     builtinDaily += it->where == "builtin";
   }
@@ -310,18 +323,27 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
 
   WriteFile(out / "music" / "conf" / "SongList_v2.json", serverList);
   WriteFile(out / "music" / "conf" / "DailySongList.json", serverDailyList);
-  json version = {{"version", options.appVersion}, {"md5", Md5Hex(serverList)}, {"dailysongmd5", Md5Hex(serverDailyList)}, {"update", "false"}};
+  json version = {{"version", options.appVersion},
+                  {"md5", Md5Hex(serverList)},
+                  {"dailysongmd5", Md5Hex(serverDailyList)},
+                  {"update", "false"}};
   WriteFile(out / "music" / "conf" / "version_v2.json", version.dump(1));
   for (int n = kFirstAvatar; n <= kLastAvatar; ++n)
-    WriteFile(out / "music" / "avatar" / ("robot_avatar_" + std::to_string(n) + ".jpg"), Painter::AvatarJpg(n));
+    WriteFile(out / "music" / "avatar" / ("robot_avatar_" + std::to_string(n) + ".jpg"),
+              Painter::AvatarJpg(n));
   report.avatars = kLastAvatar - kFirstAvatar + 1;
   report.songs = static_cast<int>(songs.size());
 
   if (!options.summaryFile.empty()) {
     json summary = json::array();
     for (const auto& l : report.levels)
-      summary.push_back({{"file", l.file}, {"song", l.song}, {"where", l.where}, {"notes", l.notes},
-                         {"totalScore", l.totalScore}, {"endTime", l.endTime}, {"musicMs", l.musicMs},
+      summary.push_back({{"file", l.file},
+                         {"song", l.song},
+                         {"where", l.where},
+                         {"notes", l.notes},
+                         {"totalScore", l.totalScore},
+                         {"endTime", l.endTime},
+                         {"musicMs", l.musicMs},
                          {"types", l.typeCounts}});
     WriteFile(options.summaryFile, summary.dump(1));
   }

@@ -11,7 +11,7 @@ struct BuildOptions {
   std::filesystem::path serverDir;   // the content server's document root
   std::string baseUrl;               // where the content server is reached
   std::string appVersion;
-  std::filesystem::path summaryFile; // optional: every level's numbers as JSON
+  std::filesystem::path summaryFile;  // optional: every level's numbers as JSON
 };
 
 // One level file as built, for the summary.

@@ -27,8 +27,9 @@ std::string Mp3Encoder::Encode(const StereoBuffer& pcm, int kbps) {
   std::vector<unsigned char> buffer(chunk * 5 / 4 + 7200);
   for (size_t pos = 0; pos < pcm.Frames(); pos += chunk) {
     const int n = static_cast<int>(std::min(chunk, pcm.Frames() - pos));
-    const int written = lame_encode_buffer_ieee_float(lame.get(), pcm.left.data() + pos, pcm.right.data() + pos, n,
-                                                      buffer.data(), static_cast<int>(buffer.size()));
+    const int written =
+        lame_encode_buffer_ieee_float(lame.get(), pcm.left.data() + pos, pcm.right.data() + pos, n,
+                                      buffer.data(), static_cast<int>(buffer.size()));
     if (written < 0) throw std::runtime_error("lame_encode_buffer failed");
     out.append(reinterpret_cast<const char*>(buffer.data()), written);
   }

@@ -18,7 +18,9 @@ std::vector<std::string> NameGenerator::Generate(const nlohmann::json& syllables
     throw std::runtime_error("name syllable lists must not be empty");
 
   engine::Random rng(seed);
-  auto pick = [&](const std::vector<std::string>& list) { return list[rng.Range(0, static_cast<int>(list.size()))]; };
+  auto pick = [&](const std::vector<std::string>& list) {
+    return list[rng.Range(0, static_cast<int>(list.size()))];
+  };
   std::set<std::string> seen;
   std::vector<std::string> names;
   for (int attempt = 0; static_cast<int>(names.size()) < count && attempt < count * 50; ++attempt) {
@@ -33,7 +35,8 @@ std::vector<std::string> NameGenerator::Generate(const nlohmann::json& syllables
     if (name.size() <= 3 || !seen.insert(name).second) continue;
     names.push_back(name);
   }
-  if (static_cast<int>(names.size()) < count) throw std::runtime_error("not enough distinct names from the syllables");
+  if (static_cast<int>(names.size()) < count)
+    throw std::runtime_error("not enough distinct names from the syllables");
   return names;
 }
 

@@ -33,12 +33,18 @@ Rgb FromHue(float hue, float saturation, float value) {
   const float c = value * saturation;
   const float x = c * (1.0f - std::abs(std::fmod(h, 2.0f) - 1.0f));
   Rgb rgb;
-  if (h < 1) rgb = {c, x, 0};
-  else if (h < 2) rgb = {x, c, 0};
-  else if (h < 3) rgb = {0, c, x};
-  else if (h < 4) rgb = {0, x, c};
-  else if (h < 5) rgb = {x, 0, c};
-  else rgb = {c, 0, x};
+  if (h < 1)
+    rgb = {c, x, 0};
+  else if (h < 2)
+    rgb = {x, c, 0};
+  else if (h < 3)
+    rgb = {0, c, x};
+  else if (h < 4)
+    rgb = {0, x, c};
+  else if (h < 5)
+    rgb = {x, 0, c};
+  else
+    rgb = {c, 0, x};
   const float m = value - c;
   return {rgb.r + m, rgb.g + m, rgb.b + m};
 }
@@ -65,7 +71,8 @@ class Canvas {
     std::vector<unsigned char> bytes;
     bytes.reserve(pixels_.size() * 3);
     for (const auto& p : pixels_)
-      for (float v : {p.r, p.g, p.b}) bytes.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)));
+      for (float v : {p.r, p.g, p.b})
+        bytes.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)));
     return bytes;
   }
 
@@ -85,7 +92,8 @@ void PaintHorizon(Canvas& c, Rgb sky, Rgb ground, Rgb sun, uint32_t seed) {
   const int n = c.Size();
   const float horizon = n * 0.62f;
   for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) c.At(x, y) = y < horizon ? Mix(sky, Mix(sky, sun, 0.55f), y / horizon) : ground;
+    for (int x = 0; x < n; ++x)
+      c.At(x, y) = y < horizon ? Mix(sky, Mix(sky, sun, 0.55f), y / horizon) : ground;
   // The sun, cut by widening stripes toward the horizon.
   const float cx = n * 0.5f, cy = horizon - n * 0.08f, radius = n * 0.27f;
   for (int y = 0; y < n; ++y)
@@ -99,7 +107,8 @@ void PaintHorizon(Canvas& c, Rgb sky, Rgb ground, Rgb sun, uint32_t seed) {
   // Hills from a few sines.
   const float phase = (Hash(seed) % 1000) / 1000.0f * 6.28f;
   for (int x = 0; x < n; ++x) {
-    const float h = horizon - n * (0.05f + 0.04f * std::sin(x * 0.031f + phase) + 0.025f * std::sin(x * 0.077f + 2 * phase));
+    const float h = horizon - n * (0.05f + 0.04f * std::sin(x * 0.031f + phase) +
+                                   0.025f * std::sin(x * 0.077f + 2 * phase));
     for (int y = static_cast<int>(h); y < horizon && y < n; ++y) c.Blend(x, y, Mix(ground, sky, 0.15f), 0.9f);
   }
   // A perspective grid on the ground.
@@ -107,7 +116,8 @@ void PaintHorizon(Canvas& c, Rgb sky, Rgb ground, Rgb sun, uint32_t seed) {
     for (int x = 0; x < n; ++x) {
       const float depth = (y - horizon + 1) / (n - horizon);
       const float u = (x - cx) / depth;
-      const bool line = std::fmod(std::abs(u), n / 8.0f) < 1.2f / depth + 0.6f || std::fmod(std::log(depth + 0.05f) * 6.0f + 20.0f, 1.0f) < 0.12f;
+      const bool line = std::fmod(std::abs(u), n / 8.0f) < 1.2f / depth + 0.6f ||
+                        std::fmod(std::log(depth + 0.05f) * 6.0f + 20.0f, 1.0f) < 0.12f;
       if (line) c.Blend(x, y, sun, 0.6f * depth + 0.2f);
     }
 }
@@ -145,7 +155,8 @@ void PaintBands(Canvas& c, Rgb a, Rgb b, Rgb line, uint32_t seed) {
     const float base = n * (0.3f + 0.2f * k), amp = n * (0.05f + 0.03f * k), freq = 0.03f + 0.015f * k;
     for (int x = 0; x < n; ++x) {
       const float y0 = base + amp * std::sin(x * freq + k * 1.7f + (Hash(seed + k) % 100) * 0.06f);
-      for (int dy = -3; dy <= 3; ++dy) c.Blend(x, static_cast<int>(y0) + dy, line, Edge(std::abs(static_cast<float>(dy)) - 1.5f));
+      for (int dy = -3; dy <= 3; ++dy)
+        c.Blend(x, static_cast<int>(y0) + dy, line, Edge(std::abs(static_cast<float>(dy)) - 1.5f));
     }
   }
 }
@@ -157,9 +168,15 @@ std::string Painter::CoverPng(int songId, const std::vector<std::string>& palett
   const Rgb c0 = FromHex(palette.at(0)), c1 = FromHex(palette.at(1)), c2 = FromHex(palette.at(2));
   const uint32_t seed = static_cast<uint32_t>(songId) * 977u;
   switch (songId % 3) {
-    case 0: PaintBands(canvas, c0, c1, c2, seed); break;
-    case 1: PaintHorizon(canvas, c0, c1, c2, seed); break;
-    default: PaintRings(canvas, c0, c1, c2, seed); break;
+    case 0:
+      PaintBands(canvas, c0, c1, c2, seed);
+      break;
+    case 1:
+      PaintHorizon(canvas, c0, c1, c2, seed);
+      break;
+    default:
+      PaintRings(canvas, c0, c1, c2, seed);
+      break;
   }
   // A soft vignette.
   for (int y = 0; y < size; ++y)
@@ -186,7 +203,8 @@ std::string Painter::AvatarJpg(int n, int size) {
     for (int x = 0; x < size; ++x) canvas.At(x, y) = Mix(back, Rgb{1, 1, 1}, 0.25f * y / size);
   const float s = static_cast<float>(size);
   // Head: a rounded square whose roundness and width vary.
-  const float halfW = s * (0.26f + ((h >> 3) % 8) / 100.0f), halfH = s * 0.24f, round = s * (0.04f + ((h >> 6) % 8) / 100.0f);
+  const float halfW = s * (0.26f + ((h >> 3) % 8) / 100.0f), halfH = s * 0.24f,
+              round = s * (0.04f + ((h >> 6) % 8) / 100.0f);
   const float cx = s * 0.5f, cy = s * 0.55f;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -199,7 +217,8 @@ std::string Painter::AvatarJpg(int n, int size) {
   for (int y = static_cast<int>(cy - halfH - s * 0.14f); y < cy - halfH; ++y)
     for (int x = static_cast<int>(antennaX) - 1; x <= antennaX + 1; ++x) canvas.Blend(x, y, dark, 1.0f);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) canvas.Blend(x, y, eye, Edge(std::hypot(x - antennaX, y - (cy - halfH - s * 0.15f)) - s * 0.04f));
+    for (int x = 0; x < size; ++x)
+      canvas.Blend(x, y, eye, Edge(std::hypot(x - antennaX, y - (cy - halfH - s * 0.15f)) - s * 0.04f));
   // Eyes: round or square, one or two.
   const bool cyclops = (h >> 21) % 7 == 0;
   const bool squareEyes = (h >> 24) % 2 == 0;
@@ -209,7 +228,8 @@ std::string Painter::AvatarJpg(int n, int size) {
     const float ex = cyclops ? cx : eyeXs[k], ey = cy - halfH * 0.25f;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
-        const float d = squareEyes ? std::max(std::abs(x - ex), std::abs(y - ey)) - eyeR : std::hypot(x - ex, y - ey) - eyeR;
+        const float d = squareEyes ? std::max(std::abs(x - ex), std::abs(y - ey)) - eyeR
+                                   : std::hypot(x - ex, y - ey) - eyeR;
         canvas.Blend(x, y, dark, Edge(d - 2));
         canvas.Blend(x, y, eye, Edge(d));
       }
@@ -220,7 +240,8 @@ std::string Painter::AvatarJpg(int n, int size) {
   for (int t = 0; t < teeth; ++t) {
     const float tx = cx - mouthW / 2 + (t + 0.5f) * mouthW / teeth;
     for (int y = static_cast<int>(mouthY - s * 0.035f); y <= mouthY + s * 0.035f; ++y)
-      for (int x = static_cast<int>(tx - mouthW / teeth * 0.35f); x <= tx + mouthW / teeth * 0.35f; ++x) canvas.Blend(x, y, dark, 0.85f);
+      for (int x = static_cast<int>(tx - mouthW / teeth * 0.35f); x <= tx + mouthW / teeth * 0.35f; ++x)
+        canvas.Blend(x, y, dark, 0.85f);
   }
   std::string jpg;
   const auto bytes = canvas.Bytes();

@@ -12,10 +12,10 @@ struct MusicEvent {
   double beat = 0;    // start, in beats from the first downbeat
   double length = 0;  // in beats
   Part part = Part::Kick;
-  int pitch = 0;      // MIDI note; for chords the root (the voicing is in chordPitches)
+  int pitch = 0;  // MIDI note; for chords the root (the voicing is in chordPitches)
   float velocity = 1;
   int section = 0;
-  bool run = false;   // part of a fast arpeggio run
+  bool run = false;  // part of a fast arpeggio run
   std::vector<int> chordPitches;
 };
 

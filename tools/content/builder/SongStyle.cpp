@@ -9,9 +9,8 @@ namespace {
 
 int RootFromKey(const std::string& key) {
   static const std::map<std::string, int> semitones = {
-      {"C", 0}, {"C#", 1}, {"Db", 1}, {"D", 2}, {"D#", 3}, {"Eb", 3}, {"E", 4}, {"F", 5},
-      {"F#", 6}, {"Gb", 6}, {"G", 7}, {"G#", 8}, {"Ab", 8}, {"A", 9}, {"A#", 10}, {"Bb", 10},
-      {"B", 11}};
+      {"C", 0},  {"C#", 1}, {"Db", 1}, {"D", 2},  {"D#", 3}, {"Eb", 3},  {"E", 4},   {"F", 5}, {"F#", 6},
+      {"Gb", 6}, {"G", 7},  {"G#", 8}, {"Ab", 8}, {"A", 9},  {"A#", 10}, {"Bb", 10}, {"B", 11}};
   auto it = semitones.find(key);
   if (it == semitones.end()) throw std::runtime_error("unknown key " + key);
   // Keys above F sit an octave lower so every song's lead stays in one comfortable register.
@@ -74,7 +73,8 @@ SongStyle SongStyle::FromJson(const nlohmann::json& j) {
   s.palette = j.at("palette").get<std::vector<std::string>>();
   if (s.name.empty() || s.name.find_first_of("/\\.:?#%& ") != std::string::npos)
     throw std::runtime_error("song name must be a plain word usable in file names and URLs: " + s.name);
-  if (s.where != "builtin" && s.where != "server") throw std::runtime_error(s.name + ": where must be builtin or server");
+  if (s.where != "builtin" && s.where != "server")
+    throw std::runtime_error(s.name + ": where must be builtin or server");
   if (s.bpm < 60 || s.bpm > 200) throw std::runtime_error(s.name + ": tempo must be 60 to 200 bpm");
   if (s.id <= 0 || s.id >= 1000) throw std::runtime_error("song id must be 1..999");
   if (s.progression.empty()) throw std::runtime_error("empty progression in " + s.name);

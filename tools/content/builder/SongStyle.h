@@ -1,8 +1,7 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace contentbuild {
 
@@ -28,9 +27,9 @@ struct SongStyle {
   std::string lead, bass, pad, arp;
   std::vector<SectionPlan> form;
   std::string pathNormal, pathHard;
-  std::vector<int> hp;         // normal, hard, online, endless
-  std::vector<double> speed;   // normal, hard, online, endless
-  std::vector<int> hot, fresh; // 0/1 per difficulty
+  std::vector<int> hp;          // normal, hard, online, endless
+  std::vector<double> speed;    // normal, hard, online, endless
+  std::vector<int> hot, fresh;  // 0/1 per difficulty
   std::vector<std::string> unlockType;
   std::vector<int> unlockNum;
   std::vector<std::string> palette;  // cover colours, HTML hex

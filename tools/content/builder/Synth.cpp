@@ -94,10 +94,16 @@ Instrument LeadInstrument(const std::string& name) {
   in.wave = WaveFromName(name);
   in.unison = in.wave == Wave::Saw || in.wave == Wave::Square ? 2 : 1;
   in.detuneCents = 9;
-  in.attack = 0.01f; in.decay = 0.25f; in.sustain = 0.6f; in.release = 0.12f;
-  in.cutoff = 2600; in.envCutoff = 3000; in.q = 1.1f;
+  in.attack = 0.01f;
+  in.decay = 0.25f;
+  in.sustain = 0.6f;
+  in.release = 0.12f;
+  in.cutoff = 2600;
+  in.envCutoff = 3000;
+  in.q = 1.1f;
   in.vibrato = 0.004f;
-  in.fmRatio = 2; in.fmIndex = 1.8f;
+  in.fmRatio = 2;
+  in.fmIndex = 1.8f;
   in.spread = 0.3f;
   in.gain = in.wave == Wave::Triangle || in.wave == Wave::Sine ? 1.3f : 0.8f;
   return in;
@@ -106,9 +112,15 @@ Instrument LeadInstrument(const std::string& name) {
 Instrument BassInstrument(const std::string& name) {
   Instrument in;
   in.wave = WaveFromName(name);
-  in.attack = 0.004f; in.decay = 0.18f; in.sustain = 0.65f; in.release = 0.06f;
-  in.cutoff = 320; in.envCutoff = 900; in.q = 1.3f;
-  in.fmRatio = 1; in.fmIndex = 1.2f;
+  in.attack = 0.004f;
+  in.decay = 0.18f;
+  in.sustain = 0.65f;
+  in.release = 0.06f;
+  in.cutoff = 320;
+  in.envCutoff = 900;
+  in.q = 1.3f;
+  in.fmRatio = 1;
+  in.fmIndex = 1.2f;
   in.gain = in.wave == Wave::Sine ? 1.4f : 0.9f;
   return in;
 }
@@ -118,8 +130,13 @@ Instrument PadInstrument(const std::string& name) {
   in.wave = WaveFromName(name);
   in.unison = 3;
   in.detuneCents = 14;
-  in.attack = 0.25f; in.decay = 0.6f; in.sustain = 0.8f; in.release = 0.6f;
-  in.cutoff = 1400; in.envCutoff = 400; in.q = 0.7f;
+  in.attack = 0.25f;
+  in.decay = 0.6f;
+  in.sustain = 0.8f;
+  in.release = 0.6f;
+  in.cutoff = 1400;
+  in.envCutoff = 400;
+  in.q = 0.7f;
   in.spread = 0.8f;
   in.gain = 0.35f;
   return in;
@@ -127,17 +144,27 @@ Instrument PadInstrument(const std::string& name) {
 
 Instrument StabInstrument(const std::string& name) {
   Instrument in = PadInstrument(name);
-  in.attack = 0.005f; in.decay = 0.15f; in.sustain = 0.5f; in.release = 0.1f;
-  in.cutoff = 1800; in.envCutoff = 2500;
+  in.attack = 0.005f;
+  in.decay = 0.15f;
+  in.sustain = 0.5f;
+  in.release = 0.1f;
+  in.cutoff = 1800;
+  in.envCutoff = 2500;
   return in;
 }
 
 Instrument ArpInstrument(const std::string& name) {
   Instrument in;
   in.wave = WaveFromName(name);
-  in.attack = 0.002f; in.decay = 0.12f; in.sustain = 0.25f; in.release = 0.08f;
-  in.cutoff = 3500; in.envCutoff = 2500; in.q = 0.9f;
-  in.fmRatio = 3.5f; in.fmIndex = 2.2f;
+  in.attack = 0.002f;
+  in.decay = 0.12f;
+  in.sustain = 0.25f;
+  in.release = 0.08f;
+  in.cutoff = 3500;
+  in.envCutoff = 2500;
+  in.q = 0.9f;
+  in.fmRatio = 3.5f;
+  in.fmIndex = 2.2f;
   in.spread = 0.5f;
   in.gain = 0.7f;
   return in;
@@ -187,15 +214,20 @@ void RenderTone(StereoBuffer& bus, double startSeconds, float held, float hz, fl
     if (((i - start) & 31) == 0) filter.Set(in.cutoff + in.envCutoff * std::exp(-t * 5.0f), in.q);
     const float env = Envelope(in, t, held) * velocity * in.gain;
     if (env <= 0.0f && t > held) break;
-    const float vib = 1.0f + in.vibrato * std::sin(static_cast<float>(kTwoPi) * 5.5f * t) * std::min(1.0f, t / 0.3f);
+    const float vib =
+        1.0f + in.vibrato * std::sin(static_cast<float>(kTwoPi) * 5.5f * t) * std::min(1.0f, t / 0.3f);
     float left = 0, right = 0;
     for (int v = 0; v < voices; ++v) {
       const double dt = hz * vib * detune[v] / kRate;
       double& p = phase[v];
       float s = 0;
       switch (in.wave) {
-        case Wave::Sine: s = static_cast<float>(std::sin(kTwoPi * p)); break;
-        case Wave::Saw: s = static_cast<float>(2.0 * p - 1.0) - PolyBlep(p, dt); break;
+        case Wave::Sine:
+          s = static_cast<float>(std::sin(kTwoPi * p));
+          break;
+        case Wave::Saw:
+          s = static_cast<float>(2.0 * p - 1.0) - PolyBlep(p, dt);
+          break;
         case Wave::Square: {
           s = p < 0.5 ? 1.0f : -1.0f;
           s += PolyBlep(p, dt);
@@ -203,7 +235,9 @@ void RenderTone(StereoBuffer& bus, double startSeconds, float held, float hz, fl
           s *= 0.7f;
           break;
         }
-        case Wave::Triangle: s = static_cast<float>(4.0 * std::abs(p - 0.5) - 1.0); break;
+        case Wave::Triangle:
+          s = static_cast<float>(4.0 * std::abs(p - 0.5) - 1.0);
+          break;
         case Wave::Fm: {
           modPhase[v] += dt * in.fmRatio;
           modPhase[v] -= std::floor(modPhase[v]);
@@ -401,17 +435,32 @@ StereoBuffer Synth::Render(const SongScore& score) {
         if (e.velocity >= 0.8f) {
           // The pads and bass make room for a loud kick.
           for (size_t j = 0; j < static_cast<size_t>(0.3 * kRate) && start + j < frames; ++j)
-            duck[start + j] = std::min(duck[start + j], 1.0f - 0.6f * std::exp(-static_cast<float>(j) / kRate * 11.0f));
+            duck[start + j] =
+                std::min(duck[start + j], 1.0f - 0.6f * std::exp(-static_cast<float>(j) / kRate * 11.0f));
         }
         break;
       }
-      case Part::Snare: RenderSnare(drums, start, e.velocity, seed); break;
-      case Part::Clap: RenderClap(drums, start, e.velocity, seed); break;
-      case Part::HatClosed: RenderHat(drums, start, e.velocity, 55.0f, 0.09f, seed); break;
-      case Part::HatOpen: RenderHat(drums, start, e.velocity, 7.0f, 0.35f, seed); break;
-      case Part::Crash: RenderCrash(fx, start, e.velocity, held, seed); break;
-      case Part::Riser: RenderRiser(fx, start, e.velocity, held, seed); break;
-      case Part::Bass: RenderTone(bass, startSeconds, held, MidiToHz(e.pitch), e.velocity, bassIn, 0.0f, seed); break;
+      case Part::Snare:
+        RenderSnare(drums, start, e.velocity, seed);
+        break;
+      case Part::Clap:
+        RenderClap(drums, start, e.velocity, seed);
+        break;
+      case Part::HatClosed:
+        RenderHat(drums, start, e.velocity, 55.0f, 0.09f, seed);
+        break;
+      case Part::HatOpen:
+        RenderHat(drums, start, e.velocity, 7.0f, 0.35f, seed);
+        break;
+      case Part::Crash:
+        RenderCrash(fx, start, e.velocity, held, seed);
+        break;
+      case Part::Riser:
+        RenderRiser(fx, start, e.velocity, held, seed);
+        break;
+      case Part::Bass:
+        RenderTone(bass, startSeconds, held, MidiToHz(e.pitch), e.velocity, bassIn, 0.0f, seed);
+        break;
       case Part::Chord: {
         const Instrument& in = e.length >= 1.0 ? padIn : stabIn;
         for (size_t p = 0; p < e.chordPitches.size(); ++p)
@@ -419,7 +468,9 @@ StereoBuffer Synth::Render(const SongScore& score) {
                      (static_cast<float>(p) - 1.0f) * 0.25f, seed + static_cast<uint32_t>(p));
         break;
       }
-      case Part::Lead: RenderTone(lead, startSeconds, held, MidiToHz(e.pitch), e.velocity, leadIn, 0.0f, seed); break;
+      case Part::Lead:
+        RenderTone(lead, startSeconds, held, MidiToHz(e.pitch), e.velocity, leadIn, 0.0f, seed);
+        break;
       case Part::Arp:
         RenderTone(arp, startSeconds, held, MidiToHz(e.pitch), e.velocity, arpIn,
                    e.run ? 0.0f : ((k % 2) ? 0.35f : -0.35f), seed);
@@ -432,7 +483,8 @@ StereoBuffer Synth::Render(const SongScore& score) {
   StereoBuffer send(frames);
   for (size_t i = 0; i < frames; ++i) {
     send.left[i] = 0.3f * pads.left[i] + 0.2f * lead.left[i] + 0.25f * arp.left[i] + 0.1f * drums.left[i];
-    send.right[i] = 0.3f * pads.right[i] + 0.2f * lead.right[i] + 0.25f * arp.right[i] + 0.1f * drums.right[i];
+    send.right[i] =
+        0.3f * pads.right[i] + 0.2f * lead.right[i] + 0.25f * arp.right[i] + 0.1f * drums.right[i];
   }
   const StereoBuffer room = Reverb(send);
 
