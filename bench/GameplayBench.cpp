@@ -1,7 +1,6 @@
 // Headless play of a dense two-minute level by the perfect autoplay player: how many seconds of
 // game run per second of CPU.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,8 +50,9 @@ Files& Prepared() {
     f.dir = std::filesystem::temp_directory_path() / ("temposight-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(f.dir);
     std::ofstream(f.dir / "level.json") << DenseLevel();
-    std::ofstream(f.dir / "song.json") << "[1001,\"Dense\",\"Bench\",\"normal\",\"\",\"\",\"\",3,\"\",\"Dense\",128,0,"
-                                       << kLevelMs << ",\"\",\"\",\"\",\"\"]";
+    std::ofstream(f.dir / "song.json")
+        << "[1001,\"Dense\",\"Bench\",\"normal\",\"\",\"\",\"\",3,\"\",\"Dense\",128,0," << kLevelMs
+        << ",\"\",\"\",\"\",\"\"]";
     std::ofstream(f.dir / "weights.json") << R"([["Dense",3,2,1,0,"0;0.1;-0.1"]])";
     f.options.levelFile = f.dir / "level.json";
     f.options.songRecord = f.dir / "song.json";
@@ -73,14 +73,16 @@ void BM_DenseTwoMinuteLevelAt120Fps(benchmark::State& state) {
     std::string error;
     auto result = HeadlessRun::Play(files.options, error);
     if (!result || (*result)["miss"] != 0 || (*result)["won"] != true) {
-      state.SkipWithError(result ? ("perfect player did not clear: " + result->dump()).c_str() : error.c_str());
+      state.SkipWithError(result ? ("perfect player did not clear: " + result->dump()).c_str()
+                                 : error.c_str());
       return;
     }
     simulated += (*result)["frames"].get<double>() / files.options.fps;
     notes += (*result)["perfect"].get<int64_t>() + (*result)["cool"].get<int64_t>();
   }
   state.counters["simulated_s_per_cpu_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
-  state.counters["judged_notes"] = benchmark::Counter(static_cast<double>(notes), benchmark::Counter::kAvgIterations);
+  state.counters["judged_notes"] =
+      benchmark::Counter(static_cast<double>(notes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DenseTwoMinuteLevelAt120Fps)->Unit(benchmark::kMillisecond);
 

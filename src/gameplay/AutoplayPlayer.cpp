@@ -85,7 +85,8 @@ float AutoplayPlayer::PredictSweepX(float x, bool movingUp, float speed, float s
 
 glm::vec2 AutoplayPlayer::ToScreen(float canvasX) const {
   TouchLogic* touch = TouchLogic::Instance();
-  const float y = touch && touch->SightObj ? touch->SightObj->transform().localPosition().y : GameScene::kSightY;
+  const float y =
+      touch && touch->SightObj ? touch->SightObj->transform().localPosition().y : GameScene::kSightY;
   if (!canvas_) {
     engine::GameObject* canvasObject = engine::GameObject::Find("Canvas");
     canvas_ = canvasObject ? canvasObject->GetComponent<engine::Canvas>() : nullptr;
@@ -164,7 +165,8 @@ AutoplayPlayer::Aim AutoplayPlayer::ChooseAim(float sightNoteX) {
   const std::vector<NoteObject*>& notes = notes_;
   // A multi-hit note held under the sight keeps it there until its last hit.
   for (NoteObject* note : notes) {
-    if (note->Type == NoteType::MoreHit && !note->IsCanMove) return {note->gameObject()->transform().localPosition().x, true};
+    if (note->Type == NoteType::MoreHit && !note->IsCanMove)
+      return {note->gameObject()->transform().localPosition().x, true};
   }
   NoteObject* target = nullptr;
   float best = std::numeric_limits<float>::max();

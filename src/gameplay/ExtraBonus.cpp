@@ -18,13 +18,15 @@ constexpr float kFlightSeconds = 0.7f;
 }
 
 void ExtraBonus::Start() {
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetCoin, this, [this](engine::Component*) { OnGetCoin(); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetCoin, this,
+                                            [this](engine::Component*) { OnGetCoin(); });
   Show(false);
 }
 
 void ExtraBonus::Show(bool shown) {
   for (engine::Transform* child : gameObject()->transform().children()) {
-    if (child->gameObject() == coinImg || child->gameObject() == coinLight || child->gameObject() == coinText) {
+    if (child->gameObject() == coinImg || child->gameObject() == coinLight ||
+        child->gameObject() == coinText) {
       child->gameObject()->SetActive(shown);
     }
   }
@@ -47,12 +49,14 @@ void ExtraBonus::FlyCoin() {
   // Starts where the sight is, in the counter's own space.
   TouchLogic* touch = TouchLogic::Instance();
   if (touch && touch->SightObj) {
-    clone->transform().SetLocalPosition(counter.InverseTransformPoint(touch->SightObj->transform().position()));
+    clone->transform().SetLocalPosition(
+        counter.InverseTransformPoint(touch->SightObj->transform().position()));
   }
   const glm::vec3 icon = coinImg->transform().localPosition();
   engine::Transform* t = &clone->transform();
   // The two curves make the coin fly in an arc.
-  engine::Tween::LocalMoveY(t, icon.y, kFlightSeconds).SetEase(flightRandom_.Range(0, 2) == 0 ? engine::Ease::InSine : engine::Ease::OutSine);
+  engine::Tween::LocalMoveY(t, icon.y, kFlightSeconds)
+      .SetEase(flightRandom_.Range(0, 2) == 0 ? engine::Ease::InSine : engine::Ease::OutSine);
   const engine::Ref<engine::GameObject> held(clone);
   engine::Tween::LocalMoveX(t, icon.x, kFlightSeconds).SetEase(engine::Ease::Linear).OnComplete([this, held] {
     Land();
@@ -67,13 +71,17 @@ void ExtraBonus::Land() {
     engine::Transform* light = &coinLight->transform();
     light->SetLocalScale(glm::vec3(0.0f));
     engine::Tween::KillTarget(light);
-    engine::Sequence::Create().Append(engine::Tween::Scale(light, 1.0f, 0.2f)).Append(engine::Tween::Scale(light, 0.0f, 0.1f));
+    engine::Sequence::Create()
+        .Append(engine::Tween::Scale(light, 1.0f, 0.2f))
+        .Append(engine::Tween::Scale(light, 0.0f, 0.1f));
   }
   if (coinText) {
     engine::Transform* text = &coinText->transform();
     text->SetLocalScale(glm::vec3(1.0f));
     engine::Tween::KillTarget(text);
-    engine::Sequence::Create().Append(engine::Tween::Scale(text, 1.1f, 0.2f)).Append(engine::Tween::Scale(text, 1.0f, 0.1f));
+    engine::Sequence::Create()
+        .Append(engine::Tween::Scale(text, 1.1f, 0.2f))
+        .Append(engine::Tween::Scale(text, 1.0f, 0.1f));
     if (auto* label = coinText->GetComponent<engine::Text>(); label && GameManager::Instance()) {
       label->SetText(std::to_string(GameManager::Instance()->ExtraCoinNum));
     }

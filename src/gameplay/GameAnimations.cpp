@@ -18,7 +18,9 @@ struct FinishSkinRecord : engine::Component {
 void GameAnimations::Pulse(engine::GameObject* target, float peak, float up, float down) {
   if (!target) return;
   engine::Transform* t = &target->transform();
-  engine::Sequence::Create().Append(engine::Tween::Scale(t, peak, up)).Append(engine::Tween::Scale(t, 1.0f, down));
+  engine::Sequence::Create()
+      .Append(engine::Tween::Scale(t, peak, up))
+      .Append(engine::Tween::Scale(t, 1.0f, down));
 }
 
 void GameAnimations::SightPulse(engine::GameObject* sight, float peak, float up, float down) {

@@ -16,8 +16,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/EffectManager.h"
-#include "gameplay/GameSceneRes.h"
 #include "gameplay/GameAnimations.h"
+#include "gameplay/GameSceneRes.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
@@ -104,18 +104,20 @@ void GameManager::FindSceneObjects() {
 
 void GameManager::RegisterListeners() {
   using engine::Component;
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Restart, this, [this](Component*) { OnRestart(); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Restart, this,
+                                            [this](Component*) { OnRestart(); });
   EventManager<MainSceneEvent, GamePlayList>::AddListener(
       MainSceneEvent::GamePlay, this, [this](Component*, GamePlayList list) { OnGamePlay(list); });
   EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, this,
                                                   [this](Component*, bool reborn) { GameStart(reborn); });
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, this, [this](Component*) { IsCanTouch = true; });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, this,
+                                            [this](Component*) { IsCanTouch = true; });
   EventManager<GameSceneEvent, int>::AddListener(GameSceneEvent::MinusHP, this, [this](Component*, int num) {
     // The first run of a new player cannot be lost.
     if (!PlayerLocalData::IsFirstPlay()) MinusHp(num);
   });
-  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteMiss, this,
-                                                         [this](Component*, NoteObject* n) { OnNoteMiss(n); });
+  EventManager<GameSceneEvent, NoteObject*>::AddListener(
+      GameSceneEvent::NoteMiss, this, [this](Component*, NoteObject* n) { OnNoteMiss(n); });
   EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
                                                       [this](Component*, NoteType t) { OnNoteCool(t); });
   EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this,
@@ -123,11 +125,14 @@ void GameManager::RegisterListeners() {
   EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this,
                                                   [this](Component*, bool revived) { OnResurrect(revived); });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::AddStar, this, [this](Component*) { AddStar(); });
-  EventManager<MainSceneEvent>::AddListener(MainSceneEvent::ReScene, this, [this](Component*) { OnReScene(); });
+  EventManager<MainSceneEvent>::AddListener(MainSceneEvent::ReScene, this,
+                                            [this](Component*) { OnReScene(); });
   EventManager<MainSceneEvent>::AddListener(MainSceneEvent::Preview, this, [this](Component*) {
-    engine::Engine::Get().delays().After(0.1, [this] { isCanRoll = true; }, engine::Ref<engine::Object>(this));
+    engine::Engine::Get().delays().After(
+        0.1, [this] { isCanRoll = true; }, engine::Ref<engine::Object>(this));
   });
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, this, [this](Component*) { OnOverGame(); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, this,
+                                            [this](Component*) { OnOverGame(); });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetHp, this, [this](Component*) { OnGetHp(); });
 }
 
@@ -159,7 +164,9 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
     GameAnimations::FireTrigger(onlineCountDown_, "Start");
     engine::Engine::Get().delays().After(
         kOnlineCountdown,
-        [this] { EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false); },
+        [this] {
+          EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+        },
         engine::Ref<engine::Object>(this));
   }
   rebornTimes = IsOnlineMode ? 0 : RebornLimit;
@@ -189,7 +196,8 @@ void GameManager::ResetUi() {
     if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str())) {
       heart->SetActive(playingSong && playingSong->HP >= i);
     }
-    if (auto* star = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(i)).c_str())); star && res) {
+    if (auto* star = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(i)).c_str()));
+        star && res) {
       star->SetSprite(res->DarkStar);
     }
   }
@@ -340,8 +348,8 @@ void GameManager::MinusHp(int num) {
     GamePause();
     IsCanTouch = false;
     FlashMask(missMask_, 0.3f, 0.2f, 0.3f, 3);
-    engine::Engine::Get().delays().After(kReviveDecisionDelay, [this] { ReviveDecision(); },
-                                         engine::Ref<engine::Object>(this));
+    engine::Engine::Get().delays().After(
+        kReviveDecisionDelay, [this] { ReviveDecision(); }, engine::Ref<engine::Object>(this));
   } else {
     FlashMask(missMask_, 0.2f, 0.2f, 0.1f, 1);
     SetIsImmune(true, 1.0f);
@@ -375,7 +383,8 @@ void GameManager::OnGetHp() {
   isGetHp = true;
   HP = (playingSong ? playingSong->HP : 0) + 2;
   for (int i = 1; i <= HP; ++i) {
-    if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str())) heart->SetActive(true);
+    if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str()))
+      heart->SetActive(true);
   }
   ShowBrightHearts(HP);
 }
@@ -398,7 +407,8 @@ void GameManager::AddStar() {
   }
   Star += 1;
   GameSceneRes* res = GameSceneRes::Instance();
-  if (auto* image = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(Star)).c_str())); image && res) {
+  if (auto* image = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(Star)).c_str()));
+      image && res) {
     image->SetSprite(res->BrightStar);
   }
   if (Star <= 2 && fx) fx->SwitchSceneColor(Star);
@@ -485,7 +495,8 @@ void GameManager::Update() {
 
 void GameManager::BackgroundRoll() {
   const float songSpeed = NoteManager::Instance() ? NoteManager::Instance()->SongSpeed : 0.0f;
-  const float step = (songSpeed > 0.0f ? songSpeed * backgroundSpeed : backgroundSpeed) * (IsPlay ? 1.5f : 0.5f);
+  const float step =
+      (songSpeed > 0.0f ? songSpeed * backgroundSpeed : backgroundSpeed) * (IsPlay ? 1.5f : 0.5f);
   if (!bgCamera_) return;
   auto forward = [step](engine::GameObject* o) {
     if (!o) return;
@@ -511,27 +522,36 @@ void GameManager::IntoEndless() {
   GlobalColck::ResetTrackTime();
   auto& delays = engine::Engine::Get().delays();
   const engine::Ref<engine::Object> self(this);
-  delays.After(0.5, [] {
-    if (NoteManager* spawner = NoteManager::Instance()) spawner->CreateExtraBonus();
-  }, self);
-  delays.After(6.0, [this] {
-    GameSceneRes* res = GameSceneRes::Instance();
-    if (!res || !canvas_) return;
-    engine::GameObject* banner = res->InstantiateEndlessBanner(&canvas_->transform());
-    if (!banner) return;
-    SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
-    engine::Ref<engine::GameObject> held(banner);
-    engine::Engine::Get().delays().After(2.1, [held] {
-      if (held) engine::Destroy(held.Get());
-    });
-  }, self);
-  delays.After(7.0, [this] {
-    if (btnPause_) btnPause_->SetActive(true);
-    if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
-      spawner->SetNoteList(*playingSong, endlessLoopCount);
-    }
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
-  }, self);
+  delays.After(
+      0.5,
+      [] {
+        if (NoteManager* spawner = NoteManager::Instance()) spawner->CreateExtraBonus();
+      },
+      self);
+  delays.After(
+      6.0,
+      [this] {
+        GameSceneRes* res = GameSceneRes::Instance();
+        if (!res || !canvas_) return;
+        engine::GameObject* banner = res->InstantiateEndlessBanner(&canvas_->transform());
+        if (!banner) return;
+        SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
+        engine::Ref<engine::GameObject> held(banner);
+        engine::Engine::Get().delays().After(2.1, [held] {
+          if (held) engine::Destroy(held.Get());
+        });
+      },
+      self);
+  delays.After(
+      7.0,
+      [this] {
+        if (btnPause_) btnPause_->SetActive(true);
+        if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
+          spawner->SetNoteList(*playingSong, endlessLoopCount);
+        }
+        EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+      },
+      self);
 }
 
 void GameManager::GameFinish(bool isWin) {
@@ -553,15 +573,19 @@ void GameManager::GameFinish(bool isWin) {
     SoundManager::PlayEffect("fullCombo");
   }
   if (engine::GameObject* particle = FindChild(fullCombo_, "Particle"); particle && bgCamera_) {
-    particle->transform().SetLocalPosition(bgCamera_->transform().localPosition() + glm::vec3(0.0f, 0.0f, 20.0f));
+    particle->transform().SetLocalPosition(bgCamera_->transform().localPosition() +
+                                           glm::vec3(0.0f, 0.0f, 20.0f));
     PlayParticle(particle, true);
   }
   if (bgCamera_) GameAnimations::MoveLocalZ(bgCamera_, bgCamera_->transform().localPosition().z + 5.0f, 2.0f);
   SoundManager::PlayEffect("complete");
-  engine::Engine::Get().delays().After(kResultsDelay, [this, panel, levelId] {
-    OpenPanel(panel);
-    engine::Log::Infof(kTag, "level finished: {}", levelId);
-  }, engine::Ref<engine::Object>(this));
+  engine::Engine::Get().delays().After(
+      kResultsDelay,
+      [this, panel, levelId] {
+        OpenPanel(panel);
+        engine::Log::Infof(kTag, "level finished: {}", levelId);
+      },
+      engine::Ref<engine::Object>(this));
 }
 
 void GameManager::OpenPanel(const std::string& panel) {
@@ -580,7 +604,8 @@ void GameManager::LoadSceneObj(int index) {
   if (cached == sceneDict.end()) {
     // Built-in looks are registered in code, so the load completes within the call.
     const std::string path = "SceneConfig/Scene" + std::to_string(index) + "Config";
-    engine::GameObject* loaded = engine::Resources::HasPrefab(path) ? engine::Resources::InstantiatePrefab(path) : nullptr;
+    engine::GameObject* loaded =
+        engine::Resources::HasPrefab(path) ? engine::Resources::InstantiatePrefab(path) : nullptr;
     SceneConfig* config = loaded ? loaded->GetComponent<SceneConfig>() : nullptr;
     if (!config) {
       if (loaded) engine::Destroy(loaded);
@@ -610,7 +635,8 @@ void GameManager::InitSceneData(SceneConfig* asset, int index) {
     bgCamera_->transform().SetLocalEulerAngles({11.0f, 0.0f, 0.0f});
   }
   if (noteCamera_) noteCamera_->transform().SetLocalEulerAngles({11.0f, 0.0f, 0.0f});
-  pos = part1_ && part2_ ? part2_->transform().localPosition().z - part1_->transform().localPosition().z : 0.0f;
+  pos =
+      part1_ && part2_ ? part2_->transform().localPosition().z - part1_->transform().localPosition().z : 0.0f;
   if (EffectManager* fx = EffectManager::Instance()) {
     fx->SetSceneData(asset ? asset->MaterialDatas : std::vector<MaterialStruct>{}, index);
     fx->SetDefaultColor();
@@ -621,7 +647,8 @@ void GameManager::InitSceneData(SceneConfig* asset, int index) {
 
 void GameManager::OnRestart() {
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
-  GamePlayList list{playingSong, SoundManager::Instance() ? SoundManager::Instance()->GetBackMusic() : backMusic,
+  GamePlayList list{playingSong,
+                    SoundManager::Instance() ? SoundManager::Instance()->GetBackMusic() : backMusic,
                     CurrentSceneIndex};
   EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, this, list);
 }
@@ -636,5 +663,6 @@ void GameManager::OnReScene() {
   if (bgCamera_) bgCamera_->transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
   LoadSceneObj(engine::Random::Get().Range(2, 7));
-  engine::Engine::Get().delays().After(0.1, [this] { isCanRoll = true; }, engine::Ref<engine::Object>(this));
+  engine::Engine::Get().delays().After(
+      0.1, [this] { isCanRoll = true; }, engine::Ref<engine::Object>(this));
 }

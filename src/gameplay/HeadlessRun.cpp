@@ -162,16 +162,18 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     auto* recorder = playerObject->AddComponent<RunRecorder>();
     playerObject->AddComponent<AutoplayPlayer>(skill, options.seed);
 
-    const int64_t silenceSamples = (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
+    const int64_t silenceSamples =
+        (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
     auto clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,
                                           std::vector<float>(static_cast<size_t>(silenceSamples), 0.0f));
     runner.Step();
-    EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, game,
-                                                                 GamePlayList{song, clip, GameConfig::deThemeID});
+    EventManager<MainSceneEvent, GamePlayList>::PostNotification(
+        MainSceneEvent::GamePlay, game, GamePlayList{song, clip, GameConfig::deThemeID});
 
     // Generous: every loop of the song with its interlude, and a minute of waiting on top.
     const double songSeconds = std::max(0, song->EndTime) / 1000.0 + 10.0;
-    const int64_t frameCap = static_cast<int64_t>(options.fps * (songSeconds * (options.maxLoops + 2) + 60.0));
+    const int64_t frameCap =
+        static_cast<int64_t>(options.fps * (songSeconds * (options.maxLoops + 2) + 60.0));
     int64_t frames = 0;
     int loops = 0;
     std::string endedBy = "frame_limit";

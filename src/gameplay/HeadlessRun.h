@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 // One whole level played headless by the autoplay player, from files: the level, the song
 // record and the lane-weight sets. The result is what the game knows when the run ends.

@@ -53,7 +53,8 @@ bool LevelFiles::LoadFile(const std::filesystem::path& file, const LevelFileRead
   try {
     plain = Plaintext(*text);
   } catch (const std::exception& e) {
-    engine::Log::Errorf(kTag, "level file {} is neither JSON nor a readable envelope: {}", file.string(), e.what());
+    engine::Log::Errorf(kTag, "level file {} is neither JSON nor a readable envelope: {}", file.string(),
+                        e.what());
     return false;
   }
   return LevelFileReader::ReadEntries(plain, receiver);

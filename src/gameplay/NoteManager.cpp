@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "audio/SoundManager.h"
 #include "content/DataManager.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
@@ -13,9 +14,8 @@
 #include "gameplay/GlobalColck.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteObject.h"
-#include "player/PlayerLocalData.h"
 #include "gameplay/TextValue.h"
-#include "audio/SoundManager.h"
+#include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 
@@ -118,7 +118,8 @@ void NoteManager::PathInit(std::vector<int>& list, int w0, int w1, int w2, int w
 }
 
 void NoteManager::PathInit() {
-  PathInit(pathList, pathData.Count0Weight, pathData.Count1Weight, pathData.Count2Weight, pathData.Count3Weight);
+  PathInit(pathList, pathData.Count0Weight, pathData.Count1Weight, pathData.Count2Weight,
+           pathData.Count3Weight);
 }
 
 int NoteManager::CalcPath(const std::vector<int>& list) {
@@ -130,7 +131,8 @@ void NoteManager::OffestInit() { offList = pathData.SingleOffset; }
 
 float NoteManager::CalcOffest(int path) {
   if (offList.empty()) return 0.0f;
-  const float item = offList[static_cast<size_t>(engine::Random::Get().Range(0, static_cast<int>(offList.size())))];
+  const float item =
+      offList[static_cast<size_t>(engine::Random::Get().Range(0, static_cast<int>(offList.size())))];
   const int target = lastNotePath + path;
   if (target < 2) return item;
   if (target >= 4) return -item;
@@ -186,8 +188,8 @@ void NoteManager::CreateNote() {
   NoteObject* obj = TakeNoteObject();
   obj->gameObject()->SetName("Note" + std::to_string(noteTimeIndex + 1));
   engine::Transform& t = obj->gameObject()->transform();
-  t.SetLocalPosition({pathWeight * static_cast<float>(lastNotePath) - 1.0f + pathWeight * static_cast<float>(a) +
-                          pathWeight * offset,
+  t.SetLocalPosition({pathWeight * static_cast<float>(lastNotePath) - 1.0f +
+                          pathWeight * static_cast<float>(a) + pathWeight * offset,
                       noteInitialPos.y, noteInitialPos.z});
   t.SetLocalScale(glm::vec3(0.2f));
   lastNotePath += a;
@@ -201,7 +203,8 @@ void NoteManager::CreateExtraBonus() {
   auto bonusLane = std::make_shared<int>(2);
   for (int i = 0; i < kBonusCoins; ++i) {
     engine::Engine::Get().delays().After(
-        i * kBonusSpacing, [this, pool, bonusLane] { CreateBonusCoin(*pool, *bonusLane); }, engine::Ref<engine::Object>(this));
+        i * kBonusSpacing, [this, pool, bonusLane] { CreateBonusCoin(*pool, *bonusLane); },
+        engine::Ref<engine::Object>(this));
   }
 }
 
@@ -222,7 +225,8 @@ void NoteManager::NoteTrigger(NoteObject* hit) {
   if (!hit) return;
   if (EffectManager::Instance()) {
     EffectManager::Instance()->PlayNoteTriggerEffect(hit);
-    if (GameManager::Instance() && GameManager::Instance()->IsFever) EffectManager::Instance()->PlayFeverUIEffect();
+    if (GameManager::Instance() && GameManager::Instance()->IsFever)
+      EffectManager::Instance()->PlayFeverUIEffect();
   }
   GameManager::VibrateDevice(PlayerLocalData::Vibration());
   hit->Trigger();

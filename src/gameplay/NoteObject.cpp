@@ -1,11 +1,12 @@
 #include "gameplay/NoteObject.h"
 
+#include "audio/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/random/Random.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "gameplay/GameManager.h"
@@ -13,7 +14,6 @@
 #include "gameplay/NoteManager.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
-#include "audio/SoundManager.h"
 
 namespace {
 // Where parked notes wait, far behind the player and out of every contact.
@@ -69,7 +69,8 @@ void NoteObject::FlightStep(float dt) {
   }
   const float dz = Type == NoteType::Coin
                        ? dt * NoteSpeed
-                       : dt * NoteSpeed * CurrentSongSpeed() * (NoteManager::Instance() ? NoteManager::Instance()->NoteMoveSpeed : 1.0f);
+                       : dt * NoteSpeed * CurrentSongSpeed() *
+                             (NoteManager::Instance() ? NoteManager::Instance()->NoteMoveSpeed : 1.0f);
   p -= glm::vec3(dx, 0.0f, dz);
   t.SetLocalPosition(p);
 

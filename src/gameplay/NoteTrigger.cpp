@@ -12,8 +12,10 @@ void NoteTrigger::OnTriggerEnter(engine::Collider& other) {
   NoteObject* note = other.gameObject()->GetComponent<NoteObject>();
   if (!note || !note->IsCanTouch) return;
   if (note->Type != NoteType::Boom && note->Type != NoteType::Coin) {
-    const float d = std::fabs(note->gameObject()->transform().localPosition().x - gameObject()->transform().localPosition().x);
-    const GameSceneEvent judgement = d > kPerfectDistance ? GameSceneEvent::NoteCool : GameSceneEvent::NotePerfect;
+    const float d = std::fabs(note->gameObject()->transform().localPosition().x -
+                              gameObject()->transform().localPosition().x);
+    const GameSceneEvent judgement =
+        d > kPerfectDistance ? GameSceneEvent::NoteCool : GameSceneEvent::NotePerfect;
     EventManager<GameSceneEvent, NoteType>::PostNotification(judgement, this, note->Type);
   }
   EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteTrigger, this, note);

@@ -7,10 +7,10 @@
 #include "ui/GameSceneEvent.h"
 
 void PlayerControl::Start() {
-  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
-                                                      [this](engine::Component*, NoteType) { Attack("Attk2"); });
-  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this,
-                                                      [this](engine::Component*, NoteType) { Attack("Attk3"); });
+  EventManager<GameSceneEvent, NoteType>::AddListener(
+      GameSceneEvent::NoteCool, this, [this](engine::Component*, NoteType) { Attack("Attk2"); });
+  EventManager<GameSceneEvent, NoteType>::AddListener(
+      GameSceneEvent::NotePerfect, this, [this](engine::Component*, NoteType) { Attack("Attk3"); });
 }
 
 void PlayerControl::Attack(const std::string& tag) {

@@ -10,19 +10,26 @@
 void RunRecorder::Awake() {
   using engine::Component;
   // Registered after the controller, so the combo read here already counts this hit.
-  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this, [this](Component*, NoteType) {
-    ++perfect;
-    if (GameManager* game = GameManager::Instance()) maxCombo = std::max(maxCombo, game->Combo);
-  });
-  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this, [this](Component*, NoteType) { ++cool; });
-  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteMiss, this, [this](Component*, NoteObject*) { ++miss; });
-  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this, [this](Component*, NoteObject* n) {
-    if (n && n->Type == NoteType::Boom) ++bombsHit;
-  });
-  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this, [this](Component*, bool revived) {
-    if (!revived) gaveUp = true;
-  });
+  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this,
+                                                      [this](Component*, NoteType) {
+                                                        ++perfect;
+                                                        if (GameManager* game = GameManager::Instance())
+                                                          maxCombo = std::max(maxCombo, game->Combo);
+                                                      });
+  EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
+                                                      [this](Component*, NoteType) { ++cool; });
+  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteMiss, this,
+                                                         [this](Component*, NoteObject*) { ++miss; });
+  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this,
+                                                         [this](Component*, NoteObject* n) {
+                                                           if (n && n->Type == NoteType::Boom) ++bombsHit;
+                                                         });
+  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this,
+                                                  [this](Component*, bool revived) {
+                                                    if (!revived) gaveUp = true;
+                                                  });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GamePause, this, [this](Component*) {
-    if (GameManager* game = GameManager::Instance()) maxEndlessLoop = std::max(maxEndlessLoop, game->endlessLoopCount);
+    if (GameManager* game = GameManager::Instance())
+      maxEndlessLoop = std::max(maxEndlessLoop, game->endlessLoopCount);
   });
 }

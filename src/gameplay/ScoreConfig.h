@@ -10,11 +10,16 @@ struct ScoreConfig {
 
   constexpr int operator[](NoteType type) const {
     switch (type) {
-      case NoteType::Normal: return normal;
-      case NoteType::Star: return star;
-      case NoteType::Slider: return slider;
-      case NoteType::MoreHit: return moreHit;
-      default: return 0;
+      case NoteType::Normal:
+        return normal;
+      case NoteType::Star:
+        return star;
+      case NoteType::Slider:
+        return slider;
+      case NoteType::MoreHit:
+        return moreHit;
+      default:
+        return 0;
     }
   }
 };

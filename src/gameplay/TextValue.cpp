@@ -50,9 +50,7 @@ float TextValue::ToFloat(std::string_view text) {
   return out;
 }
 
-int TextValue::ToIntOr(std::string_view text, int fallback) {
-  return text.empty() ? fallback : ToInt(text);
-}
+int TextValue::ToIntOr(std::string_view text, int fallback) { return text.empty() ? fallback : ToInt(text); }
 
 float TextValue::ToFloatOr(std::string_view text, float fallback) {
   return text.empty() ? fallback : ToFloat(text);

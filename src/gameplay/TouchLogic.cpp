@@ -3,8 +3,8 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
-#include "gameplay/GameManager.h"
 #include "gameplay/GameAnimations.h"
+#include "gameplay/GameManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -22,13 +22,14 @@ TouchLogic* TouchLogic::Instance() { return g_instance; }
 void TouchLogic::Awake() {
   g_instance = this;
   using engine::Component;
-  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this,
-                                                         [this](Component*, NoteObject*) { SetSightObjScale(); });
+  EventManager<GameSceneEvent, NoteObject*>::AddListener(
+      GameSceneEvent::NoteTrigger, this, [this](Component*, NoteObject*) { SetSightObjScale(); });
   EventManager<GameSceneEvent, float>::AddListener(GameSceneEvent::Immune, this,
                                                    [this](Component*, float time) { SightObjBlink(time); });
-  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this, [this](Component*, bool revived) {
-    if (revived) isReborn = true;
-  });
+  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this,
+                                                  [this](Component*, bool revived) {
+                                                    if (revived) isReborn = true;
+                                                  });
 }
 
 void TouchLogic::Start() {
@@ -36,7 +37,8 @@ void TouchLogic::Start() {
   BGCamera = engine::GameObject::Find("BGCamera");
   NoteCamera = engine::GameObject::Find("NoteCamera");
   UICamera = engine::GameObject::Find("UICamera");
-  if (engine::GameObject* canvas = engine::GameObject::Find("Canvas")) Canvas = engine::RectTransform::Of(canvas);
+  if (engine::GameObject* canvas = engine::GameObject::Find("Canvas"))
+    Canvas = engine::RectTransform::Of(canvas);
 }
 
 void TouchLogic::OnDestroy() {
@@ -59,9 +61,13 @@ void TouchLogic::PointerUp() {
   if (PlayerLocalData::IsFirstPlay() && game && game->IsPlay) game->PauseNoShowUi();
 }
 
-void TouchLogic::OnBeginDrag(engine::PointerEventData& eventData) { BeginDragAt(ChangeToLocalPos(eventData.position).x); }
+void TouchLogic::OnBeginDrag(engine::PointerEventData& eventData) {
+  BeginDragAt(ChangeToLocalPos(eventData.position).x);
+}
 
-void TouchLogic::OnDrag(engine::PointerEventData& eventData) { DragTo(ChangeToLocalPos(eventData.position).x); }
+void TouchLogic::OnDrag(engine::PointerEventData& eventData) {
+  DragTo(ChangeToLocalPos(eventData.position).x);
+}
 
 void TouchLogic::OnEndDrag(engine::PointerEventData&) { EndDrag(); }
 

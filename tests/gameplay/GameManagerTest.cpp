@@ -1,9 +1,8 @@
 #include "GameplayFixture.h"
-
+#include "engine/ui/Text.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/GameAnimations.h"
 #include "gameplay/GlobalColck.h"
-#include "engine/ui/Text.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ TEST_F(GameManagerTest, ScoresEachKindByJudgementTable) {
     int cool;
   };
   const Case cases[] = {{NoteType::Normal, 150, 100}, {NoteType::Star, 250, 150}, {NoteType::Slider, 50, 20},
-                        {NoteType::MoreHit, 50, 20},  {NoteType::Boom, 0, 0},      {NoteType::Coin, 0, 0}};
+                        {NoteType::MoreHit, 50, 20},  {NoteType::Boom, 0, 0},     {NoteType::Coin, 0, 0}};
   Play(Song());
   for (const Case& c : cases) {
     const int before = game->Score;
@@ -33,8 +32,10 @@ TEST_F(GameManagerTest, CoolBreaksComboAndFullComboButNotAllClear) {
   Perfect();
   Perfect();
   EXPECT_EQ(game->Combo, 2);
-  EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Combo")->GetComponent<engine::Text>()->text(), "x2");
-  EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Score")->GetComponent<engine::Text>()->text(), "300");
+  EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Combo")->GetComponent<engine::Text>()->text(),
+            "x2");
+  EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Score")->GetComponent<engine::Text>()->text(),
+            "300");
   Cool();
   EXPECT_EQ(game->Combo, 0);
   EXPECT_FALSE(game->isFullCombo);
@@ -47,7 +48,8 @@ TEST_F(GameManagerTest, CoolBreaksComboAndFullComboButNotAllClear) {
   LoseHp();
   EXPECT_EQ(game->HP, 2);
   EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP3")->GetComponent<engine::Image>()->sprite(), "heart_dark");
-  EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP2")->GetComponent<engine::Image>()->sprite(), "heart_bright");
+  EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP2")->GetComponent<engine::Image>()->sprite(),
+            "heart_bright");
   EXPECT_TRUE(game->isFullCombo);
   EXPECT_FALSE(game->isAllClear);
 }

@@ -9,6 +9,8 @@
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/GamePlayList.h"
 #include "gameplay/GameScene.h"
@@ -17,8 +19,6 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/PathData.h"
 #include "gameplay/TouchLogic.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -51,8 +51,8 @@ class GameplayFixture : public ::testing::Test {
     runner.Step();
   }
 
-  static SongDataPtr Song(const std::string& difficulty = "normal", int hp = 3, int endTime = 20000, float speed = 1.0f,
-                          const std::string& randomPath = "Stay") {
+  static SongDataPtr Song(const std::string& difficulty = "normal", int hp = 3, int endTime = 20000,
+                          float speed = 1.0f, const std::string& randomPath = "Stay") {
     auto song = std::make_shared<SongData>();
     song->LevelID = 1001;
     song->SongName = "Test";
@@ -118,11 +118,12 @@ class JudgementCounter : public engine::Component {
                                                         [this](engine::Component*, NoteType) { ++perfect; });
     EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
                                                         [this](engine::Component*, NoteType) { ++cool; });
-    EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteMiss, this,
-                                                           [this](engine::Component*, NoteObject*) { ++miss; });
-    EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this,
-                                                           [this](engine::Component*, NoteObject*) { ++triggers; });
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetCoin, this, [this](engine::Component*) { ++coins; });
+    EventManager<GameSceneEvent, NoteObject*>::AddListener(
+        GameSceneEvent::NoteMiss, this, [this](engine::Component*, NoteObject*) { ++miss; });
+    EventManager<GameSceneEvent, NoteObject*>::AddListener(
+        GameSceneEvent::NoteTrigger, this, [this](engine::Component*, NoteObject*) { ++triggers; });
+    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetCoin, this,
+                                              [this](engine::Component*) { ++coins; });
     EventManager<GameSceneEvent, int>::AddListener(GameSceneEvent::MinusHP, this,
                                                    [this](engine::Component*, int) { ++minusHp; });
   }

@@ -8,7 +8,8 @@
 
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(TEMPOSIGHT_SOURCE_DIR) / "tests/fixtures/gameplay";
+const std::filesystem::path kFixtures =
+    std::filesystem::path(TEMPOSIGHT_SOURCE_DIR) / "tests/fixtures/gameplay";
 
 HeadlessRun::Options Options(const std::string& song, const std::string& player = "perfect", int fps = 60) {
   HeadlessRun::Options o;
@@ -122,7 +123,8 @@ TEST(HeadlessRunTest, BadInputsAreReported) {
 }
 
 TEST(HeadlessRunTest, GameBinaryPrintsOneJsonObject) {
-  const std::string cmd = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight --headless --autoplay --level-file " +
+  const std::string cmd = std::string(TEMPOSIGHT_BINARY_DIR) +
+                          "/temposight --headless --autoplay --level-file " +
                           (kFixtures / "all_types.json").string() + " --song-record " +
                           (kFixtures / "song_normal.json").string() + " --path-weights " +
                           (kFixtures / "pathweights.json").string() + " --seed 3 2>/dev/null";
@@ -138,8 +140,9 @@ TEST(HeadlessRunTest, GameBinaryPrintsOneJsonObject) {
   const std::string first = read();
   const auto json = nlohmann::ordered_json::parse(first, nullptr, false);
   ASSERT_TRUE(json.is_object()) << first;
-  for (const char* key : {"level_id", "difficulty", "won", "score", "total_score", "max_combo", "perfect", "cool", "miss",
-                          "stars", "hp", "full_combo", "all_clear", "coins", "endless_loops", "track_ms", "frames"}) {
+  for (const char* key :
+       {"level_id", "difficulty", "won", "score", "total_score", "max_combo", "perfect", "cool", "miss",
+        "stars", "hp", "full_combo", "all_clear", "coins", "endless_loops", "track_ms", "frames"}) {
     EXPECT_TRUE(json.contains(key)) << key;
   }
   EXPECT_EQ(json["level_id"], 1001);

@@ -1,7 +1,6 @@
-#include "GameplayFixture.h"
-
 #include <set>
 
+#include "GameplayFixture.h"
 #include "engine/random/Random.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/GlobalColck.h"
@@ -40,13 +39,16 @@ TEST_F(NoteManagerTest, DrawPoolFollowsTheWeights) {
 // Lanes of the created notes, from their x (offset 0 in these sets).
 std::vector<int> Lanes(const std::vector<NoteObject*>& notes) {
   std::vector<int> lanes;
-  for (NoteObject* n : notes) lanes.push_back(static_cast<int>(std::lround((n->gameObject()->transform().localPosition().x + 1.0f) / 0.4f)));
+  for (NoteObject* n : notes)
+    lanes.push_back(
+        static_cast<int>(std::lround((n->gameObject()->transform().localPosition().x + 1.0f) / 0.4f)));
   return lanes;
 }
 
 std::string ManyNotes(int count, const char* type = "1") {
   std::string level = "[";
-  for (int i = 0; i < count; ++i) level += (i ? "," : "") + std::string("[") + std::to_string(i * 10) + ",\"\"," + type + "]";
+  for (int i = 0; i < count; ++i)
+    level += (i ? "," : "") + std::string("[") + std::to_string(i * 10) + ",\"\"," + type + "]";
   return level + "]";
 }
 
@@ -56,7 +58,8 @@ TEST_F(NoteManagerTest, LaneDrawsStayInLanesOneToFour) {
     bool stays;
     bool movesOne;
   };
-  const Case cases[] = {{"Stay", true, false}, {"Step", false, true}, {"OnlyThree", false, false}, {"Fixture", false, false}};
+  const Case cases[] = {
+      {"Stay", true, false}, {"Step", false, true}, {"OnlyThree", false, false}, {"Fixture", false, false}};
   for (const Case& c : cases) {
     auto song = Song("normal", 3, 100000, 1.0f, c.set);
     spawner->lastNotePath = 2;
@@ -196,7 +199,8 @@ TEST_F(NoteManagerTest, EndlessRunLoopsAfterAnInterludeWithBonusCoins) {
   EXPECT_EQ(spawner->createdNotes - createdBefore, 15);
   int bonusOnScreen = 0;
   for (NoteObject* n : Notes()) {
-    if (n->gameObject()->name().rfind("Bonus", 0) == 0 && n->Type == NoteType::Coin && n->IsCanMove) ++bonusOnScreen;
+    if (n->gameObject()->name().rfind("Bonus", 0) == 0 && n->Type == NoteType::Coin && n->IsCanMove)
+      ++bonusOnScreen;
   }
   EXPECT_GT(bonusOnScreen, 0);
   runner.RunFor(7.0 - 0.5 - 14 * 0.2);
@@ -249,7 +253,8 @@ TEST_F(NoteManagerContentTest, BrokenLaneTextsKeepTheDrawnValues) {
   ASSERT_EQ(Notes().size(), 4u);
   EXPECT_NEAR(Notes()[0]->gameObject()->transform().localPosition().x, 0.2f, 1e-5f) << "stays in lane 3";
   EXPECT_NEAR(Notes()[1]->gameObject()->transform().localPosition().x, -0.2f, 1e-5f) << "offset 0 of the set";
-  EXPECT_NEAR(Notes()[2]->gameObject()->transform().localPosition().x, 0.4f * 9 - 1.0f, 1e-5f) << "the level's lane wins";
+  EXPECT_NEAR(Notes()[2]->gameObject()->transform().localPosition().x, 0.4f * 9 - 1.0f, 1e-5f)
+      << "the level's lane wins";
   const float x = Notes()[3]->gameObject()->transform().localPosition().x;
   EXPECT_NEAR(x, 0.6f, 1e-5f) << "from lane 9 the next draw moves back into lane 4";
 }

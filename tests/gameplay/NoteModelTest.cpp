@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 #include "gameplay/LevelFileReader.h"
@@ -48,7 +47,7 @@ TEST(NoteDataTest, ShortEntriesKeepDefaults) {
 }
 
 TEST(NoteDataTest, FileTypesMapToKinds) {
-  const NoteType expected[] = {NoteType::Normal, NoteType::Star, NoteType::Slider,
+  const NoteType expected[] = {NoteType::Normal,  NoteType::Star, NoteType::Slider,
                                NoteType::MoreHit, NoteType::Boom, NoteType::Coin};
   for (int stored = 1; stored <= 6; ++stored) {
     EXPECT_EQ(NoteData(json::array({0, "", stored})).Type, expected[stored - 1]) << stored;

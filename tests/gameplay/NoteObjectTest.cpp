@@ -1,5 +1,4 @@
 #include "GameplayFixture.h"
-
 #include "audio/SoundManager.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/EffectManager.h"
@@ -30,7 +29,8 @@ TEST_F(NoteObjectTest, SidewaysDistanceDecidesPerfectOrCool) {
     int cool;
     int miss;
   };
-  const Case cases[] = {{-0.2f, 1, 0, 0}, {-0.1f, 1, 0, 0}, {0.0f, 0, 1, 0}, {-290.0f / 360.0f, 0, 1, 0}, {0.6f, 0, 0, 1}};
+  const Case cases[] = {
+      {-0.2f, 1, 0, 0}, {-0.1f, 1, 0, 0}, {0.0f, 0, 1, 0}, {-290.0f / 360.0f, 0, 1, 0}, {0.6f, 0, 0, 1}};
   for (const Case& c : cases) {
     counter->perfect = counter->cool = counter->miss = 0;
     PlayOne("[0,2,1]", c.aim);

@@ -1,5 +1,4 @@
 #include "GameplayFixture.h"
-
 #include "engine/ui/EventSystem.h"
 
 namespace {
@@ -79,8 +78,9 @@ TEST_F(TouchLogicTest, DragAfterReviveStartsRebornOnce) {
   std::vector<bool> starts;
   struct Listener : engine::Component {};
   auto* listener = engine::GameObject::Create("Listener")->AddComponent<Listener>();
-  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, listener,
-                                                  [&](engine::Component*, bool reborn) { starts.push_back(reborn); });
+  EventManager<GameSceneEvent, bool>::AddListener(
+      GameSceneEvent::GameStart, listener,
+      [&](engine::Component*, bool reborn) { starts.push_back(reborn); });
   Play(Song());
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
   touch->BeginDragAt(0.0f);

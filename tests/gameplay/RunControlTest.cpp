@@ -1,14 +1,13 @@
 #include "GameplayFixture.h"
-
 #include "audio/SoundManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "gameplay/GlobalColck.h"
 #include "engine/ui/Text.h"
+#include "gameplay/GlobalColck.h"
 
 namespace {
 
-class SoundManagerTest : public GameplayFixture {
+class RunSoundTest : public GameplayFixture {
  protected:
   void Hit(NoteObject& note) {
     EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteTrigger, nullptr, &note);
@@ -19,7 +18,7 @@ class SoundManagerTest : public GameplayFixture {
   }
 };
 
-TEST_F(SoundManagerTest, GunSoundsOnceABeatAfterTheLatestHit) {
+TEST_F(RunSoundTest, GunSoundsOnceABeatAfterTheLatestHit) {
   SoundManager* sound = SoundManager::Instance();
   sound->SetGunInterval(120.0f);
   EXPECT_NEAR(sound->gunInterval, 0.525f, 1e-6f);
@@ -38,7 +37,7 @@ TEST_F(SoundManagerTest, GunSoundsOnceABeatAfterTheLatestHit) {
   EXPECT_EQ(sound->effectCounts["passGold3"], 2) << "a light note's hit sound";
 }
 
-TEST_F(SoundManagerTest, MusicResumesWhereTheTrackClockStands) {
+TEST_F(RunSoundTest, MusicResumesWhereTheTrackClockStands) {
   auto song = Song("normal", 3, 60000);
   auto clip = engine::AudioClip::Create("quiet", 1000, 1, std::vector<float>(60000, 0.0f));
   levelText = "[]";
@@ -63,7 +62,7 @@ TEST_F(SoundManagerTest, MusicResumesWhereTheTrackClockStands) {
   EXPECT_FALSE(music->isPlaying());
 }
 
-TEST_F(SoundManagerTest, SongSpeedSetsPitchAndTrackRate) {
+TEST_F(RunSoundTest, SongSpeedSetsPitchAndTrackRate) {
   auto song = Song("endless");
   spawner->SetNoteList(*song, 3);
   EXPECT_FLOAT_EQ(SoundManager::Instance()->backgourndMusic->pitch(), 1.3f);
