@@ -28,8 +28,4 @@ void RunRecorder::Awake() {
                                                   [this](Component*, bool revived) {
                                                     if (!revived) gaveUp = true;
                                                   });
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GamePause, this, [this](Component*) {
-    if (GameManager* game = GameManager::Instance())
-      maxEndlessLoop = std::max(maxEndlessLoop, game->endlessLoopCount);
-  });
 }

@@ -12,6 +12,5 @@ class RunRecorder : public engine::Component {
   int miss = 0;
   int bombsHit = 0;
   int maxCombo = 0;
-  int maxEndlessLoop = 0;
   bool gaveUp = false;  // the run ended through a refused revive
 };
