@@ -143,6 +143,8 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
     engine::Log::Error(kTag, "GamePlay without a level");
     return;
   }
+  // Steps still pending for an earlier run (its countdown, its revive decision) end here.
+  ++runId_;
   playingSong = list.song;
   backMusic = list.clip;
   HP = playingSong->HP;
@@ -162,12 +164,9 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
 
   if (IsOnlineMode) {
     GameAnimations::FireTrigger(onlineCountDown_, "Start");
-    engine::Engine::Get().delays().After(
-        kOnlineCountdown,
-        [this] {
-          EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
-        },
-        engine::Ref<engine::Object>(this));
+    AfterInRun(kOnlineCountdown, [this] {
+      EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+    });
   }
   rebornTimes = IsOnlineMode ? 0 : RebornLimit;
 
@@ -348,8 +347,7 @@ void GameManager::MinusHp(int num) {
     GamePause();
     IsCanTouch = false;
     FlashMask(missMask_, 0.3f, 0.2f, 0.3f, 3);
-    engine::Engine::Get().delays().After(
-        kReviveDecisionDelay, [this] { ReviveDecision(); }, engine::Ref<engine::Object>(this));
+    AfterInRun(kReviveDecisionDelay, [this] { ReviveDecision(); });
   } else {
     FlashMask(missMask_, 0.2f, 0.2f, 0.1f, 1);
     SetIsImmune(true, 1.0f);
@@ -520,41 +518,42 @@ void GameManager::IntoEndless() {
   if (btnPause_) btnPause_->SetActive(false);
   endlessLoopCount += 1;
   GlobalColck::ResetTrackTime();
-  auto& delays = engine::Engine::Get().delays();
-  const engine::Ref<engine::Object> self(this);
-  delays.After(
-      0.5,
-      [] {
-        if (NoteManager* spawner = NoteManager::Instance()) spawner->CreateExtraBonus();
+  AfterInRun(0.5, [] {
+    if (NoteManager* spawner = NoteManager::Instance()) spawner->CreateExtraBonus();
+  });
+  AfterInRun(6.0, [this] {
+    GameSceneRes* res = GameSceneRes::Instance();
+    if (!res || !canvas_) return;
+    engine::GameObject* banner = res->InstantiateEndlessBanner(&canvas_->transform());
+    if (!banner) return;
+    SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
+    engine::Ref<engine::GameObject> held(banner);
+    engine::Engine::Get().delays().After(2.1, [held] {
+      if (held) engine::Destroy(held.Get());
+    });
+  });
+  AfterInRun(7.0, [this] {
+    if (btnPause_) btnPause_->SetActive(true);
+    if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
+      spawner->SetNoteList(*playingSong, endlessLoopCount);
+    }
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+  });
+}
+
+void GameManager::AfterInRun(double seconds, std::function<void()> step) {
+  const uint64_t run = runId_;
+  engine::Engine::Get().delays().After(
+      seconds,
+      [this, run, step = std::move(step)] {
+        if (run == runId_) step();
       },
-      self);
-  delays.After(
-      6.0,
-      [this] {
-        GameSceneRes* res = GameSceneRes::Instance();
-        if (!res || !canvas_) return;
-        engine::GameObject* banner = res->InstantiateEndlessBanner(&canvas_->transform());
-        if (!banner) return;
-        SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
-        engine::Ref<engine::GameObject> held(banner);
-        engine::Engine::Get().delays().After(2.1, [held] {
-          if (held) engine::Destroy(held.Get());
-        });
-      },
-      self);
-  delays.After(
-      7.0,
-      [this] {
-        if (btnPause_) btnPause_->SetActive(true);
-        if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
-          spawner->SetNoteList(*playingSong, endlessLoopCount);
-        }
-        EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
-      },
-      self);
+      engine::Ref<engine::Object>(this));
 }
 
 void GameManager::GameFinish(bool isWin) {
+  // Steps still pending for the run (an endless loop's start, a revive decision) end with it.
+  ++runId_;
   CloseFeverParticle();
   endlessLoopCount = 0;
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
@@ -579,13 +578,10 @@ void GameManager::GameFinish(bool isWin) {
   }
   if (bgCamera_) GameAnimations::MoveLocalZ(bgCamera_, bgCamera_->transform().localPosition().z + 5.0f, 2.0f);
   SoundManager::PlayEffect("complete");
-  engine::Engine::Get().delays().After(
-      kResultsDelay,
-      [this, panel, levelId] {
-        OpenPanel(panel);
-        engine::Log::Infof(kTag, "level finished: {}", levelId);
-      },
-      engine::Ref<engine::Object>(this));
+  AfterInRun(kResultsDelay, [this, panel, levelId] {
+    OpenPanel(panel);
+    engine::Log::Infof(kTag, "level finished: {}", levelId);
+  });
 }
 
 void GameManager::OpenPanel(const std::string& panel) {

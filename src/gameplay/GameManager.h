@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -113,6 +114,10 @@ class GameManager : public engine::Component {
   void ShowStartHint(bool shown);
   void SetFeverLook(int index);
   void FlashMask(engine::GameObject* mask, float in, float hold, float out, int loops);
+  // A delayed step of the current run: dropped when a new run is set up or the run finishes first.
+  void AfterInRun(double seconds, std::function<void()> step);
+
+  uint64_t runId_ = 0;
 
   // Scene references, looked up by name at creation.
   engine::GameObject* bgCamera_ = nullptr;

@@ -115,6 +115,29 @@ TEST_F(RunControlTest, BackToTheMenuDressesARandomLookAndRollsAgain) {
   EXPECT_TRUE(game->isCanRoll);
 }
 
+TEST_F(RunControlTest, RestartDuringTheCountdownWaitsForItsOwnCountdown) {
+  Play(Song("online"));
+  runner.RunFor(2.0);
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, nullptr);
+  runner.RunFor(1.6);
+  EXPECT_FALSE(game->IsPlay) << "the first countdown belonged to the run before the restart";
+  runner.RunFor(2.0);
+  EXPECT_TRUE(game->IsPlay);
+}
+
+TEST_F(RunControlTest, RunLostInTheEndlessInterludeStaysEnded) {
+  Play(Song("endless", 1, 500));
+  Start();
+  while (game->endlessLoopCount == 0) runner.Step();
+  LoseHp();
+  runner.RunFor(2.1);
+  EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
+  ASSERT_EQ(panels.back(), "GAMEOVER");
+  runner.RunFor(6.0);
+  EXPECT_FALSE(game->IsPlay) << "the next loop does not start behind the results panel";
+  EXPECT_EQ(game->endlessLoopCount, 0);
+}
+
 TEST_F(RunControlTest, PreviewResumesTheRollATenthLater) {
   game->LoadSceneObj(4);
   EXPECT_FALSE(game->isCanRoll);
