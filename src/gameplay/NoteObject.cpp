@@ -189,6 +189,8 @@ void NoteObject::NoteJump() {
 
 void NoteObject::NoteReset() {
   ++life_;
+  // A note parked mid-flight must not be moved by its old flight once it is handed out again.
+  engine::Tween::KillTarget(&gameObject()->transform());
   moveFlag = true;
   IsCanTouch = IsCanMove = false;
   // Parked once per life: a note queued twice would be handed out twice at the same time.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -164,7 +165,8 @@ namespace {
 TEST(LevelFilesTest, EncryptedLevelPlaysLikeThePlainOne) {
   const auto plain = engine::FileSystem::ReadText(kFixtures / "all_types.json");
   ASSERT_TRUE(plain);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "temposight-gameplay-envelope";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("temposight-gameplay-envelope-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "level.txt") << VorniskTools::AESUtils::AESEncrypt(*plain, GameConfig::aesKey());
   auto o = Options("song_normal.json");

@@ -72,8 +72,12 @@ TEST_F(NoteManagerTest, LaneDrawsStayInLanesOneToFour) {
     for (int lane : lanes) {
       EXPECT_GE(lane, 1) << c.set;
       EXPECT_LE(lane, 4) << c.set;
-      if (c.stays) EXPECT_EQ(lane, previous) << c.set;
-      if (c.movesOne) EXPECT_EQ(std::abs(lane - previous), 1) << c.set;
+      if (c.stays) {
+        EXPECT_EQ(lane, previous) << c.set;
+      }
+      if (c.movesOne) {
+        EXPECT_EQ(std::abs(lane - previous), 1) << c.set;
+      }
       previous = lane;
     }
     spawner->ClearSceneNote();
@@ -153,7 +157,9 @@ TEST_F(NoteManagerTest, NotesAreCreatedTheLeadTimeBeforeTheirTime) {
       const int before = GlobalColck::GetTrackTime();
       runner.Step();
       if (spawner->noteTimeIndex == 1) createdAt = GlobalColck::GetTrackTime();
-      if (createdAt < 0) EXPECT_LE(GlobalColck::GetTrackTime(), c.dueAfter) << before;
+      if (createdAt < 0) {
+        EXPECT_LE(GlobalColck::GetTrackTime(), c.dueAfter) << before;
+      }
     }
     EXPECT_GT(createdAt, c.dueAfter);
     EXPECT_LE(createdAt, c.dueAfter + 17);
