@@ -366,11 +366,14 @@ inline Result Run(const Options& o, engine::Engine& eng, const Player& player) {
     eng.Frame(now - last);
     playTime += now - last;
     last = now;
+    // The reading is made (and the heard position sampled) now, which on a busy machine can be
+    // well after the frame began.
+    const double readAt = OffsetPoller::Now();
     const int track = player.trackTime();
     const auto reading = device->ReadOffset(music->voiceId());
     latency = reading.latencySeconds;
     const double raw = std::max(segments.back().startFrames, reading.frames - latency * 44100.0 * pitch);
-    frames.push_back({now, track, segment, raw * 1000.0 / 44100.0, pitch, poller->group()});
+    frames.push_back({readAt, track, segment, raw * 1000.0 / 44100.0, pitch, poller->group()});
     if (!fast && playTime >= o.fastFrom) {
       fast = true;
       pitch = o.fastPitch;
