@@ -29,6 +29,8 @@ bool SkeletonAnimation::SetSkin(const std::string& name) {
     return false;
   }
   skin_ = name;
+  // A re-initialisation keeps the skin last chosen.
+  initialSkinName = name;
   return true;
 }
 

@@ -30,6 +30,7 @@ class SkeletonAnimation : public Cloneable<SkeletonAnimation> {
 
   // Clears the tracks, applies the initial skin and starts the starting animation.
   void Initialize(bool overwrite = true);
+  // Also becomes the initial skin, so SetSkin then Initialize shows that skin.
   bool SetSkin(const std::string& name);
   const std::string& skin() const { return skin_; }
 

@@ -68,6 +68,10 @@ TEST(SkeletonAnimationTest, SkinsTracksAndCompletionCallbacks) {
   EXPECT_EQ(anim->skin(), "all_combo");
   EXPECT_FALSE(anim->SetSkin("no_such_skin"));
   EXPECT_EQ(anim->skin(), "all_combo");
+  // Choosing a skin and re-initialising shows the chosen skin.
+  EXPECT_TRUE(anim->SetSkin("full_combo"));
+  anim->Initialize(true);
+  EXPECT_EQ(anim->skin(), "full_combo");
 
   std::vector<std::string> completed;
   anim->Complete.AddListener([&](TrackEntry& e) { completed.push_back(e.animation); });
