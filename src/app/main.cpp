@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/DesktopGame.h"
 #include "content/CatalogueLevel.h"
 #include "content/GameConfig.h"
 #include "engine/app/Engine.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
   cli.add_option("--max-loops", run.maxLoops, "Endless loops after the first pass before a run is stopped")
       ->check(CLI::NonNegativeNumber);
   cli.add_flag("--first-play", run.firstPlay, "Treat a new profile as the player's first play");
+  DesktopGame::Options desktop;
+  std::string windowSize;
+  DesktopGame::AddOptions(cli, desktop, windowSize);
   cli.set_version_flag("--version", app::GameVersion());
   CLI11_PARSE(cli, argc, argv);
   GameConfig::SetContentBaseUrl(contentUrl);
@@ -84,6 +88,32 @@ int main(int argc, char** argv) {
     run.pathWeights = pathWeights;
     run.dataDir = dataDir;
     return RunHeadlessLevel(run);
+  }
+
+  if (!headless && (!levelFile.empty() || levelId >= 0)) {
+    if (levelId >= 0) {
+      std::string error;
+      const auto level = CatalogueLevel::Find(levelId, dataDir, error);
+      if (!level) {
+        std::cerr << "temposight: " << error << "\n";
+        return 2;
+      }
+      levelFile = level->levelFile.string();
+      songRecord = level->songRecordFile.string();
+    }
+    if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
+      std::cerr << "temposight: --window wants WxH, such as 540x960\n";
+      return 2;
+    }
+    desktop.levelFile = levelFile;
+    desktop.songRecord = songRecord;
+    desktop.pathWeights = pathWeights;
+    desktop.dataDir = dataDir;
+    desktop.fps = run.fps;
+    desktop.seed = run.seed;
+    desktop.player = run.player;
+    desktop.autoplay = autoplay;
+    return DesktopGame::Run(desktop);
   }
 
   const auto dir = engine::DataDirectory::Resolve(dataDir);

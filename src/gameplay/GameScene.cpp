@@ -17,6 +17,7 @@
 #include "gameplay/EffectManager.h"
 #include "gameplay/ExtraBonus.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/GameSceneDressing.h"
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/GameTextures.h"
 #include "engine/render/TextureLibrary.h"
@@ -192,5 +193,6 @@ void GameScene::Build() {
   SceneConfig::RegisterBuiltInLooks();
   BuildWorld();
   BuildHud();
+  GameSceneDressing::Apply();
   BuildControllers();
 }

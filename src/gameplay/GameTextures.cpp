@@ -102,6 +102,20 @@ void GameTextures::Register(engine::TextureLibrary& lib) {
                              [](glm::vec2, float) { return glm::vec4(0.05f, 0.05f, 0.12f, 0.55f); });
   }, glm::vec2(64), glm::vec4(20));
 
+  // Red edges over a clear middle: the miss flash.
+  lib.Register("vignette", 64, 128, [](Texture& t) {
+    auto& px = t.MutablePixels();
+    for (int y = 0; y < t.height(); ++y) {
+      for (int x = 0; x < t.width(); ++x) {
+        const glm::vec2 p((x + 0.5f) / t.width() * 2 - 1, (y + 0.5f) / t.height() * 2 - 1);
+        const float edge = std::clamp((std::max(std::abs(p.x), std::abs(p.y)) - 0.55f) / 0.45f, 0.0f, 1.0f);
+        const size_t i = (static_cast<size_t>(y) * t.width() + x) * 4;
+        px[i] = px[i + 1] = px[i + 2] = 255;
+        px[i + 3] = static_cast<uint8_t>(edge * edge * 255.0f);
+      }
+    }
+  }, glm::vec2(720, 1280));
+
   Bar(lib, "progress_bar", glm::vec4(0.3f, 0.9f, 1.0f, 1), glm::vec4(0.6f, 1.0f, 0.8f, 1));
   Bar(lib, "progress_bg", glm::vec4(0, 0, 0, 0.35f), glm::vec4(0, 0, 0, 0.35f));
   Bar(lib, "fever_bar", glm::vec4(0.2f, 0.5f, 1.0f, 1), glm::vec4(0.4f, 0.85f, 1.0f, 1));
