@@ -167,7 +167,8 @@ GameObject* GameVisuals::TapStar(engine::Transform* parent) {
 
 void GameVisuals::BuildPlayerCharacter(GameObject* player) {
   // The gun sits low in the view and swings with the hit volume.
-  GameObject* gun = Node("Gun", &player->transform(), {0.0f, 0.36f, 2.5f}, engine::LayerMask::kNote);
+  GameObject* gun = Node("Gun", &player->transform(), {0.0f, 0.3f, 3.0f}, engine::LayerMask::kNote);
+  gun->transform().SetLocalScale(glm::vec3(0.7f));
   gun->AddComponent<SightFollower>("NoteSpace/CheckObj", 0.6f);
   auto body = engine::Material::Create("gun_body", {0.85f, 0.88f, 0.95f, 1});
   body->SetLit(true);

@@ -4,6 +4,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasWalker.h"
 #include "engine/ui/EventHandlers.h"
@@ -52,6 +53,10 @@ GameObject* ExecuteHierarchy(GameObject* object, F&& call) {
 }  // namespace
 
 EventSystem& EventSystem::Get() { return Engine::Get().System<EventSystem>(); }
+
+float EventSystem::DragThresholdPixels() const {
+  return pixelDragThreshold * static_cast<float>(Screen::width()) / 720.0f;
+}
 
 void EventSystem::InjectMouseMove(const glm::vec2& screen) {
   queue_.push_back({QueuedEvent::Kind::Move, PointerEventData::kMouseLeft, screen});
@@ -206,7 +211,7 @@ void EventSystem::ProcessMove(PointerEventData& p, const glm::vec2& position) {
   if (p.delta == glm::vec2(0.0f) && !p.dragging) return;
   GameObject* drag = p.pointerDrag.Get();
   if (!drag) return;
-  if (!p.dragging && glm::length(p.position - p.pressPosition) >= pixelDragThreshold) {
+  if (!p.dragging && glm::length(p.position - p.pressPosition) >= DragThresholdPixels()) {
     Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(p); });
     p.dragging = true;
     // Dragging something else than what was pressed releases the press and cancels the click.

@@ -38,8 +38,10 @@ class EventSystem : public EngineSystem {
   void PointerMove(const glm::vec2& screen) { InjectMouseMove(screen); }
   void PointerUp(const glm::vec2& screen) { InjectMouseButton(0, false, screen); }
 
-  // Pixels a pointer must move from its press before a drag begins.
+  // How far a pointer must move from its press before a drag begins, in pixels of a 720-wide
+  // screen; scaled with the screen's width so a drag feels the same on every size.
   float pixelDragThreshold = 10.0f;
+  float DragThresholdPixels() const;
 
   struct RaycastResult {
     GameObject* gameObject = nullptr;

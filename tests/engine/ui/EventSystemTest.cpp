@@ -122,13 +122,13 @@ TEST_F(EventSystemTest, DragStartsPastThresholdAndReportsDelta) {
   auto& events = EventSystem::Get();
   const glm::vec2 start(180, 320);
   events.PointerDown(start);
-  events.PointerMove(start + glm::vec2(5, 0));  // under the 10 px threshold
+  events.PointerMove(start + glm::vec2(4, 0));  // under the threshold: 10 px at 720 wide, 5 px here
   runner.Step();
   EXPECT_EQ(log, (std::vector<std::string>{"area:down"}));
   events.PointerMove(start + glm::vec2(12, 0));
   runner.Step();
   EXPECT_EQ(log, (std::vector<std::string>{"area:down", "area:begin", "area:drag"}));
-  EXPECT_FLOAT_EQ(rec->lastDelta.x, 7.0f);
+  EXPECT_FLOAT_EQ(rec->lastDelta.x, 8.0f);
   events.PointerMove(start + glm::vec2(30, 4));
   events.PointerUp(start + glm::vec2(30, 4));
   runner.Step();
