@@ -13,6 +13,7 @@
 #include "content/GameConfig.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/io/BinaryFile.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/net/Http.h"
@@ -128,18 +129,13 @@ struct PieceWriter {
   size_t written = 0;
   std::string partPath;
   std::string savePath;
-  std::FILE* file = nullptr;
+  engine::BinaryFile file;
   FileTool::CompleteResult complete;
   FileTool::ProgressResult progress;
 
-  ~PieceWriter() {
-    if (file) std::fclose(file);
-  }
-
   void Fail(const std::string& why) {
     engine::Log::Error("Content", "File Create Fail! \n" + savePath + ": " + why);
-    if (file) std::fclose(file);
-    file = nullptr;
+    file.Close();
     engine::FileSystem::Remove(partPath);
     complete(false);
   }
@@ -148,14 +144,13 @@ struct PieceWriter {
     PieceWriter& w = *self;
     if (w.written < w.body.size()) {
       const size_t n = std::min(FileTool::kDownloadPieceBytes, w.body.size() - w.written);
-      if (std::fwrite(w.body.data() + w.written, 1, n, w.file) != n) return w.Fail(std::strerror(errno));
+      if (!w.file.Append(w.body.data() + w.written, n)) return w.Fail(w.file.error());
       w.written += n;
       if (w.progress) w.progress(static_cast<float>(w.written) / static_cast<float>(w.body.size()));
       if (w.written < w.body.size()) return NextFrame([self] { WriteNext(self); });
     }
-    const bool flushed = std::fflush(w.file) == 0 && ::fsync(fileno(w.file)) == 0;
-    std::fclose(w.file);
-    w.file = nullptr;
+    const bool flushed = w.file.Sync();
+    w.file.Close();
     if (!flushed || !engine::FileSystem::Rename(w.partPath, w.savePath))
       return w.Fail("cannot finish the file");
     w.complete(true);
@@ -190,8 +185,9 @@ void FileTool::DownLoadFile(const std::string& url, const std::string& savePath,
         writer->partPath = savePath + ".part";
         writer->complete = complete;
         writer->progress = progress;
-        writer->file = std::fopen(writer->partPath.c_str(), "wb");
-        if (!writer->file) return writer->Fail(std::strerror(errno));
+        engine::FileSystem::Remove(writer->partPath);  // a stale part from an earlier try
+        writer->file = engine::BinaryFile::OpenAppend(writer->partPath);
+        if (!writer->file.isOpen()) return writer->Fail(writer->file.error());
         PieceWriter::WriteNext(writer);
       },
       kRemoteTimeout);

@@ -40,9 +40,8 @@ std::string EphemeralDataPath() {
         std::filesystem::temp_directory_path() / ("temposight-memory-" + std::to_string(::getpid()));
     engine::FileSystem::CreateDirectories(dir);
     std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(
-          std::filesystem::temp_directory_path() / ("temposight-memory-" + std::to_string(::getpid())), ec);
+      engine::FileSystem::RemoveAll(std::filesystem::temp_directory_path() /
+                                    ("temposight-memory-" + std::to_string(::getpid())));
     });
     return dir;
   }();

@@ -40,13 +40,9 @@ constexpr int kSilenceRate = 1000;
 // A fresh folder under the system's temporary directory, removed when this goes away.
 class TemporaryProfile {
  public:
-  TemporaryProfile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "temposight-run-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
+  TemporaryProfile() : path_(engine::FileSystem::CreateTemporaryDirectory("temposight-run-")) {}
   ~TemporaryProfile() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) engine::FileSystem::RemoveAll(path_);
   }
   const std::filesystem::path& path() const { return path_; }
 

@@ -65,6 +65,19 @@ bool FileSystem::Remove(const fs::path& path) {
   return fs::remove(path, ec);
 }
 
+bool FileSystem::RemoveAll(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return !ec;
+}
+
+fs::path FileSystem::CreateTemporaryDirectory(const std::string& prefix) {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+  if (ec || !::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
 bool FileSystem::Rename(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);

@@ -19,6 +19,10 @@ class FileSystem {
   // Writes, flushes and renames into place; returns false (and leaves the old file) on failure.
   static bool WriteAtomic(const std::filesystem::path& path, std::string_view data);
   static bool Remove(const std::filesystem::path& path);
+  // Removes a folder and everything below it; false when something could not be removed.
+  static bool RemoveAll(const std::filesystem::path& path);
+  // Makes a new, empty folder under the system's temporary folder; empty path on failure.
+  static std::filesystem::path CreateTemporaryDirectory(const std::string& prefix);
   static bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
   static bool CreateDirectories(const std::filesystem::path& path);
   static int64_t FileSize(const std::filesystem::path& path);  // -1 when missing
