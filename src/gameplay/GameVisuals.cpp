@@ -239,15 +239,15 @@ GameObject* GameVisuals::TextQuad(const std::string& name, const std::string& te
 void GameVisuals::BuildFinishAnimation(GameObject* fullCombo) {
   engine::Transform* holder = fullCombo->transform().Find("Animation");
   GameObject* animationObject = holder ? holder->gameObject() : Node("Animation", &fullCombo->transform());
-  GameObject* full = TextQuad("FullComboWord", "FULL COMBO", 0.9f, {1.0f, 0.85f, 0.3f, 1}, &animationObject->transform());
-  GameObject* clear = TextQuad("AllClearWord", "ALL CLEAR", 0.9f, {0.5f, 0.9f, 1.0f, 1}, &animationObject->transform());
+  GameObject* full = TextQuad("FullComboWord", "FULL COMBO", 0.34f, {1.0f, 0.85f, 0.3f, 1}, &animationObject->transform());
+  GameObject* clear = TextQuad("AllClearWord", "ALL CLEAR", 0.34f, {0.5f, 0.9f, 1.0f, 1}, &animationObject->transform());
   auto starMaterial = engine::Material::Create("finish_star", {1.0f, 0.9f, 0.35f, 1});
   starMaterial->SetFog(false);
-  auto starMesh = engine::Mesh::StarPrism(0.25f, 0.1f, 0.06f);
+  auto starMesh = engine::Mesh::StarPrism(0.12f, 0.05f, 0.03f);
   GameObject* ring = Node("Stars", &animationObject->transform(), glm::vec3(0.0f), engine::LayerMask::kNote);
   for (int i = 0; i < 8; ++i) {
     const float a = 6.2831853f * static_cast<float>(i) / 8.0f;
-    MeshNode("Star", &ring->transform(), starMesh, starMaterial, {std::cos(a) * 2.2f, std::sin(a) * 1.1f, 0}, glm::vec3(1.0f),
+    MeshNode("Star", &ring->transform(), starMesh, starMaterial, {std::cos(a) * 1.25f, std::sin(a) * 0.6f, 0}, glm::vec3(1.0f),
              engine::LayerMask::kNote);
   }
   auto data = std::make_shared<engine::SkeletonData>();
