@@ -103,6 +103,7 @@ void DesktopGame::AddOptions(CLI::App& cli, Options& options, std::string& windo
   cli.add_option("--screenshot-at", options.screenshotAtMs, "Track time (ms) of the frame to save, then exit")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", options.screenshot, "PNG file for --screenshot-at");
+  cli.add_option("--music", options.music, "Music of the level (WAV, OGG or MP3) for the window mode");
 }
 
 bool DesktopGame::ParseWindowSize(const std::string& text, int& width, int& height) {
@@ -197,8 +198,12 @@ int DesktopGame::Run(const Options& options) {
   if (options.autoplay) engine::GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>(skill, options.seed);
 
   const int64_t silenceSamples = (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
-  auto clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,
-                                        std::vector<float>(static_cast<size_t>(silenceSamples), 0.0f));
+  std::shared_ptr<engine::AudioClip> clip = options.music.empty() ? nullptr : engine::AudioClip::LoadFile(options.music);
+  if (!clip) {
+    if (!options.music.empty()) engine::Log::Warnf(kTag, "music {} unreadable; playing in silence", options.music.string());
+    clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,
+                                     std::vector<float>(static_cast<size_t>(silenceSamples), 0.0f));
+  }
   runner.StepFrame(1.0 / options.fps);
   const int look = options.sceneIndex >= 2 && options.sceneIndex <= 7 ? options.sceneIndex : GameConfig::deThemeID;
   EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, game, GamePlayList{song, clip, look});

@@ -17,6 +17,7 @@ class DesktopGame {
     std::filesystem::path songRecord;
     std::filesystem::path pathWeights;  // empty: the built-in lane weights
     std::filesystem::path dataDir;
+    std::filesystem::path music;  // WAV/OGG/MP3; empty (or undecodable): silence of the song's length
     bool fullscreen = false;
     int width = 540;
     int height = 960;

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
 
 #include "app/DesktopGame.h"
 #include "content/CatalogueLevel.h"
@@ -90,16 +91,18 @@ int main(int argc, char** argv) {
     return RunHeadlessLevel(run);
   }
 
+  // Holds the catalogue level's temporary record file until the window closes.
+  std::optional<CatalogueLevel> desktopLevel;
   if (!headless && (!levelFile.empty() || levelId >= 0)) {
     if (levelId >= 0) {
       std::string error;
-      const auto level = CatalogueLevel::Find(levelId, dataDir, error);
-      if (!level) {
+      desktopLevel = CatalogueLevel::Find(levelId, dataDir, error);
+      if (!desktopLevel) {
         std::cerr << "temposight: " << error << "\n";
         return 2;
       }
-      levelFile = level->levelFile.string();
-      songRecord = level->songRecordFile.string();
+      levelFile = desktopLevel->levelFile.string();
+      songRecord = desktopLevel->songRecordFile.string();
     }
     if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
       std::cerr << "temposight: --window wants WxH, such as 540x960\n";
