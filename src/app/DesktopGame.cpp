@@ -189,6 +189,12 @@ int DesktopGame::Run(const Options& options) {
       engine::Log::Infof(kTag, "run ended: {} score {} stars {}", won ? "won" : "lost", game->Score, game->Star);
       result->SetText(line);
       result->transform()->parent()->parent()->gameObject()->SetActive(true);
+    } else if (panel == "SETTING") {
+      // No settings panel in the window mode: the pause leaves the start hint up and the next
+      // drag resumes the run.
+      engine::Engine::Get().delays().After(0.1, [game] {
+        EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, game);
+      });
     } else if (panel == "REVIVE") {
       engine::Engine::Get().delays().After(kReviveThinkSeconds, [game] {
         EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, game, false);
