@@ -15,6 +15,8 @@
 #include "engine/app/Window.h"
 #include "engine/app/WindowedRunner.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/DataDirectory.h"
 #include "engine/io/FileSystem.h"
@@ -137,6 +139,8 @@ int DesktopGame::Run(const Options& options) {
   engine::Log::ToFile(dataDir);
   engine::Engine engine({dataDir, options.seed});
   engine.time().SetTargetFrameRate(options.fps);
+  // A player hears the song; a screenshot steps a fixed clock that real output cannot follow.
+  if (!screenshotMode) engine::AudioSystem::Get().OpenOutput();
 
   engine::WindowOptions windowOptions;
   windowOptions.width = options.width;
@@ -205,6 +209,10 @@ int DesktopGame::Run(const Options& options) {
 
   const int64_t silenceSamples = (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
   std::shared_ptr<engine::AudioClip> clip = options.music.empty() ? nullptr : engine::AudioClip::LoadFile(options.music);
+  // Without --music, the song's built-in music when the game ships one.
+  if (!clip && options.music.empty() && engine::FileSystem::IsSafeFileName(song->SongName)) {
+    clip = engine::AudioResources::Load("Musics/" + song->SongName);
+  }
   if (!clip) {
     if (!options.music.empty()) engine::Log::Warnf(kTag, "music {} unreadable; playing in silence", options.music.string());
     clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,

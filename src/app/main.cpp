@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
   GameConfig::SetContentBaseUrl(contentUrl);
   GameConfig::SetServerBaseUrl(serverUrl);
+  // Started with no level, the game opens the first level of the first built-in song.
+  constexpr int kFirstLevelId = 1001;
+  if (!headless && levelFile.empty() && levelId < 0) levelId = kFirstLevelId;
 
   if (headless && autoplay) {
     std::optional<CatalogueLevel> fromCatalogue;
