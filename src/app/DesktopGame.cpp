@@ -37,6 +37,7 @@
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/RunInputs.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -48,32 +49,6 @@ constexpr const char* kTag = "Desktop";
 constexpr int kSilenceRate = 1000;
 // A person reads the revive offer for a moment; with no coins or videos here it is declined.
 constexpr double kReviveThinkSeconds = 1.5;
-
-std::optional<nlohmann::ordered_json> ReadJson(const std::filesystem::path& file, std::string& error) {
-  const auto text = engine::FileSystem::ReadText(file);
-  if (!text) {
-    error = "cannot read " + file.string();
-    return std::nullopt;
-  }
-  auto json = nlohmann::ordered_json::parse(*text, nullptr, false);
-  if (json.is_discarded()) {
-    error = file.string() + " is not JSON";
-    return std::nullopt;
-  }
-  return json;
-}
-
-std::vector<PathData> ReadPathSets(const std::filesystem::path& file, std::string& error) {
-  std::optional<std::string> text =
-      file.empty() ? engine::Resources::LoadText("GameData/PathWeight") : engine::FileSystem::ReadText(file);
-  if (!text) {
-    error = file.empty() ? "no built-in GameData/PathWeight" : "cannot read lane weights " + file.string();
-    return {};
-  }
-  std::vector<PathData> sets = LevelFileReader::ReadPathWeights(*text);
-  if (sets.empty()) error = "no usable lane-weight set";
-  return sets;
-}
 
 // The end of the run, shown over everything until the window closes (the result panels are
 // not part of the desktop mode yet).
@@ -125,8 +100,8 @@ int DesktopGame::Run(const Options& options) {
     std::fprintf(stderr, "temposight: unknown player '%s'\n", options.player.c_str());
     return 2;
   }
-  auto record = ReadJson(options.songRecord, error);
-  const std::vector<PathData> sets = record ? ReadPathSets(options.pathWeights, error) : std::vector<PathData>{};
+  auto record = RunInputs::ReadSongRecord(options.songRecord, error);
+  const std::vector<PathData> sets = record ? RunInputs::ReadPathSets(options.pathWeights, error) : std::vector<PathData>{};
   if (!record || sets.empty() || !engine::FileSystem::Exists(options.levelFile)) {
     if (error.empty()) error = "no level file " + options.levelFile.string();
     std::fprintf(stderr, "temposight: %s\n", error.c_str());

@@ -24,6 +24,7 @@
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/RunInputs.h"
 #include "gameplay/RunRecorder.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -50,20 +51,6 @@ class TemporaryProfile {
   std::filesystem::path path_;
 };
 
-std::optional<nlohmann::ordered_json> ReadSongRecord(const std::filesystem::path& file, std::string& error) {
-  const auto text = engine::FileSystem::ReadText(file);
-  if (!text) {
-    error = "cannot read the song record " + file.string();
-    return std::nullopt;
-  }
-  auto record = nlohmann::ordered_json::parse(*text, nullptr, false);
-  if (record.is_discarded()) {
-    error = "song record " + file.string() + " is not JSON";
-    return std::nullopt;
-  }
-  return record;
-}
-
 // The level of the record; it reads the player's best score from the profile, so it needs the
 // engine running.
 SongDataPtr MakeSong(const nlohmann::ordered_json& record, std::string& error) {
@@ -75,17 +62,6 @@ SongDataPtr MakeSong(const nlohmann::ordered_json& record, std::string& error) {
   }
 }
 
-std::vector<PathData> ReadPathSets(const std::filesystem::path& file, std::string& error) {
-  std::optional<std::string> text =
-      file.empty() ? engine::Resources::LoadText("GameData/PathWeight") : engine::FileSystem::ReadText(file);
-  if (!text) {
-    error = file.empty() ? "no built-in GameData/PathWeight" : "cannot read lane weights " + file.string();
-    return {};
-  }
-  std::vector<PathData> sets = LevelFileReader::ReadPathWeights(*text);
-  if (sets.empty()) error = "no usable lane-weight set";
-  return sets;
-}
 }  // namespace
 
 std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, std::string& error) {
@@ -98,9 +74,9 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     error = "--fps must be positive and --max-loops not negative";
     return std::nullopt;
   }
-  std::optional<nlohmann::ordered_json> record = ReadSongRecord(options.songRecord, error);
+  std::optional<nlohmann::ordered_json> record = RunInputs::ReadSongRecord(options.songRecord, error);
   if (!record) return std::nullopt;
-  const std::vector<PathData> sets = ReadPathSets(options.pathWeights, error);
+  const std::vector<PathData> sets = RunInputs::ReadPathSets(options.pathWeights, error);
   if (sets.empty()) return std::nullopt;
   if (!engine::FileSystem::Exists(options.levelFile)) {
     error = "no level file " + options.levelFile.string();

@@ -1,0 +1,32 @@
+#include "gameplay/RunInputs.h"
+
+#include "engine/io/FileSystem.h"
+#include "engine/io/Resources.h"
+#include "gameplay/LevelFileReader.h"
+
+std::optional<nlohmann::ordered_json> RunInputs::ReadSongRecord(const std::filesystem::path& file,
+                                                                std::string& error) {
+  const auto text = engine::FileSystem::ReadText(file);
+  if (!text) {
+    error = "cannot read the song record " + file.string();
+    return std::nullopt;
+  }
+  auto record = nlohmann::ordered_json::parse(*text, nullptr, false);
+  if (record.is_discarded()) {
+    error = "song record " + file.string() + " is not JSON";
+    return std::nullopt;
+  }
+  return record;
+}
+
+std::vector<PathData> RunInputs::ReadPathSets(const std::filesystem::path& file, std::string& error) {
+  std::optional<std::string> text =
+      file.empty() ? engine::Resources::LoadText("GameData/PathWeight") : engine::FileSystem::ReadText(file);
+  if (!text) {
+    error = file.empty() ? "no built-in GameData/PathWeight" : "cannot read lane weights " + file.string();
+    return {};
+  }
+  std::vector<PathData> sets = LevelFileReader::ReadPathWeights(*text);
+  if (sets.empty()) error = "no usable lane-weight set";
+  return sets;
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "gameplay/PathData.h"
+
+// The files a run is started from, read the same way by the headless and the window mode.
+class RunInputs {
+ public:
+  // One song-list record as JSON; nothing, with `error` set, when unreadable.
+  static std::optional<nlohmann::ordered_json> ReadSongRecord(const std::filesystem::path& file,
+                                                              std::string& error);
+  // The lane-weight sets of `file`, or of the built-in "GameData/PathWeight" when it is empty;
+  // empty, with `error` set, when none is usable.
+  static std::vector<PathData> ReadPathSets(const std::filesystem::path& file, std::string& error);
+};
