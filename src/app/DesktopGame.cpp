@@ -147,16 +147,7 @@ int DesktopGame::Run(const Options& options) {
   engine.scenes().LoadScene(GameScene::kName);
   NoteManager* spawner = NoteManager::Instance();
   GameManager* game = GameManager::Instance();
-  const std::filesystem::path levelFile = options.levelFile;
-  spawner->levelLoader = [levelFile](const std::string&, const LevelFileReader::Receiver& receiver) {
-    return LevelFiles::LoadFile(levelFile, receiver);
-  };
-  spawner->pathSetLookup = [&sets](const std::string& title) -> const PathData* {
-    for (const PathData& set : sets) {
-      if (set.Title == title) return &set;
-    }
-    return nullptr;
-  };
+  RunInputs::FeedSpawner(*spawner, options.levelFile, sets);
   engine::Text* result = BuildResultOverlay();
   bool finished = false;
   game->panelOpener = [&, game](const std::string& panel) {

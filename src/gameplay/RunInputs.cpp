@@ -3,6 +3,8 @@
 #include "engine/io/FileSystem.h"
 #include "engine/io/Resources.h"
 #include "gameplay/LevelFileReader.h"
+#include "gameplay/LevelFiles.h"
+#include "gameplay/NoteManager.h"
 
 std::optional<nlohmann::ordered_json> RunInputs::ReadSongRecord(const std::filesystem::path& file,
                                                                 std::string& error) {
@@ -29,4 +31,17 @@ std::vector<PathData> RunInputs::ReadPathSets(const std::filesystem::path& file,
   std::vector<PathData> sets = LevelFileReader::ReadPathWeights(*text);
   if (sets.empty()) error = "no usable lane-weight set";
   return sets;
+}
+
+void RunInputs::FeedSpawner(NoteManager& spawner, const std::filesystem::path& levelFile,
+                            const std::vector<PathData>& sets) {
+  spawner.levelLoader = [levelFile](const std::string&, const LevelFileReader::Receiver& receiver) {
+    return LevelFiles::LoadFile(levelFile, receiver);
+  };
+  spawner.pathSetLookup = [&sets](const std::string& title) -> const PathData* {
+    for (const PathData& set : sets) {
+      if (set.Title == title) return &set;
+    }
+    return nullptr;
+  };
 }
