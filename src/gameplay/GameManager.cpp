@@ -48,10 +48,6 @@ void SetFill(engine::GameObject* object, float fill) {
   if (auto* image = Get<engine::Image>(object)) image->SetFillAmount(fill);
 }
 
-void SetGroupAlpha(engine::GameObject* object, float alpha) {
-  if (auto* group = Get<engine::CanvasGroup>(object)) group->SetAlpha(alpha);
-}
-
 void PlayParticle(engine::GameObject* object, bool play) {
   if (auto* p = Get<engine::ParticleSystem>(object)) {
     if (play) {
@@ -191,10 +187,13 @@ void GameManager::ResetUi() {
   SetText(scoreText_, "0");
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(true);
   GameSceneRes* res = GameSceneRes::Instance();
-  for (int i = 1; i <= 3; ++i) {
+  // The hearts past HPLimit hold the extra hit points; a new run hides them again.
+  for (int i = 1; i <= HPLimit + 2; ++i) {
     if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str())) {
       heart->SetActive(playingSong && playingSong->HP >= i);
     }
+  }
+  for (int i = 1; i <= 3; ++i) {
     if (auto* star = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(i)).c_str()));
         star && res) {
       star->SetSprite(res->DarkStar);

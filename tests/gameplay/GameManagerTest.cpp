@@ -193,6 +193,23 @@ TEST_F(GameManagerTest, ReviveRestoresTheSongsHitPointsPlusTheExtraOnes) {
   EXPECT_EQ(game->HP, 5);
 }
 
+TEST_F(GameManagerTest, HudShowsOneHeartPerHitPointIncludingTheExtraOnes) {
+  auto shownHearts = [] {
+    int shown = 0;
+    for (int i = 1; i <= GameManager::HPLimit + 2; ++i) {
+      if (engine::GameObject::Find("Canvas/HP/HP" + std::to_string(i))) ++shown;
+    }
+    return shown;
+  };
+  Play(Song("normal", 3));
+  EXPECT_EQ(shownHearts(), 3);
+  Play(Song("endless", 3));
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetHp, nullptr);
+  EXPECT_EQ(shownHearts(), 5);
+  Play(Song("normal", 2));
+  EXPECT_EQ(shownHearts(), 2) << "the extra hearts of the last run are hidden again";
+}
+
 TEST_F(GameManagerTest, OnlineHasNoReviveAndStartsByItsCountdown) {
   Play(Song("online", 1));
   EXPECT_TRUE(game->IsOnlineMode);
