@@ -23,6 +23,17 @@ glm::vec3 CatmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
   return 0.5f * ((2.0f * p1) + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
                  (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
 }
+
+// The point at parameter u of segment seg; the end points repeat to give the first and last
+// segments their missing neighbours.
+glm::vec3 PointOnPath(const std::vector<glm::vec3>& points, PathType type, size_t seg, float u) {
+  if (type == PathType::Linear) return glm::mix(points[seg], points[seg + 1], u);
+  const glm::vec3& p1 = points[seg];
+  const glm::vec3& p2 = points[seg + 1];
+  const glm::vec3& p0 = seg > 0 ? points[seg - 1] : p1;
+  const glm::vec3& p3 = seg + 2 < points.size() ? points[seg + 2] : p2;
+  return CatmullRom(p0, p1, p2, p3, u);
+}
 }  // namespace
 
 TweenSystem& TweenSystem::Get() { return Engine::Get().System<TweenSystem>(); }
@@ -141,16 +152,7 @@ void TweenSystem::BuildPath(Slot& s) {
   for (size_t seg = 0; seg < segments; ++seg) {
     for (int k = 1; k <= samples; ++k) {
       const float u = static_cast<float>(k) / static_cast<float>(samples);
-      glm::vec3 p;
-      if (s.pathType == PathType::Linear) {
-        p = glm::mix(s.points[seg], s.points[seg + 1], u);
-      } else {
-        const glm::vec3& p1 = s.points[seg];
-        const glm::vec3& p2 = s.points[seg + 1];
-        const glm::vec3& p0 = seg > 0 ? s.points[seg - 1] : p1;
-        const glm::vec3& p3 = seg + 2 < s.points.size() ? s.points[seg + 2] : p2;
-        p = CatmullRom(p0, p1, p2, p3, u);
-      }
+      const glm::vec3 p = PointOnPath(s.points, s.pathType, seg, u);
       total += glm::length(p - previous);
       s.lengths.push_back(total);
       previous = p;
@@ -179,16 +181,7 @@ void TweenSystem::ApplyPath(Slot& s, float progress) {
   }
   size_t seg = std::min(static_cast<size_t>(param), segments - 1);
   const float u = std::clamp(param - static_cast<float>(seg), 0.0f, 1.0f);
-  glm::vec3 p;
-  if (s.pathType == PathType::Linear) {
-    p = glm::mix(s.points[seg], s.points[seg + 1], u);
-  } else {
-    const glm::vec3& p1 = s.points[seg];
-    const glm::vec3& p2 = s.points[seg + 1];
-    const glm::vec3& p0 = seg > 0 ? s.points[seg - 1] : p1;
-    const glm::vec3& p3 = seg + 2 < s.points.size() ? s.points[seg + 2] : p2;
-    p = CatmullRom(p0, p1, p2, p3, u);
-  }
+  const glm::vec3 p = PointOnPath(s.points, s.pathType, seg, u);
   s.target.write(s.target.object, glm::vec4(p, 0.0f), 0x7);
 }
 
