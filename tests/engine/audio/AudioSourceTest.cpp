@@ -153,6 +153,8 @@ TEST_F(AudioSourceTest, ClonedSourceHasItsOwnVoice) {
 TEST_F(AudioSourceTest, NoOutputFallsBackToTheSilentDeviceAndLogsOnce) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("temposight_fallback_" + std::to_string(::getpid()));
+  // Process ids come round again: a log left by an earlier process must not be counted.
+  std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   Log::ToFile(dir);
   setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
@@ -173,6 +175,7 @@ TEST_F(AudioSourceTest, NoOutputFallsBackToTheSilentDeviceAndLogsOnce) {
     ++count;
   }
   EXPECT_EQ(count, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
