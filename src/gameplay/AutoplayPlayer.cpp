@@ -191,7 +191,9 @@ float AutoplayPlayer::SkillOffset(const NoteObject& note, float noteX) {
   if (auto it = offsets_.find(key); it != offsets_.end()) return it->second;
   const float roll = random_.value();
   const float coolChance = skill_ == Skill::Good ? 0.12f : 0.2f;
-  const float missChance = skill_ == Skill::Good ? 0.0f : 0.12f;
+  // About three misses in a 200-note level: a sloppy player clears most normal levels and few hard
+  // ones, which is what tells a playable chart from a trivial one.
+  const float missChance = skill_ == Skill::Good ? 0.0f : 0.015f;
   float offset = 0.0f;
   const float inward = noteX > 0.0f ? -1.0f : 1.0f;
   if (roll < missChance) {

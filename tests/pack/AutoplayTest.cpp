@@ -99,4 +99,17 @@ TEST_F(AutoplayTest, SloppyPlayerLosesSomeHardLevels) {
   EXPECT_GE(lost, 1) << "every hard level was won by the sloppy player";
 }
 
+// The other side of "not trivial": a player who misses now and then can still clear normal levels,
+// so the normal charts are not out of reach.
+TEST_F(AutoplayTest, SloppyPlayerWinsSomeNormalLevels) {
+  const auto levels = BuiltinLevels("normal");
+  const auto results = PlayAll(levels, "sloppy");
+  int won = 0;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    ASSERT_TRUE(results[i].is_object()) << levels[i].file << " did not play";
+    if (results[i].at("won").get<bool>()) ++won;
+  }
+  EXPECT_GE(won, 1) << "no normal level was won by the sloppy player";
+}
+
 }  // namespace
