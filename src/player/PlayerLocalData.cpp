@@ -85,13 +85,7 @@ std::optional<PlayerLocalData::TimePoint> PlayerLocalData::ParseDateTime(const s
       second < 0 || second > 60) {
     return std::nullopt;
   }
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
+  std::tm t = engine::WallClock::MakeTm(year, month, day, hour, minute, second);
   const std::string rest = text.substr(static_cast<size_t>(consumed));
   if (rest.empty()) return engine::WallClock::FromLocal(t);
   char sign = 0;

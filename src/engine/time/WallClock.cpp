@@ -15,7 +15,7 @@ WallClock::TimePoint WallClock::FromLocal(const std::tm& local) {
   return std::chrono::system_clock::from_time_t(std::mktime(&copy));
 }
 
-void ManualWallClock::SetLocal(int year, int month, int day, int hour, int minute, int second) {
+std::tm WallClock::MakeTm(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -23,7 +23,11 @@ void ManualWallClock::SetLocal(int year, int month, int day, int hour, int minut
   t.tm_hour = hour;
   t.tm_min = minute;
   t.tm_sec = second;
-  now_ = FromLocal(t);
+  return t;
+}
+
+void ManualWallClock::SetLocal(int year, int month, int day, int hour, int minute, int second) {
+  now_ = FromLocal(MakeTm(year, month, day, hour, minute, second));
 }
 
 }  // namespace engine

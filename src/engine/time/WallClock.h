@@ -16,6 +16,8 @@ class WallClock {
   // Broken-down local time of a point.
   static std::tm ToLocal(TimePoint t);
   static TimePoint FromLocal(const std::tm& local);
+  // Broken-down time of a calendar date and time of day (month and day from 1).
+  static std::tm MakeTm(int year, int month, int day, int hour, int minute, int second);
 };
 
 class SystemWallClock : public WallClock {
