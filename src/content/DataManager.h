@@ -9,7 +9,7 @@
 #include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 
 // The song catalogue and lane-weight sets, and the loaders of the game's JSON data files. One per
 // process: created on first access as a persistent object, or registered when placed in a scene.

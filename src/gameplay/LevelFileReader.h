@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 
 // Reads the plain JSON of level and lane-weight files. A level hands its entries one at a time, in
 // file order, to a receiver; a failure stops the reading after the entries handed over so far.

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "gameplay/TextValue.h"
+#include "content/TextValue.h"
 
 namespace {
 // Values beyond this position are ignored.

@@ -14,7 +14,7 @@
 #include "gameplay/GlobalColck.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteObject.h"
-#include "gameplay/TextValue.h"
+#include "content/TextValue.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"

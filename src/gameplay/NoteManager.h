@@ -10,7 +10,7 @@
 #include "engine/random/Random.h"
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteData.h"
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 
 class NoteObject;
 class SongData;

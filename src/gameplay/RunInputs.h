@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 
 class NoteManager;
 

@@ -17,7 +17,7 @@
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 #include "gameplay/TouchLogic.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"

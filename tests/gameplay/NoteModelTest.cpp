@@ -5,7 +5,7 @@
 
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteData.h"
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 #include "gameplay/ScoreConfig.h"
 
 using nlohmann::json;

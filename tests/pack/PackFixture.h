@@ -13,7 +13,7 @@
 #include "engine/audio/AudioDecoder.h"
 #include "engine/io/Resources.h"
 #include "gameplay/NoteData.h"
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 
 // Reads the content the build generated, through the game's own loaders.
 class PackFixture : public ContentFixture {

@@ -1,8 +1,8 @@
-#include "gameplay/PathData.h"
+#include "content/PathData.h"
 
 #include <stdexcept>
 
-#include "gameplay/TextValue.h"
+#include "content/TextValue.h"
 
 PathData::PathData(const nlohmann::json& entry) : PathData(TextValue::ListOf(entry)) {}
 PathData::PathData(const nlohmann::ordered_json& entry) : PathData(TextValue::ListOf(entry)) {}

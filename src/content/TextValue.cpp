@@ -1,4 +1,4 @@
-#include "gameplay/TextValue.h"
+#include "content/TextValue.h"
 
 #include <charconv>
 #include <stdexcept>
