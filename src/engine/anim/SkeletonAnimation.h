@@ -1,4 +1,5 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <deque>
 #include <functional>
 #include <map>
@@ -41,6 +42,10 @@ class SkeletonAnimation : public Cloneable<SkeletonAnimation> {
   void ClearTracks();
   TrackEntry* GetCurrent(int track);
 
+  // Tint of the whole figure (panels fade their figures with it).
+  const glm::vec4& color() const { return color_; }
+  void SetColor(const glm::vec4& color) { color_ = color; }
+
   // Fired for any track's completion, after the entry's own listeners.
   UIEvent<TrackEntry&> Complete;
   std::function<void(SkeletonAnimation&)> poser;
@@ -59,6 +64,7 @@ class SkeletonAnimation : public Cloneable<SkeletonAnimation> {
   std::shared_ptr<const SkeletonData> data_;
   std::string skin_ = "default";
   std::map<int, Track> tracks_;
+  glm::vec4 color_{1.0f};
 };
 
 }  // namespace engine

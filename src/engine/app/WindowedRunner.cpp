@@ -17,6 +17,26 @@
 namespace engine {
 
 namespace {
+// The keys the game reads, from SDL's key codes; Count for the rest.
+KeyCode MapKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_AC_BACK: return KeyCode::Back;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Return;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_LEFT: return KeyCode::Left;
+    case SDLK_RIGHT: return KeyCode::Right;
+    case SDLK_UP: return KeyCode::Up;
+    case SDLK_DOWN: return KeyCode::Down;
+    case SDLK_a: return KeyCode::A;
+    case SDLK_d: return KeyCode::D;
+    case SDLK_w: return KeyCode::W;
+    case SDLK_s: return KeyCode::S;
+    default: return KeyCode::Count;
+  }
+}
+
 // A frame longer than this (a stall, a debugger) counts as this long, so the game never jumps.
 constexpr double kMaxFrameSeconds = 0.1;
 }
@@ -46,9 +66,31 @@ bool WindowedRunner::PumpEvents() {
           events.InjectMouseMove(window_.WindowToView({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        const float steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -static_cast<float>(e.wheel.y) : static_cast<float>(e.wheel.y);
+        events.InjectScroll(window_.WindowToView({static_cast<float>(mx), static_cast<float>(my)}), steps);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.repeat) break;
+        const KeyCode key = MapKey(e.key.keysym.sym);
+        const bool down = e.type == SDL_KEYDOWN;
+        events.InjectKey(key, down);
+        // Escape is the desktop's back key as well.
+        if (key == KeyCode::Escape) events.InjectKey(KeyCode::Back, down);
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (e.button.button == SDL_BUTTON_X1) {
+          // The mouse's back button is the device's back key.
+          events.InjectKey(KeyCode::Back, e.type == SDL_MOUSEBUTTONDOWN);
+          break;
+        }
         const int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
         events.InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN,
                                  window_.WindowToView({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));

@@ -41,4 +41,11 @@ class IEndDragHandler {
   virtual void OnEndDrag(PointerEventData& eventData) = 0;
 };
 
+// The mouse wheel over an element: scrollDelta.y > 0 scrolls the content up (towards its start).
+class IScrollHandler {
+ public:
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& eventData) = 0;
+};
+
 }  // namespace engine

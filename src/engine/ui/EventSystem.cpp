@@ -76,6 +76,30 @@ void EventSystem::InjectTouch(int fingerId, Touch::Phase phase, const glm::vec2&
   queue_.push_back({kind, id, screen});
 }
 
+void EventSystem::InjectScroll(const glm::vec2& screen, float steps) {
+  queue_.push_back({QueuedEvent::Kind::Scroll, PointerEventData::kMouseLeft, screen, steps});
+}
+
+void EventSystem::InjectKey(KeyCode key, bool down) {
+  if (key == KeyCode::Count) return;
+  queue_.push_back({down ? QueuedEvent::Kind::KeyDown : QueuedEvent::Kind::KeyUp, static_cast<int>(key), glm::vec2(0.0f)});
+}
+
+bool EventSystem::GetKey(KeyCode key) const {
+  const int k = static_cast<int>(key);
+  return k >= 0 && k < kKeys && keyHeld_[k];
+}
+
+bool EventSystem::GetKeyDown(KeyCode key) const {
+  const int k = static_cast<int>(key);
+  return k >= 0 && k < kKeys && keyDownFrame_[k] == Time::Get().frameCount();
+}
+
+bool EventSystem::GetKeyUp(KeyCode key) const {
+  const int k = static_cast<int>(key);
+  return k >= 0 && k < kKeys && keyUpFrame_[k] == Time::Get().frameCount();
+}
+
 bool EventSystem::GetMouseButton(int button) const { return button >= 0 && button < 3 && mouseHeld_[button]; }
 
 bool EventSystem::GetMouseButtonDown(int button) const {
@@ -141,6 +165,22 @@ void EventSystem::OnInput() {
 }
 
 void EventSystem::Process(const QueuedEvent& e) {
+  if (e.kind == QueuedEvent::Kind::KeyDown || e.kind == QueuedEvent::Kind::KeyUp) {
+    const int k = e.pointerId;
+    const bool down = e.kind == QueuedEvent::Kind::KeyDown;
+    if (down && !keyHeld_[k]) keyDownFrame_[k] = Time::Get().frameCount();
+    if (!down) keyUpFrame_[k] = Time::Get().frameCount();
+    keyHeld_[k] = down;
+    return;
+  }
+  if (e.kind == QueuedEvent::Kind::Scroll) {
+    PointerEventData p;
+    p.position = e.position;
+    p.scrollDelta = glm::vec2(0.0f, e.steps);
+    p.pointerEnter = RaycastTop(e.position);
+    ExecuteHierarchy<IScrollHandler>(p.pointerEnter.Get(), [&](IScrollHandler& h) { h.OnScroll(p); });
+    return;
+  }
   const bool mouse = e.pointerId < 0;
   const int64_t frame = Time::Get().frameCount();
   if (mouse) {
@@ -178,6 +218,10 @@ void EventSystem::Process(const QueuedEvent& e) {
       }
       break;
     }
+    case QueuedEvent::Kind::KeyDown:
+    case QueuedEvent::Kind::KeyUp:
+    case QueuedEvent::Kind::Scroll:
+      break;
     case QueuedEvent::Kind::Up: {
       auto it = pointers_.find(e.pointerId);
       if (it == pointers_.end()) break;

@@ -13,6 +13,10 @@ namespace engine {
 
 class Graphic;
 
+// Keys the game reads. `Back` is the device's back key: Escape and the mouse's back button
+// arrive as it too.
+enum class KeyCode { Back, Escape, Return, Space, Left, Right, Up, Down, A, D, W, S, Count };
+
 // A raw touch as the game can poll it (first touch began this frame, and so on).
 struct Touch {
   enum class Phase { Began, Moved, Stationary, Ended, Canceled };
@@ -33,6 +37,15 @@ class EventSystem : public EngineSystem {
   void InjectMouseMove(const glm::vec2& screen);
   void InjectMouseButton(int button, bool down, const glm::vec2& screen);
   void InjectTouch(int fingerId, Touch::Phase phase, const glm::vec2& screen);
+  // Mouse wheel steps at a screen point (positive y: away from the user).
+  void InjectScroll(const glm::vec2& screen, float steps);
+
+  // Keys, delivered at the next input step like pointer events.
+  void InjectKey(KeyCode key, bool down);
+  bool GetKey(KeyCode key) const;
+  bool GetKeyDown(KeyCode key) const;
+  bool GetKeyUp(KeyCode key) const;
+
   // Shorthands for the left mouse button.
   void PointerDown(const glm::vec2& screen) { InjectMouseButton(0, true, screen); }
   void PointerMove(const glm::vec2& screen) { InjectMouseMove(screen); }
@@ -64,9 +77,10 @@ class EventSystem : public EngineSystem {
 
  private:
   struct QueuedEvent {
-    enum class Kind { Down, Move, Up } kind;
+    enum class Kind { Down, Move, Up, KeyDown, KeyUp, Scroll } kind;
     int pointerId;
     glm::vec2 position;
+    float steps = 0.0f;
   };
   void Process(const QueuedEvent& e);
   void ProcessDown(PointerEventData& p);
@@ -80,6 +94,10 @@ class EventSystem : public EngineSystem {
   int64_t mouseDownFrame_[3] = {-1, -1, -1};
   int64_t mouseUpFrame_[3] = {-1, -1, -1};
   std::vector<Touch> touches_;
+  static constexpr int kKeys = static_cast<int>(KeyCode::Count);
+  bool keyHeld_[kKeys] = {};
+  int64_t keyDownFrame_[kKeys] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int64_t keyUpFrame_[kKeys] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::map<int, Touch> liveTouches_;
 };
 

@@ -16,6 +16,7 @@ struct PointerEventData {
   glm::vec2 position{0.0f};
   glm::vec2 delta{0.0f};
   glm::vec2 pressPosition{0.0f};
+  glm::vec2 scrollDelta{0.0f};  // wheel steps of a scroll event
   Ref<GameObject> pointerEnter;     // topmost object under the pointer
   Ref<GameObject> rawPointerPress;  // object hit at the press
   Ref<GameObject> pointerPress;     // object that took the press (or would take the click)

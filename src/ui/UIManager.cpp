@@ -1,0 +1,158 @@
+#include "ui/UIManager.h"
+
+#include <algorithm>
+
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/render/LayerMask.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "ui/RatePanel.h"
+#include "ui/TipPanel.h"
+#include "ui/UIBase.h"
+#include "ui/UIPanels.h"
+
+namespace {
+constexpr const char* kTag = "UI";
+
+engine::Ref<UIManager>& Current() {
+  static engine::Ref<UIManager> current;
+  return current;
+}
+
+std::string Describe(UIType type) { return std::string(UITypes::Name(type)); }
+}  // namespace
+
+UIManager* UIManager::Instance() {
+  if (UIManager* manager = Current().Get()) return manager;
+  engine::GameObject* root = engine::GameObject::Create("UIManager");
+  root->SetLayer(engine::LayerMask::kUI);
+  root->AddComponent<engine::RectTransform>();
+  root->AddComponent<engine::Canvas>()->SetSortingOrder(kSortingOrder);
+  engine::DontDestroyOnLoad(root);
+  auto* manager = root->AddComponent<UIManager>();
+  Current() = engine::Ref<UIManager>(manager);
+  return manager;
+}
+
+bool UIManager::HasInstance() { return Current().Get() != nullptr; }
+
+void UIManager::Awake() {
+  if (!Current().Get()) Current() = engine::Ref<UIManager>(this);
+  UIPanels::RegisterAll();
+}
+
+void UIManager::OnDestroy() {
+  if (Current().Get() == this) Current() = engine::Ref<UIManager>();
+}
+
+void UIManager::Update() {
+  if (engine::Input::GetKeyDown(engine::KeyCode::Back)) OnBackKey();
+}
+
+UIBase* UIManager::GetPanel(UIType type) const {
+  for (const auto& [t, panel] : panelDict) {
+    if (t == type) return panel;
+  }
+  return nullptr;
+}
+
+UIBase* UIManager::CreatePanel(UIType type) {
+  const std::string& asset = UITypes::AssetNames()[static_cast<size_t>(type)];
+  engine::GameObject* object = engine::Resources::InstantiatePrefab(uiPath + asset, &transform()->gameObject()->transform());
+  UIBase* panel = object ? object->GetComponent<UIBase>() : nullptr;
+  if (!panel) {
+    engine::Log::Errorf(kTag, "no panel template {}{}", uiPath, asset);
+    if (object) engine::Destroy(object);
+    return nullptr;
+  }
+  object->SetLayerRecursively(engine::LayerMask::kUI);
+  panelDict.emplace_back(type, panel);
+  return panel;
+}
+
+UIBase* UIManager::ShowPanel(UIType type, bool aimation) {
+  UIBase* panel = GetPanel(type);
+  if (!panel) panel = CreatePanel(type);
+  if (!panel) return nullptr;
+  if (UITypes::IsStacked(type)) panelStack.emplace_back(type, panel);
+  panel->OnShow(aimation);
+  engine::Log::Info(kTag, "显示:" + Describe(type));
+  return panel;
+}
+
+void UIManager::HidePanel(UIType type, bool aimation) {
+  UIBase* panel = GetPanel(type);
+  if (UITypes::IsStacked(type)) {
+    if (panelStack.empty()) return;
+    if (panel) panel->OnHide(aimation);
+    panelStack.pop_back();
+    if (!panelStack.empty()) panelStack.back().second->OnResume();
+  } else if (panel) {
+    panel->OnHide(aimation);
+  } else {
+    // Hiding a panel that was never shown is a caller's mistake; nothing to hide.
+    engine::Log::Warnf(kTag, "hide of {} that was never shown", Describe(type));
+    return;
+  }
+  engine::Log::Info(kTag, "隐藏界面:" + Describe(type));
+}
+
+void UIManager::HideAllPanel(bool aimation) {
+  // A copy: a panel's hide may open another.
+  const auto panels = panelDict;
+  for (const auto& [type, panel] : panels) panel->OnHide(aimation);
+}
+
+void UIManager::ShowTip(const std::string& str, float time) {
+  auto* tip = dynamic_cast<TipPanel*>(ShowPanel(UIType::TIP, true));
+  if (tip) tip->SetText(str, time);
+}
+
+bool UIManager::IsActive(UIType type) const {
+  UIBase* panel = GetPanel(type);
+  return panel && panel->gameObject()->activeSelf();
+}
+
+void UIManager::PausePanel(UIType type) {
+  if (UIBase* panel = GetPanel(type)) panel->OnPause();
+}
+
+void UIManager::ResumePanel(UIType type) {
+  if (UIBase* panel = GetPanel(type)) panel->OnResume();
+}
+
+void UIManager::OnBackKey() {
+  if (!panelStack.empty()) {
+    UIBase* top = panelStack.back().second;
+    panelStack.pop_back();
+    top->OnHide(true);
+    if (!panelStack.empty()) panelStack.back().second->OnResume();
+    return;
+  }
+  if (IsActive(UIType::MAIN) || IsActive(UIType::BATTLEEND) || IsActive(UIType::GAMEOVER)) {
+    if (auto* rate = dynamic_cast<RatePanel*>(ShowPanel(UIType::RATE, true))) rate->SetIsExit(true);
+  }
+}
+
+std::vector<UIType> UIManager::StackTypes() const {
+  std::vector<UIType> out;
+  for (const auto& [type, panel] : panelStack) out.push_back(type);
+  return out;
+}
+
+std::vector<std::string> UIManager::ShownPanelNames() const {
+  std::vector<std::pair<int, std::string>> shown;
+  for (const auto& [type, panel] : panelDict) {
+    if (panel->gameObject()->activeSelf()) {
+      shown.emplace_back(panel->gameObject()->transform().GetSiblingIndex(), std::string(UITypes::Name(type)));
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> out;
+  for (auto& [index, name] : shown) out.push_back(std::move(name));
+  return out;
+}

@@ -1,0 +1,22 @@
+#include "ui/UIPanels.h"
+
+#include "engine/io/Resources.h"
+#include "engine/render/TextureLibrary.h"
+#include "ui/RatePanel.h"
+#include "ui/TipPanel.h"
+#include "ui/UIManager.h"
+#include "ui/UiTextures.h"
+
+namespace {
+template <class Panel>
+void Register(const char* asset) {
+  engine::Resources::RegisterPrefab(UIManager::uiPath + asset, [](engine::Transform* parent) { return Panel::Build(parent); });
+}
+}  // namespace
+
+void UIPanels::RegisterAll() {
+  UiTextures::Register(engine::TextureLibrary::Get());
+  // One line per panel, in the order of the panel table.
+  Register<TipPanel>("TipPanel");
+  Register<RatePanel>("RatePanel");
+}

@@ -1,0 +1,139 @@
+#include "ui/UiTextures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/ProceduralTexture.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureLibrary.h"
+
+namespace {
+using engine::ProceduralTexture;
+using engine::Texture;
+
+glm::vec4 Mix(const glm::vec4& a, const glm::vec4& b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+
+// A rounded box lighter at the top, with a thin darker rim; nine-sliced by 20 px.
+void RoundBox(engine::TextureLibrary& lib, const std::string& name, glm::vec4 colour, float radius = 0.45f) {
+  lib.Register(name, 64, 64, [colour, radius](Texture& t) {
+    ProceduralTexture::Paint(t, [radius](glm::vec2 p) { return ProceduralTexture::RoundRect(p, {0.97f, 0.97f}, radius); },
+                             [colour](glm::vec2 p, float d) {
+                               glm::vec4 c = Mix(colour * 0.85f, Mix(colour, glm::vec4(1.0f), 0.2f), p.y * 0.5f + 0.5f);
+                               if (d > -0.06f) c = colour * 0.6f;
+                               c.a = colour.a;
+                               return c;
+                             });
+  }, glm::vec2(64), glm::vec4(20));
+}
+
+void Icon(engine::TextureLibrary& lib, const std::string& name, ProceduralTexture::Distance shape, glm::vec4 colour,
+          float nativeSize = 64) {
+  lib.Register(name, 96, 96, [shape, colour](Texture& t) {
+    ProceduralTexture::Paint(t, shape, [colour](glm::vec2 p, float) {
+      glm::vec4 c = Mix(colour * 0.8f, Mix(colour, glm::vec4(1.0f), 0.3f), p.y * 0.5f + 0.5f);
+      c.a = colour.a;
+      return c;
+    });
+  }, glm::vec2(nativeSize));
+}
+
+float Triangle(glm::vec2 p) {
+  // A play arrow pointing right.
+  const glm::vec2 q(p.x + 0.15f, std::abs(p.y));
+  return std::max(q.y * 1.5f + q.x * 0.87f - 0.6f, -q.x - 0.45f);
+}
+
+float Note(glm::vec2 p) {
+  const float head = glm::length((p - glm::vec2(-0.2f, -0.45f)) * glm::vec2(1.0f, 1.4f)) - 0.3f;
+  const float stem = ProceduralTexture::RoundRect(p - glm::vec2(0.05f, 0.1f), {0.07f, 0.55f}, 0.03f);
+  const float flag = ProceduralTexture::RoundRect(p - glm::vec2(0.25f, 0.55f), {0.22f, 0.08f}, 0.04f);
+  return std::min(head, std::min(stem, flag));
+}
+
+float Bars(glm::vec2 p) {
+  // Three bars: a playing preview.
+  float d = 1e9f;
+  for (int i = -1; i <= 1; ++i) {
+    const float h = i == 0 ? 0.6f : 0.35f;
+    d = std::min(d, ProceduralTexture::RoundRect(p - glm::vec2(0.35f * i, 0.0f), {0.1f, h}, 0.05f));
+  }
+  return d;
+}
+
+float Gear(glm::vec2 p) {
+  const float a = std::atan2(p.y, p.x);
+  const float r = glm::length(p);
+  const float teeth = 0.72f + 0.14f * (std::cos(a * 8.0f) > 0.2f ? 1.0f : 0.0f);
+  return std::max(r - teeth, 0.28f - r);
+}
+
+float Crown(glm::vec2 p) {
+  const float base = ProceduralTexture::RoundRect(p - glm::vec2(0, -0.45f), {0.7f, 0.15f}, 0.05f);
+  const float body = std::max(std::abs(p.x) - 0.7f, std::max(p.y - 0.5f + 0.5f * std::abs(std::sin(p.x * 4.7f)), -p.y - 0.45f));
+  return std::min(base, body);
+}
+
+void Cover(engine::TextureLibrary& lib, const std::string& name, glm::vec4 a, glm::vec4 b) {
+  lib.Register(name, 128, 128, [a, b](Texture& t) {
+    ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::RoundRect(p, {0.97f, 0.97f}, 0.25f); },
+                             [a, b](glm::vec2 p, float) {
+                               const float ring = std::abs(std::sin(glm::length(p) * 9.0f));
+                               glm::vec4 c = Mix(a, b, p.y * 0.5f + 0.5f);
+                               c = Mix(c, glm::vec4(1.0f), ring * 0.12f);
+                               if (Note(p * 1.4f) < 0.0f) c = Mix(c, glm::vec4(1.0f), 0.8f);
+                               return c;
+                             });
+  }, glm::vec2(128));
+}
+}  // namespace
+
+bool UiTextures::IsSliced(const std::string& name) {
+  return name.rfind("ui_panel", 0) == 0 || name.rfind("btn_", 0) == 0 || name.rfind("ui_row", 0) == 0 ||
+         name.rfind("tab_", 0) == 0 || name == "ui_tip";
+}
+
+void UiTextures::Register(engine::TextureLibrary& lib) {
+  if (lib.Has("ui_panel")) return;
+  RoundBox(lib, "ui_panel", glm::vec4(0.11f, 0.13f, 0.27f, 0.96f));
+  RoundBox(lib, "ui_panel_light", glm::vec4(0.2f, 0.24f, 0.45f, 0.96f));
+  RoundBox(lib, "ui_row", glm::vec4(0.16f, 0.19f, 0.38f, 0.92f), 0.35f);
+  RoundBox(lib, "ui_tip", glm::vec4(0.05f, 0.05f, 0.1f, 0.85f), 0.6f);
+  RoundBox(lib, "btn_green", glm::vec4(0.2f, 0.78f, 0.42f, 1.0f), 0.6f);
+  RoundBox(lib, "btn_blue", glm::vec4(0.22f, 0.55f, 0.95f, 1.0f), 0.6f);
+  RoundBox(lib, "btn_orange", glm::vec4(1.0f, 0.6f, 0.15f, 1.0f), 0.6f);
+  RoundBox(lib, "btn_purple", glm::vec4(0.62f, 0.35f, 0.95f, 1.0f), 0.6f);
+  RoundBox(lib, "btn_grey", glm::vec4(0.45f, 0.47f, 0.55f, 1.0f), 0.6f);
+  RoundBox(lib, "btn_red", glm::vec4(0.9f, 0.28f, 0.3f, 1.0f), 0.6f);
+  RoundBox(lib, "tab_on", glm::vec4(0.98f, 0.75f, 0.2f, 1.0f), 0.6f);
+  RoundBox(lib, "tab_off", glm::vec4(0.25f, 0.28f, 0.5f, 0.9f), 0.6f);
+  Icon(lib, "icon_play", Triangle, glm::vec4(1.0f));
+  Icon(lib, "icon_listen", Note, glm::vec4(1.0f));
+  Icon(lib, "icon_listen_playing", Bars, glm::vec4(0.5f, 1.0f, 0.6f, 1.0f));
+  Icon(lib, "icon_settings", Gear, glm::vec4(0.9f, 0.92f, 1.0f, 1.0f));
+  Icon(lib, "icon_crown", Crown, glm::vec4(1.0f, 0.82f, 0.2f, 1.0f));
+  Icon(lib, "icon_close", [](glm::vec2 p) {
+    const glm::vec2 q = glm::abs(glm::vec2(p.x + p.y, p.x - p.y)) * 0.7071f;
+    return std::min(ProceduralTexture::RoundRect(q, {0.6f, 0.12f}, 0.06f), ProceduralTexture::RoundRect(glm::vec2(q.y, q.x), {0.6f, 0.12f}, 0.06f));
+  }, glm::vec4(1.0f));
+  Icon(lib, "fav_on", ProceduralTexture::Heart, glm::vec4(1.0f, 0.3f, 0.45f, 1.0f));
+  Icon(lib, "fav_off", ProceduralTexture::Heart, glm::vec4(0.5f, 0.5f, 0.6f, 0.8f));
+  Icon(lib, "red_dot", [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.9f); }, glm::vec4(1.0f, 0.2f, 0.2f, 1.0f), 32);
+  Icon(lib, "icon_rank", [](glm::vec2 p) {
+    float d = 1e9f;
+    const float heights[3] = {0.45f, 0.8f, 0.3f};
+    for (int i = 0; i < 3; ++i) {
+      d = std::min(d, ProceduralTexture::RoundRect(p - glm::vec2(-0.5f + 0.5f * i, -0.8f + heights[i]), {0.2f, heights[i]}, 0.04f));
+    }
+    return d;
+  }, glm::vec4(0.95f, 0.85f, 0.4f, 1.0f));
+  const glm::vec4 medals[3] = {{1.0f, 0.82f, 0.2f, 1.0f}, {0.8f, 0.82f, 0.88f, 1.0f}, {0.85f, 0.5f, 0.25f, 1.0f}};
+  for (int i = 0; i < 3; ++i) {
+    Icon(lib, "medal_" + std::to_string(i + 1), [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.9f); }, medals[i]);
+  }
+  Cover(lib, "cover_default", glm::vec4(0.3f, 0.2f, 0.6f, 1.0f), glm::vec4(0.2f, 0.6f, 0.9f, 1.0f));
+  lib.Register("ui_title_bg", 16, 256, [](Texture& t) {
+    ProceduralTexture::Gradient(t, glm::vec4(0.1f, 0.12f, 0.35f, 1.0f), glm::vec4(0.45f, 0.15f, 0.45f, 1.0f), 40);
+  });
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/app/Engine.h"
+#include "engine/app/HeadlessRunner.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Resources.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "ui/RatePanel.h"
+#include "ui/TipPanel.h"
+#include "ui/UIBase.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+
+// A panel that counts what the manager asks of it.
+class CountingPanel : public UIBase {
+ public:
+  static std::map<std::string, int>& Builds() {
+    static std::map<std::string, int> builds;
+    return builds;
+  }
+  void OnShow(bool animation) override {
+    ++shows;
+    UIBase::OnShow(animation);
+  }
+  void OnHide(bool animation) override {
+    ++hides;
+    UIBase::OnHide(animation);
+  }
+  void OnResume() override {
+    ++resumes;
+    UIBase::OnResume();
+  }
+  int shows = 0;
+  int hides = 0;
+  int resumes = 0;
+};
+
+void RegisterCounting(const std::string& asset) {
+  engine::Resources::RegisterPrefab(UIManager::uiPath + asset, [asset](engine::Transform* parent) {
+    ++CountingPanel::Builds()[asset];
+    UiFactory::PanelParts parts = UiFactory::PanelRoot(asset, parent, {400.0f, 300.0f});
+    auto* panel = parts.root->AddComponent<CountingPanel>();
+    panel->canvasGroup = parts.group;
+    panel->bgform = parts.frame;
+    parts.root->SetActive(false);
+    return parts.root;
+  });
+}
+
+class UIManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Screen::Get().SetSize(720, 1280);
+    manager = UIManager::Instance();
+    CountingPanel::Builds().clear();
+    for (const char* asset : {"SetPanel", "RankPanel", "CoinShopPanel", "MainView", "GameOverPanel"}) {
+      RegisterCounting(asset);
+    }
+  }
+  CountingPanel* Panel(UIType type) { return manager->GetPanel<CountingPanel>(type); }
+  void Back() {
+    engine::EventSystem::Get().InjectKey(engine::KeyCode::Back, true);
+    runner.Step();
+    engine::EventSystem::Get().InjectKey(engine::KeyCode::Back, false);
+    runner.Step();
+  }
+
+  engine::Engine engine;
+  engine::HeadlessRunner runner{engine, 60};
+  UIManager* manager = nullptr;
+};
+
+TEST_F(UIManagerTest, FirstShowBuildsThePanelFromItsTemplateAndLaterShowsReuseIt) {
+  UIBase* first = manager->ShowPanel(UIType::COINSHOP, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->gameObject()->name(), "CoinShopPanel");
+  EXPECT_TRUE(manager->IsActive(UIType::COINSHOP));
+  manager->HidePanel(UIType::COINSHOP, false);
+  EXPECT_FALSE(manager->IsActive(UIType::COINSHOP));
+  EXPECT_EQ(manager->ShowPanel(UIType::COINSHOP, true), first);
+  EXPECT_EQ(CountingPanel::Builds()["CoinShopPanel"], 1);
+  EXPECT_EQ(manager->PanelDict().size(), 1u);
+}
+
+TEST_F(UIManagerTest, BackKeyClosesStackedPanelsInTurnAndResumesTheOneBelow) {
+  // Settings twice: pushed twice, so two presses empty the stack.
+  manager->ShowPanel(UIType::SETTING, false);
+  manager->ShowPanel(UIType::SETTING, false);
+  EXPECT_EQ(manager->StackTypes(), (std::vector<UIType>{UIType::SETTING, UIType::SETTING}));
+  Back();
+  EXPECT_EQ(manager->StackTypes().size(), 1u);
+  Back();
+  EXPECT_TRUE(manager->StackTypes().empty());
+
+  // Settings then the leaderboard: back hides the leaderboard and gives input back to settings.
+  manager->ShowPanel(UIType::SETTING, false);
+  manager->PausePanel(UIType::SETTING);
+  EXPECT_FALSE(Panel(UIType::SETTING)->canvasGroup.Get()->interactable());
+  manager->ShowPanel(UIType::RANK, false);
+  const int resumesBefore = Panel(UIType::SETTING)->resumes;
+  Back();
+  runner.RunFor(0.5);
+  EXPECT_FALSE(manager->IsActive(UIType::RANK));
+  EXPECT_TRUE(manager->IsActive(UIType::SETTING));
+  EXPECT_EQ(Panel(UIType::SETTING)->resumes, resumesBefore + 1);
+  EXPECT_TRUE(Panel(UIType::SETTING)->canvasGroup.Get()->interactable());
+}
+
+TEST_F(UIManagerTest, HideOfAStackedPanelWithAnEmptyStackDoesNothingAtAll) {
+  manager->ShowPanel(UIType::SETTING, false);
+  manager->HidePanel(UIType::SETTING, false);
+  ASSERT_TRUE(manager->StackTypes().empty());
+  manager->ShowPanel(UIType::MAIN, false);
+  // MAIN is not stacked; hiding SETTING again with an empty stack must not touch anything.
+  const int hides = Panel(UIType::SETTING)->hides;
+  manager->HidePanel(UIType::SETTING, false);
+  EXPECT_EQ(Panel(UIType::SETTING)->hides, hides);
+  EXPECT_TRUE(manager->IsActive(UIType::MAIN));
+}
+
+TEST_F(UIManagerTest, HideAllLeavesTheStackSoTheNextBackPopsInsteadOfTheExitPrompt) {
+  manager->ShowPanel(UIType::MAIN, false);
+  manager->ShowPanel(UIType::COINSHOP, false);
+  manager->ShowPanel(UIType::RANK, false);
+  const int mainHides = Panel(UIType::MAIN)->hides;
+  manager->HideAllPanel(false);
+  // Once per created panel, shown or not.
+  EXPECT_EQ(Panel(UIType::MAIN)->hides, mainHides + 1);
+  EXPECT_EQ(Panel(UIType::COINSHOP)->hides, 1);
+  EXPECT_EQ(Panel(UIType::RANK)->hides, 1);
+  EXPECT_EQ(manager->StackTypes().size(), 2u);
+
+  manager->ShowPanel(UIType::MAIN, false);
+  Back();
+  EXPECT_EQ(Panel(UIType::RANK)->hides, 2);  // the hidden leaderboard is hidden again
+  EXPECT_FALSE(manager->IsActive(UIType::RATE));
+  Back();
+  Back();  // stack empty, menu shown: the exit prompt
+  auto* rate = manager->GetPanel<RatePanel>(UIType::RATE);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_TRUE(manager->IsActive(UIType::RATE));
+  EXPECT_TRUE(rate->isExit);
+}
+
+TEST_F(UIManagerTest, BackKeyDuringPlayWithNothingStackedDoesNothing) {
+  Back();
+  EXPECT_FALSE(manager->IsActive(UIType::RATE));
+  EXPECT_EQ(manager->GetPanel(UIType::RATE), nullptr);
+  manager->ShowPanel(UIType::GAMEOVER, false);
+  Back();
+  EXPECT_TRUE(manager->IsActive(UIType::RATE));
+}
+
+TEST_F(UIManagerTest, AnimatedOpenFadesAndScalesTheFrameAndAnimatedCloseDeactivatesAtTheEnd) {
+  UIBase* panel = manager->ShowPanel(UIType::COINSHOP, true);
+  engine::CanvasGroup* group = panel->canvasGroup.Get();
+  EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
+  EXPECT_FLOAT_EQ(panel->bgform.Get()->transform().localScale().x, 0.5f);
+  runner.RunFor(0.5);
+  EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+  EXPECT_FLOAT_EQ(panel->bgform.Get()->transform().localScale().x, 1.0f);
+  EXPECT_EQ(panel->gameObject()->transform().GetSiblingIndex(),
+            panel->gameObject()->transform().parent()->childCount() - 1);
+  manager->HidePanel(UIType::COINSHOP, true);
+  runner.RunFor(0.2);
+  EXPECT_TRUE(panel->gameObject()->activeSelf());  // still closing
+  runner.RunFor(0.3);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(panel->gameObject()->transform().GetSiblingIndex(), 0);
+}
+
+TEST_F(UIManagerTest, TipSizesToItsMessageAndHidesOnTime) {
+  struct Case {
+    const char* text;
+    bool grows;
+    bool wraps;
+  };
+  manager->ShowTip("Ad is loading...", 1.5f);
+  auto* tip = manager->GetPanel<TipPanel>(UIType::TIP);
+  ASSERT_NE(tip, nullptr);
+  auto frameWidth = [&] { return tip->bgform.Get()->GetComponent<engine::RectTransform>()->sizeDelta().x; };
+  auto textRect = [&] { return tip->tipText.Get()->gameObject()->GetComponent<engine::RectTransform>(); };
+  for (const Case& c : {Case{"Hi", false, false}, Case{"Please check your network!", true, false},
+                        Case{"A rather long message that cannot fit on one line of the tip at all, so it wraps", true, true}}) {
+    manager->ShowTip(c.text, 1.5f);
+    const float preferred = tip->tipText.Get()->preferredWidth();
+    SCOPED_TRACE(c.text);
+    if (!c.grows) {
+      EXPECT_LE(preferred, 200.0f);
+      EXPECT_FLOAT_EQ(frameWidth(), 250.0f);
+    } else if (!c.wraps) {
+      EXPECT_GT(preferred, 200.0f);
+      EXPECT_FLOAT_EQ(textRect()->sizeDelta().x, preferred);
+      EXPECT_FLOAT_EQ(frameWidth(), preferred + 50.0f);
+    } else {
+      EXPECT_GT(preferred, 500.0f);
+      EXPECT_FLOAT_EQ(textRect()->sizeDelta().x, 500.0f);
+      EXPECT_FLOAT_EQ(frameWidth(), 550.0f);
+      EXPECT_GT(textRect()->sizeDelta().y, tip->tipText.Get()->preferredHeight());
+    }
+  }
+  runner.RunFor(1.0);
+  manager->ShowTip("again", 1.5f);  // restarts the time
+  runner.RunFor(1.0);
+  EXPECT_TRUE(manager->IsActive(UIType::TIP));
+  runner.RunFor(1.0);
+  EXPECT_FALSE(manager->IsActive(UIType::TIP));
+}
+
+}  // namespace
