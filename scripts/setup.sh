@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev curl libcpp-httplib-dev nlohmann-json3-dev libssl-dev openssl zlib1g-dev
   libpugixml-dev libgif-dev libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  postgresql libpq-dev
 )
 
 SUDO=""

@@ -1,0 +1,61 @@
+#pragma once
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "SaveStore.h"
+
+namespace game_server {
+
+struct ServerLimits {
+  // A save snapshot is a few kilobytes; this leaves wide room for a large catalogue.
+  size_t maxPerDataBytes = 256 * 1024;
+  // Whole request bodies, form encoding included (it can triple a text's size).
+  size_t maxBodyBytes = 1024 * 1024;
+  size_t maxNameBytes = 256;
+  size_t maxIdentityBytes = 256;
+  std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);
+  int threads = 32;
+};
+
+// The game server's HTTP API: logins by device id ("/") and by social id ("/third"), each
+// issuing a session token, then "/user/msg" and "/userupdate" of the signed-in user only. Every
+// answer is the envelope {"head":{"code":N,...},"data":...}; a refusal carries its HTTP status as
+// the code and a "msg".
+class GameServer {
+ public:
+  using Clock = std::function<int64_t()>;  // Unix seconds
+
+  GameServer(SaveStore& store, ServerLimits limits, Clock clock = {});
+
+  // The bound port, or -1.
+  int Bind(const std::string& host, int port);
+  bool Run();
+  void Stop();
+
+ private:
+  void Routes();
+  void HandleLogin(const httplib::Request& req, httplib::Response& res, const char* kind, const char* field);
+  void HandleGetUser(const httplib::Request& req, httplib::Response& res);
+  void HandleUpdateUser(const httplib::Request& req, httplib::Response& res);
+  // Runs `body`, turning a refusal or a storage failure into its answer.
+  void Answer(httplib::Response& res, const std::function<void()>& body);
+
+  static std::string Field(const httplib::Request& req, const char* name, size_t maxBytes, bool required);
+  static int64_t UserIdField(const httplib::Request& req, const char* name);
+  static std::optional<std::string> PresentedToken(const httplib::Request& req);
+  // Refuses unless the request carries a live token of `userId`.
+  void RequireSessionOf(const httplib::Request& req, int64_t userId);
+
+  SaveStore& store_;
+  ServerLimits limits_;
+  Clock clock_;
+  httplib::Server server_;
+};
+
+}  // namespace game_server

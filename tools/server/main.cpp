@@ -1,0 +1,108 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "GameServer.h"
+#include "PostgresSaveStore.h"
+#include "SqliteSaveStore.h"
+
+namespace {
+
+// Waits for SIGINT or SIGTERM on its own thread (blocked everywhere else), so the server stops
+// outside a signal handler.
+class StopOnSignal {
+ public:
+  explicit StopOnSignal(game_server::GameServer& server) : server_(server) {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    thread_ = std::thread([this] { Wait(); });
+  }
+  ~StopOnSignal() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Wait() {
+    const timespec tick{0, 100'000'000};
+    while (!done_) {
+      if (sigtimedwait(&signals_, nullptr, &tick) > 0) {
+        server_.Stop();
+        return;
+      }
+    }
+  }
+
+  game_server::GameServer& server_;
+  sigset_t signals_{};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"The game server: logins and save data over SQLite or PostgreSQL.", "temposight-server"};
+  std::string db;
+  std::string host = "127.0.0.1";
+  int port = -1;
+  int connections = 8;
+  int64_t tokenSeconds = 0;
+  game_server::ServerLimits limits;
+  tokenSeconds = limits.tokenLifetime.count();
+  app.add_option("--db", db, "SQLite file, or a postgresql:// URL")->required();
+  app.add_option("--host", host, "address to listen on")->capture_default_str();
+  app.add_option("--port", port, "port (0: any free port)")->required()->check(CLI::Range(0, 65535));
+  app.add_option("--threads", limits.threads, "request threads (one per open connection)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--db-connections", connections, "PostgreSQL connections of this process")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  app.add_option("--max-per-data", limits.maxPerDataBytes, "largest save text in bytes")->capture_default_str();
+  app.add_option("--max-body", limits.maxBodyBytes, "largest request body in bytes")->capture_default_str();
+  app.add_option("--token-ttl", tokenSeconds, "session token lifetime in seconds")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1}, int64_t{10} * 365 * 24 * 3600));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  limits.tokenLifetime = std::chrono::seconds(tokenSeconds);
+
+  std::unique_ptr<game_server::SaveStore> store;
+  std::string engineName;
+  try {
+    if (game_server::PostgresSaveStore::IsPostgresUrl(db)) {
+      store = game_server::PostgresSaveStore::Open(db, connections);
+      engineName = "postgresql";  // never the URL: it may carry a password
+    } else {
+      store = game_server::SqliteSaveStore::Open(db);
+      engineName = "sqlite " + db;
+    }
+  } catch (const game_server::StoreError& e) {
+    std::fprintf(stderr, "temposight-server: %s\n", e.what());
+    return 1;
+  }
+
+  game_server::GameServer server(*store, limits);
+  StopOnSignal stopper(server);  // before the server's threads exist, so they inherit the mask
+  const int bound = server.Bind(host, port);
+  if (bound < 0) {
+    std::fprintf(stderr, "temposight-server: cannot listen on %s:%d\n", host.c_str(), port);
+    return 1;
+  }
+  std::printf("temposight-server listening on http://%s:%d (%s)\n", host.c_str(), bound, engineName.c_str());
+  std::fflush(stdout);
+  return server.Run() ? 0 : 1;
+}
