@@ -187,6 +187,10 @@ int DesktopGame::Run(const Options& options) {
   runner.StepFrame(1.0 / options.fps);
   const int look = options.sceneIndex >= 2 && options.sceneIndex <= 7 ? options.sceneIndex : GameConfig::deThemeID;
   EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, game, GamePlayList{song, clip, look});
+  if (!spawner->levelError.empty()) {
+    std::fprintf(stderr, "temposight: %s\n", spawner->levelError.c_str());
+    return 2;
+  }
 
   if (screenshotMode) {
     // Fixed frames as fast as possible until the track reaches the time (or, when nobody starts

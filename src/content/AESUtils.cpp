@@ -135,6 +135,14 @@ std::string AESUtils::AESDecrypt(std::string_view Data, std::string_view Key) {
 }
 
 std::string AESUtils::AESDecrypt(std::string_view Data, std::string_view Key, std::string_view Vector) {
+  return DecodeUtf8(AESDecryptBytes(Data, Key, Vector));
+}
+
+std::string AESUtils::AESDecryptBytes(std::string_view Data, std::string_view Key) {
+  return AESDecryptBytes(Data, Key, DefaultVector());
+}
+
+std::string AESUtils::AESDecryptBytes(std::string_view Data, std::string_view Key, std::string_view Vector) {
   const std::string cipher = Base64::Decode(Data);
   if (cipher.empty() || cipher.size() % kVectorLength != 0) {
     throw std::runtime_error("AES: ciphertext is not a whole number of blocks");
@@ -157,7 +165,7 @@ std::string AESUtils::AESDecrypt(std::string_view Data, std::string_view Key, st
     throw std::runtime_error("AES: bad padding (wrong key or vector, or damaged data)");
   }
   plain.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(last));
-  return DecodeUtf8(plain);
+  return plain;
 }
 
 }  // namespace VorniskTools

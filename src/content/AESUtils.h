@@ -22,6 +22,10 @@ class AESUtils {
   // fails (wrong key or vector, bad padding, cut data). Never returns partial text.
   static std::string AESDecrypt(std::string_view Data, std::string_view Key);
   static std::string AESDecrypt(std::string_view Data, std::string_view Key, std::string_view Vector);
+  // The plaintext bytes as they are, invalid UTF-8 included: data-file readers hand them to the
+  // JSON reader, which refuses invalid UTF-8 in an envelope exactly as in a plain file.
+  static std::string AESDecryptBytes(std::string_view Data, std::string_view Key);
+  static std::string AESDecryptBytes(std::string_view Data, std::string_view Key, std::string_view Vector);
 
   // The vector text used when none is given: the environment's, else the constant read as UTF-8.
   static std::string DefaultVector();

@@ -69,21 +69,22 @@ void DataManager::LoadConfigData(const std::string& fileName, const RecordAction
 }
 
 void DataManager::LoadResourDataDecrypt(const std::string& fileName, const RecordAction& action) {
-  HandOver(AESUtils::AESDecrypt(BuiltInText(fileName), GameConfig::aesKey()), action);
+  HandOver(AESUtils::AESDecryptBytes(BuiltInText(fileName), GameConfig::aesKey()), action);
 }
 
-void DataManager::LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action) {
+bool DataManager::LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action) {
   // The path may carry names from downloaded lists: never read, and above all never delete,
   // anything outside the data directory.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(filePatch, ec);
   if (ec || !engine::FileSystem::IsInside(GameConfig::persistentDataPath(), absolute)) {
     engine::Log::Errorf(kTag, "refused data file outside the data directory: {}", filePatch);
-    return;
+    return false;
   }
   try {
     const std::string text = VorniskTools::ResourceIOTool::ReadStringByFile(filePatch);
-    HandOver(AESUtils::AESDecrypt(text, GameConfig::aesKey()), action);
+    HandOver(AESUtils::AESDecryptBytes(text, GameConfig::aesKey()), action);
+    return true;
   } catch (const std::exception& e) {
     engine::Log::Errorf(kTag, "data file {} unreadable: {}", filePatch, e.what());
     if (engine::FileSystem::Exists(filePatch)) {
@@ -91,6 +92,7 @@ void DataManager::LoadConfigDataFromPath(const std::string& filePatch, const Rec
       engine::FileSystem::Remove(filePatch);
     }
   }
+  return false;
 }
 
 void DataManager::LoadDataList() {

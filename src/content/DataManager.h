@@ -33,8 +33,9 @@ class DataManager : public engine::Component {
   static void LoadResourDataDecrypt(const std::string& fileName, const RecordAction& action);
   // A downloaded file in the encrypted envelope. Never throws: on any failure (including one
   // inside `action`) the records handed over so far stay with the caller and the file is
-  // deleted so that it is fetched again. A path outside the data directory is refused.
-  static void LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action);
+  // deleted so that it is fetched again. A path outside the data directory is refused. True when
+  // the whole file was read.
+  static bool LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action);
 
   void LoadDataList();
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "content/ContentLimits.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
 #include "engine/io/FileSystem.h"
@@ -53,19 +54,25 @@ SongData::SongData(const JsonText::Value& record, bool isDaily) : isDailySong(is
   Difficulty = PositionText(record, 3);
   UnlockType = PositionText(record, 4);
   const std::string unlockNum = PositionText(record, 5);
-  UnlockNum = unlockNum.empty() ? 0 : JsonText::ToInt(unlockNum);
+  using Limits = ContentLimits;
+  UnlockNum = Limits::Bounded("UnlockNum", unlockNum.empty() ? 0 : JsonText::ToInt(unlockNum), 0,
+                              Limits::kMaxUnlockNum);
   SongUrl = PositionText(record, 6);
-  HP = JsonText::ToInt(PositionText(record, 7));
+  HP = Limits::Bounded("HP", JsonText::ToInt(PositionText(record, 7)), Limits::kMinHP, Limits::kMaxHP);
   ImgUrl = PositionText(record, 8);
   RandomPath = PositionText(record, 9);
-  SongBPM = JsonText::ToFloat(PositionText(record, 10));
-  StartTime = JsonText::ToInt(PositionText(record, 11));
-  EndTime = JsonText::ToInt(PositionText(record, 12));
+  SongBPM = Limits::Bounded("SongBPM", JsonText::ToFloat(PositionText(record, 10)), Limits::kMinBPM,
+                            Limits::kMaxBPM);
+  StartTime = Limits::Bounded("StartTime", JsonText::ToInt(PositionText(record, 11)), 0, Limits::kMaxTrackMs);
+  EndTime = Limits::Bounded("EndTime", JsonText::ToInt(PositionText(record, 12)), 0, Limits::kMaxTrackMs);
   DifficultyType = SplitAtSemicolons(PositionText(record, 13));
   IsHotSong = UnsetWhenEmpty(PositionText(record, 14));
   IsNewSong = UnsetWhenEmpty(PositionText(record, 15));
   const std::string speed = PositionText(record, 16);
-  Speed = speed.empty() ? 1.0f : JsonText::ToFloat(speed);
+  // A speed of zero, below or NaN would fly notes from infinitely far: the record is refused.
+  Speed = speed.empty() ? 1.0f
+                        : Limits::Bounded("Speed", Limits::Positive("Speed", JsonText::ToFloat(speed)),
+                                          Limits::kMinSpeed, Limits::kMaxSpeed);
 
   const auto& store = engine::KeyValueStore::Get();
   LevelScore = store.GetInt(LevelScoreKey(LevelID), 0);

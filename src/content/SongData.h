@@ -17,7 +17,9 @@ class SongData {
   SongData() = default;
   // Reads positions 0 to 16 of `record` (an array, or an object's members in file order), then the
   // stored score, stars and favourite. Throws std::runtime_error for a missing position, a null,
-  // or a number position whose text is not a number.
+  // or a number position whose text is not a number, std::invalid_argument for a Speed that is not
+  // above zero or a decimal that is not finite. Other numbers are clamped to their range
+  // (ContentLimits).
   explicit SongData(const VorniskTools::JsonText::Value& record, bool isDaily = false);
 
   int SongID = 0;

@@ -8,6 +8,8 @@ template <class Json>
 std::string TextOf(const Json& value) {
   if (value.is_string()) return value.template get<std::string>();
   if (value.is_null()) return "";
+  // A nested list or object is no value of a data file; dumping it would copy hostile bulk around.
+  if (value.is_structured()) throw std::invalid_argument("expected a text or a number, found a nested value");
   return value.dump();
 }
 

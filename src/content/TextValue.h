@@ -8,6 +8,7 @@
 // JSON number the text of the number, so "2" and 2 read alike.
 class TextValue {
  public:
+  // Throws std::invalid_argument for a nested array or object.
   static std::string Of(const nlohmann::json& value);
   static std::string Of(const nlohmann::ordered_json& value);
   // Every element of an array as text; throws std::invalid_argument when `entry` is no array.

@@ -6,6 +6,7 @@
 #include "audio/SoundManager.h"
 #include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/random/Random.h"
@@ -143,6 +144,7 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   ++runId_;
   playingSong = list.song;
   backMusic = list.clip;
+  CapEndTimeAtMusic();
   HP = playingSong->HP;
   isGetHp = false;
   Star = Score = Combo = 0;
@@ -209,8 +211,19 @@ void GameManager::ResetUi() {
   if (IsEndlessMode) OpenPanel("GETHP");
 }
 
+void GameManager::CapEndTimeAtMusic() {
+  if (!playingSong || !backMusic || backMusic->lengthMilliseconds() <= 0) return;
+  const int64_t musicMs = backMusic->lengthMilliseconds();
+  if (playingSong->EndTime <= musicMs) return;
+  // Past the music the run would go on in silence until the record's end time, however far.
+  engine::Log::Warnf("GameManager", "level {} ends at {} ms, after its music ({} ms); ending with the music",
+                     playingSong->LevelID, playingSong->EndTime, musicMs);
+  playingSong->EndTime = static_cast<int>(musicMs);
+}
+
 void GameManager::ShowBrightHearts(int count) {
-  for (int i = 1; i <= count; ++i) SetHeart(i, true);
+  // The display has HPLimit + 2 hearts; a count beyond them has nothing more to light.
+  for (int i = 1; i <= std::min(count, HPLimit + 2); ++i) SetHeart(i, true);
 }
 
 void GameManager::SetHeart(int number, bool bright) {
@@ -379,7 +392,7 @@ void GameManager::OnResurrect(bool revived) {
 void GameManager::OnGetHp() {
   isGetHp = true;
   HP = (playingSong ? playingSong->HP : 0) + 2;
-  for (int i = 1; i <= HP; ++i) {
+  for (int i = 1; i <= std::min(HP, HPLimit + 2); ++i) {
     if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str()))
       heart->SetActive(true);
   }

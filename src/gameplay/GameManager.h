@@ -109,6 +109,8 @@ class GameManager : public engine::Component {
   void OnGetHp();
   void ReviveDecision();
   void OpenPanel(const std::string& panel);
+  // A level's end time past its music is brought back to the music's end.
+  void CapEndTimeAtMusic();
   void ShowBrightHearts(int count);
   void SetHeart(int number, bool bright);
   void ShowStartHint(bool shown);

@@ -132,6 +132,11 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     runner.Step();
     EventManager<MainSceneEvent, GamePlayList>::PostNotification(
         MainSceneEvent::GamePlay, game, GamePlayList{song, clip, GameConfig::deThemeID});
+    // Content that cannot be played is refused, never reported as a run.
+    if (!spawner->levelError.empty()) {
+      error = spawner->levelError;
+      return std::nullopt;
+    }
 
     // Generous: every loop of the song with its interlude, and a minute of waiting on top.
     const double songSeconds = std::max(0, song->EndTime) / 1000.0 + 10.0;

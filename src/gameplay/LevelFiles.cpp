@@ -23,7 +23,7 @@ bool LooksLikeJson(const std::string& text) {
 
 std::string LevelFiles::Plaintext(const std::string& text) {
   if (LooksLikeJson(text)) return text;
-  return VorniskTools::AESUtils::AESDecrypt(text, GameConfig::aesKey());
+  return VorniskTools::AESUtils::AESDecryptBytes(text, GameConfig::aesKey());
 }
 
 bool LevelFiles::Load(const std::string& levelFileName, const LevelFileReader::Receiver& receiver) {
@@ -37,10 +37,9 @@ bool LevelFiles::Load(const std::string& levelFileName, const LevelFileReader::R
     DataManager::LoadResourDataDecrypt(builtIn, receiver);
     return true;
   }
-  // A damaged download is deleted by the loader after the notes read so far; the level then plays
-  // with those.
-  DataManager::LoadConfigDataFromPath(GameConfig::songLevelPatch() + levelFileName + ".json", receiver);
-  return true;
+  // A damaged download is deleted by the loader (so it is fetched again) and the run refused: a
+  // level cut short would end as a win of the notes read so far.
+  return DataManager::LoadConfigDataFromPath(GameConfig::songLevelPatch() + levelFileName + ".json", receiver);
 }
 
 bool LevelFiles::LoadFile(const std::filesystem::path& file, const LevelFileReader::Receiver& receiver) {

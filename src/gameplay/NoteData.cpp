@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "content/ContentLimits.h"
 #include "content/TextValue.h"
 
 namespace {
@@ -18,7 +19,8 @@ NoteData::NoteData(NoteType type) : Type(type) {}
 
 void NoteData::ReadPositions(const std::vector<std::string>& values) {
   const size_t n = values.size() < kPositions ? values.size() : kPositions;
-  if (n > 0) Time = TextValue::ToInt(values[0]);
+  using Limits = ContentLimits;
+  if (n > 0) Time = Limits::Bounded("note Time", TextValue::ToInt(values[0]), 0, Limits::kMaxTrackMs);
   if (n > 1) Path = values[1];
   if (n > 2) {
     const int stored = TextValue::ToInt(values[2]);
@@ -28,8 +30,14 @@ void NoteData::ReadPositions(const std::vector<std::string>& values) {
     }
     Type = static_cast<NoteType>(stored - 1);
   }
-  if (n > 3) Length = TextValue::ToIntOr(values[3], 0);
+  if (n > 3) Length = Limits::Bounded("note Length", TextValue::ToIntOr(values[3], 0), 0, Limits::kMaxHits);
   if (n > 4) Offset = values[4];
-  if (n > 5) HitInterval = TextValue::ToIntOr(values[5], 0);
-  if (n > 6) MoveSpeed = TextValue::ToFloatOr(values[6], 0.0f);
+  if (n > 5) {
+    HitInterval =
+        Limits::Bounded("note HitInterval", TextValue::ToIntOr(values[5], 0), 0, Limits::kMaxHitInterval);
+  }
+  if (n > 6) {
+    MoveSpeed = Limits::Bounded("note MoveSpeed", TextValue::ToFloatOr(values[6], 0.0f), -Limits::kMaxMoveSpeed,
+                                Limits::kMaxMoveSpeed);
+  }
 }

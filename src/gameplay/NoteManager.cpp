@@ -1,6 +1,7 @@
 #include "gameplay/NoteManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "audio/SoundManager.h"
@@ -14,6 +15,7 @@
 #include "gameplay/GlobalColck.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteObject.h"
+#include "content/ContentLimits.h"
 #include "content/TextValue.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -56,7 +58,7 @@ void NoteManager::Update() {
 
 bool NoteManager::SetNoteList(const SongData& songData, int endlessLoopCount) {
   NotePool.clear();
-  pathList.clear();
+  pathList.Clear();
   const std::string title = GameManager::Instance() && GameManager::Instance()->GetPlayingSong()
                                 ? GameManager::Instance()->GetPlayingSong()->RandomPath
                                 : songData.RandomPath;
@@ -67,24 +69,32 @@ bool NoteManager::SetNoteList(const SongData& songData, int endlessLoopCount) {
   SongSpeed = std::clamp(1.0f + 0.1f * static_cast<float>(endlessLoopCount), minSpeed, maxSpeed);
   if (SoundManager::Instance()) SoundManager::Instance()->SetMusicPitch(SongSpeed);
   NoteMoveSpeed = songData.Speed;
+  levelError.clear();
   if (!set) {
-    engine::Log::Errorf(kTag, "no lane-weight set titled '{}'", title);
+    levelError = fmt::format("no lane-weight set titled '{}'", ContentLimits::Excerpt(title));
+    engine::Log::Error(kTag, levelError);
     return false;
   }
   pathData = *set;
   PathInit();
   OffestInit();
-  if (pathList.empty() || offList.empty()) {
-    engine::Log::Errorf(kTag, "lane-weight set '{}' has no moves or no offsets", title);
+  if (pathList.Empty() || offList.empty()) {
+    levelError = fmt::format("lane-weight set '{}' has no moves or no offsets", ContentLimits::Excerpt(title));
+    engine::Log::Error(kTag, levelError);
     return false;
   }
-  return LoadLevel(songData);
+  if (!LoadLevel(songData)) {
+    levelError = fmt::format("level file '{}' is damaged or unreadable", ContentLimits::Excerpt(GetLvFileName(songData)));
+    return false;
+  }
+  return true;
 }
 
 bool NoteManager::LoadLevel(const SongData& songData) {
   const std::string name = GetLvFileName(songData);
   auto receiver = [this](const nlohmann::ordered_json& entry) { LoadNoteData(entry); };
   const bool ok = levelLoader ? levelLoader(name, receiver) : LevelFiles::Load(name, receiver);
+  PutNotesInTimeOrder();
   engine::Log::Infof(kTag, "level '{}': {} notes, total score {}", name, NoteList.size(), TotalScore);
   return ok;
 }
@@ -107,13 +117,13 @@ void NoteManager::LoadNoteData(const nlohmann::ordered_json& entry) {
   TotalScore += GameManager::Perfect[NoteList.back().Type];
 }
 
-void NoteManager::PathInit(std::vector<int>& list, int w0, int w1, int w2, int w3) {
-  list.insert(list.end(), static_cast<size_t>(std::max(0, 2 * w0)), 0);
+void NoteManager::PathInit(LaneMovePool& list, int w0, int w1, int w2, int w3) {
+  // Twice the stay weight, in 64 bits: weights come from downloaded files.
+  list.Add(0, static_cast<int>(std::min<int64_t>(2 * static_cast<int64_t>(w0), INT_MAX)));
   const int weights[] = {w1, w2, w3};
   for (int k = 1; k <= 3; ++k) {
-    const size_t n = static_cast<size_t>(std::max(0, weights[k - 1]));
-    list.insert(list.end(), n, k);
-    list.insert(list.end(), n, -k);
+    list.Add(k, weights[k - 1]);
+    list.Add(-k, weights[k - 1]);
   }
 }
 
@@ -122,10 +132,7 @@ void NoteManager::PathInit() {
            pathData.Count3Weight);
 }
 
-int NoteManager::CalcPath(const std::vector<int>& list) {
-  if (list.empty()) return 0;
-  return list[static_cast<size_t>(engine::Random::Get().Range(0, static_cast<int>(list.size())))];
-}
+int NoteManager::CalcPath(const LaneMovePool& list) { return list.Draw(engine::Random::Get()); }
 
 void NoteManager::OffestInit() { offList = pathData.SingleOffset; }
 
@@ -139,15 +146,14 @@ float NoteManager::CalcOffest(int path) {
   return engine::Random::Get().Range(0, 2) == 0 ? -item : item;
 }
 
-int NoteManager::DrawLaneMove(const std::vector<int>& pool, int fromLane) {
+int NoteManager::DrawLaneMove(const LaneMovePool& pool, int fromLane) {
   auto valid = [fromLane](int a) { return fromLane + a >= 1 && fromLane + a <= 4; };
   for (int i = 0; i < kMaxLaneDraws; ++i) {
     const int a = CalcPath(pool);
     if (valid(a)) return a;
   }
-  std::vector<int> moves;
-  std::copy_if(pool.begin(), pool.end(), std::back_inserter(moves), valid);
-  if (!moves.empty()) return CalcPath(moves);
+  const LaneMovePool moves = pool.Where(valid);
+  if (!moves.Empty()) return CalcPath(moves);
   engine::Log::Warnf(kTag, "lane set offers no move from lane {}; moving back into lanes 1 to 4", fromLane);
   return std::clamp(fromLane, 1, 4) - fromLane;
 }
@@ -168,23 +174,9 @@ NoteObject* NoteManager::TakeNoteObject() {
 void NoteManager::CreateNote() {
   lastNote = NoteList[static_cast<size_t>(noteTimeIndex)];
   int a = DrawLaneMove(pathList, lastNotePath);
-  // Lane and offset texts are read only now; a text that is no number keeps the drawn value
-  // rather than stopping the run.
-  if (!lastNote.Path.empty() && lastNote.Path != "0") {
-    try {
-      a = TextValue::ToInt(lastNote.Path) - lastNotePath;
-    } catch (const std::invalid_argument&) {
-      engine::Log::Warnf(kTag, "note {}: lane '{}' is no number", noteTimeIndex + 1, lastNote.Path);
-    }
-  }
+  if (const std::optional<int> lane = LevelLane(lastNote, noteTimeIndex + 1)) a = *lane - lastNotePath;
   float offset = CalcOffest(a);
-  if (!lastNote.Offset.empty()) {
-    try {
-      offset = TextValue::ToFloat(lastNote.Offset);
-    } catch (const std::invalid_argument&) {
-      engine::Log::Warnf(kTag, "note {}: offset '{}' is no number", noteTimeIndex + 1, lastNote.Offset);
-    }
-  }
+  if (const std::optional<float> given = LevelOffset(lastNote, noteTimeIndex + 1)) offset = *given;
   NoteObject* obj = TakeNoteObject();
   obj->gameObject()->SetName("Note" + std::to_string(noteTimeIndex + 1));
   engine::Transform& t = obj->gameObject()->transform();
@@ -197,8 +189,44 @@ void NoteManager::CreateNote() {
   ++createdNotes;
 }
 
+// Lane and offset texts are read only when the note is created; a text that is no number keeps
+// the drawn value rather than stopping the run.
+std::optional<int> NoteManager::LevelLane(const NoteData& entry, int noteNumber) {
+  if (entry.Path.empty() || entry.Path == "0") return std::nullopt;
+  try {
+    return ContentLimits::Bounded("note lane", TextValue::ToInt(entry.Path), -ContentLimits::kMaxLevelLane,
+                                  ContentLimits::kMaxLevelLane);
+  } catch (const std::invalid_argument&) {
+    engine::Log::Warnf(kTag, "note {}: lane '{}' is no number", noteNumber, ContentLimits::Excerpt(entry.Path));
+  }
+  return std::nullopt;
+}
+
+std::optional<float> NoteManager::LevelOffset(const NoteData& entry, int noteNumber) {
+  if (entry.Offset.empty()) return std::nullopt;
+  try {
+    return ContentLimits::Bounded("note offset", TextValue::ToFloat(entry.Offset), -ContentLimits::kMaxOffset,
+                                  ContentLimits::kMaxOffset);
+  } catch (const std::invalid_argument&) {
+    engine::Log::Warnf(kTag, "note {}: offset '{}' is no number", noteNumber, ContentLimits::Excerpt(entry.Offset));
+  }
+  return std::nullopt;
+}
+
+// The spawner walks the list in order and creates a note only when the one before is due, so a
+// note listed before an earlier one would fly late. Such a level is put in time order (stable, so
+// notes of one time keep their file order) and said so once.
+void NoteManager::PutNotesInTimeOrder() {
+  const auto earlier = [](const NoteData& a, const NoteData& b) { return a.Time < b.Time; };
+  const auto firstOut = std::is_sorted_until(NoteList.begin(), NoteList.end(), earlier);
+  if (firstOut == NoteList.end()) return;
+  engine::Log::Warnf(kTag, "level notes are not in time order (entry {} at {} ms); sorting them",
+                     firstOut - NoteList.begin(), firstOut->Time);
+  std::stable_sort(NoteList.begin(), NoteList.end(), earlier);
+}
+
 void NoteManager::CreateExtraBonus() {
-  auto pool = std::make_shared<std::vector<int>>();
+  auto pool = std::make_shared<LaneMovePool>();
   PathInit(*pool, 50, 40, 30, 20);
   auto bonusLane = std::make_shared<int>(2);
   for (int i = 0; i < kBonusCoins; ++i) {
@@ -208,7 +236,7 @@ void NoteManager::CreateExtraBonus() {
   }
 }
 
-void NoteManager::CreateBonusCoin(std::vector<int>& pool, int& bonusLane) {
+void NoteManager::CreateBonusCoin(LaneMovePool& pool, int& bonusLane) {
   const int a = DrawLaneMove(pool, bonusLane);
   NoteObject* obj = TakeNoteObject();
   obj->gameObject()->SetName("Bonus" + std::to_string(noteTimeIndex + 1));

@@ -2,12 +2,14 @@
 #include <deque>
 #include <functional>
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/random/Random.h"
+#include "gameplay/LaneMovePool.h"
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteData.h"
 #include "content/PathData.h"
@@ -32,16 +34,19 @@ class NoteManager : public engine::Component {
   void OnDestroy() override;
   void Update() override;
 
-  // Prepares a level for play; false (logged) when the song's lane-weight set cannot be used.
+  // Prepares a level for play; false (logged, and the reason kept in levelError) when the song's
+  // lane-weight set cannot be used or its level file cannot be read.
   bool SetNoteList(const SongData& songData, int endlessLoopCount);
+  // Why the last SetNoteList failed; empty after a successful one.
+  std::string levelError;
   void ClearSceneNote();
   void CreateExtraBonus();
   static std::string GetLvFileName(const SongData& songData);
   void LoadNoteData(const nlohmann::ordered_json& entry);
 
-  static void PathInit(std::vector<int>& list, int w0, int w1, int w2, int w3);
+  static void PathInit(LaneMovePool& list, int w0, int w1, int w2, int w3);
   void PathInit();
-  int CalcPath(const std::vector<int>& list);
+  int CalcPath(const LaneMovePool& list);
   int CalcPath() { return CalcPath(pathList); }
   void OffestInit();
   float CalcOffest(int path);
@@ -68,7 +73,7 @@ class NoteManager : public engine::Component {
   int noteTimeIndex = 0;
   std::deque<engine::Ref<NoteObject>> NotePool;
   PathData pathData;
-  std::vector<int> pathList;
+  LaneMovePool pathList;
   std::vector<float> offList;
   int lastNotePath = 2;
   NoteData lastNote;
@@ -89,10 +94,14 @@ class NoteManager : public engine::Component {
 
  private:
   void CreateNote();
-  void CreateBonusCoin(std::vector<int>& pool, int& bonusLane);
+  void CreateBonusCoin(LaneMovePool& pool, int& bonusLane);
   // A lane move from `fromLane` that stays in lanes 1 to 4. Redraws like a person re-rolling, but a
   // bounded number of times: a set with no valid move from some lane must not hang the spawner.
-  int DrawLaneMove(const std::vector<int>& pool, int fromLane);
+  int DrawLaneMove(const LaneMovePool& pool, int fromLane);
+  // The lane a level entry names (1 to 4), or nothing when it leaves the lane to the draw.
+  static std::optional<int> LevelLane(const NoteData& entry, int noteNumber);
+  static std::optional<float> LevelOffset(const NoteData& entry, int noteNumber);
+  void PutNotesInTimeOrder();
   NoteObject* TakeNoteObject();
   bool LoadLevel(const SongData& songData);
   const PathData* FindPathSet(const std::string& title) const;

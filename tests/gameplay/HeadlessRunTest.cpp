@@ -176,9 +176,9 @@ TEST(LevelFilesTest, EncryptedLevelPlaysLikeThePlainOne) {
   EXPECT_EQ(fromEnvelope.dump(), fromPlain.dump());
   std::ofstream(dir / "broken.txt") << "not base64 at all";
   o.levelFile = dir / "broken.txt";
-  const auto broken = PlayLevel(o);
-  EXPECT_EQ(broken["total_score"], 0) << "an unreadable level plays with no notes";
-  EXPECT_EQ(broken["won"], true) << "and still ends at the song's end";
+  std::string error;
+  EXPECT_FALSE(HeadlessRun::Play(o, error)) << "an unreadable level is refused, never a won run";
+  EXPECT_NE(error.find("damaged or unreadable"), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }
 

@@ -28,12 +28,14 @@ TEST_F(NoteManagerTest, LevelFileNamesFollowTheDifficulty) {
 }
 
 TEST_F(NoteManagerTest, DrawPoolFollowsTheWeights) {
-  std::vector<int> pool;
+  // Stands for the list 0 0 0 0 1 -1 3 3 3 -3 -3 -3.
+  LaneMovePool pool;
   NoteManager::PathInit(pool, 2, 1, 0, 3);
-  EXPECT_EQ(pool, (std::vector<int>{0, 0, 0, 0, 1, -1, 3, 3, 3, -3, -3, -3}));
-  pool.clear();
+  EXPECT_EQ(pool.Entries(), (std::vector<std::pair<int, int>>{{0, 4}, {1, 1}, {-1, 1}, {3, 3}, {-3, 3}}));
+  EXPECT_EQ(pool.TotalWeight(), 12);
+  pool.Clear();
   NoteManager::PathInit(pool, -1, 0, -2, 0);
-  EXPECT_TRUE(pool.empty());
+  EXPECT_TRUE(pool.Empty());
 }
 
 // Lanes of the created notes, from their x (offset 0 in these sets).

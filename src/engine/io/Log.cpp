@@ -24,16 +24,27 @@ std::shared_ptr<spdlog::logger>& Logger() {
   return logger;
 }
 
+// Messages quote outside data; a line stays readable and the log file bounded whatever they hold.
+constexpr size_t kMaxMessageBytes = 1024;
+
 std::string Line(std::string_view tag, std::string_view message) {
-  return fmt::format("[{}] {}", tag, message);
+  if (message.size() <= kMaxMessageBytes) return fmt::format("[{}] {}", tag, message);
+  size_t cut = kMaxMessageBytes;
+  while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  return fmt::format("[{}] {}... ({} bytes more)", tag, message.substr(0, cut), message.size() - cut);
 }
 }  // namespace
 
 void Log::ToFile(const std::filesystem::path& dataDir) {
   std::lock_guard lock(g_mutex);
-  auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / "temposight.log").string());
-  file->set_level(spdlog::level::debug);
-  Logger()->sinks().push_back(file);
+  try {
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / "temposight.log").string());
+    file->set_level(spdlog::level::debug);
+    Logger()->sinks().push_back(file);
+  } catch (const spdlog::spdlog_ex& e) {
+    // A read-only or full data folder costs the log file, never the game.
+    Logger()->warn(Line("Log", std::string("no log file: ") + e.what()));
+  }
 }
 
 void Log::SetQuiet(bool quiet) {

@@ -1,0 +1,42 @@
+#pragma once
+#include <string_view>
+
+// The meaningful range of every number that song records, levels and lane-weight sets carry. A
+// downloaded file is outside data: a value beyond its range is clamped (with a log line) so the
+// game never counts to two billion or allocates by a stranger's number; a value that has no
+// sensible nearest (not a number, a speed of zero) is refused.
+class ContentLimits {
+ public:
+  // Songs run minutes; half an hour of track time is far beyond any level.
+  static constexpr int kMaxTrackMs = 30 * 60 * 1000;
+  // More hit points than notes anyone could miss in a level; the display lights what it has.
+  static constexpr int kMinHP = 1;
+  static constexpr int kMaxHP = 99;
+  static constexpr float kMinSpeed = 0.05f;
+  static constexpr float kMaxSpeed = 10.0f;
+  static constexpr float kMinBPM = 1.0f;
+  static constexpr float kMaxBPM = 1000.0f;
+  static constexpr int kMaxUnlockNum = 1000000000;
+  // A multi-hit note hit more than a thousand times is no longer a note.
+  static constexpr int kMaxHits = 1000;
+  static constexpr int kMaxHitInterval = 10000;
+  static constexpr float kMaxMoveSpeed = 20.0f;
+  // Lane weights are relative; a million keeps every ratio a person would write.
+  static constexpr int kMaxWeight = 1000000;
+  // Sideways offsets in lane widths: a few lanes either way is already off the track.
+  static constexpr float kMaxOffset = 4.0f;
+  static constexpr int kLanes = 4;
+  // A level's own lane wins even off the track (the next draw brings the notes back); beyond this
+  // many lanes either way it is clamped, so lane arithmetic stays small.
+  static constexpr int kMaxLevelLane = 16;
+
+  // `value` within [lo, hi]; a clamped value is logged as `what`.
+  static int Bounded(std::string_view what, int value, int lo, int hi);
+  // The same for decimals; throws std::invalid_argument for NaN or an infinity.
+  static float Bounded(std::string_view what, float value, float lo, float hi);
+  // Throws std::invalid_argument unless `value` is a finite number above zero.
+  static float Positive(std::string_view what, float value);
+
+  // A text cut for a log line: at most `limit` bytes, cut on a character boundary.
+  static std::string_view Excerpt(std::string_view text, size_t limit = 40);
+};
