@@ -1,7 +1,9 @@
-// CPU time per frame with the real OpenGL renderer (llvmpipe when there is no GPU): a scenery,
-// 200 notes in flight and the HUD at 720x1280. Our code's time (engine frame minus the time
-// spent inside backend calls) is reported apart from the backend + GL driver's time (inside the
-// backend calls, plus glFinish so the driver's rasterisation is counted where it happens).
+// A frame with the real OpenGL renderer (llvmpipe when there is no GPU): a scenery, 200 notes in
+// flight and the HUD, at 540x960 and 720x1280. Our code's CPU time (engine frame minus the time
+// spent inside backend calls) is reported apart from the backend + GL driver's wall time (inside
+// the backend calls, each frame ending with glFinish so the driver's rasterising is counted where
+// it happens). Every scene frame is followed by a frame that only clears the screen, measured the
+// same way in the same window, so the ratio between the two holds under a changing machine load.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -51,17 +53,19 @@ double WallSeconds() {
 // Forwards to the GL backend and adds up the time spent inside it.
 class TimingBackend : public RenderBackend {
  public:
-  explicit TimingBackend(std::unique_ptr<GLRenderBackend> inner) : inner_(std::move(inner)) {}
+  explicit TimingBackend(std::unique_ptr<GLRenderBackend> inner) : inner_(std::move(inner)) { inner_->SetFinishEachFrame(true); }
   void BeginFrame(int w, int h) override { Timed([&] { inner_->BeginFrame(w, h); }); }
   void BeginCamera(const CameraPass& p) override { Timed([&] { inner_->BeginCamera(p); }); }
   void DrawMesh(const MeshDraw& d) override { Timed([&] { inner_->DrawMesh(d); }); }
+  void DrawMeshInstances(const MeshDraw& d, const std::vector<MeshInstance>& i) override {
+    Timed([&] { inner_->DrawMeshInstances(d, i); });
+  }
   void DrawTriangles(const TriangleBatch& b) override { Timed([&] { inner_->DrawTriangles(b); }); }
   void EndFrame() override {
-    Timed([&] {
-      inner_->EndFrame();
-      glFinish();
-    });
+    Timed([&] { inner_->EndFrame(); });
+    lastStats_ = inner_->frameStats();
   }
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override { return inner_->ReadPixels(rgba, w, h); }
   void Reset() { threadCpu = wall = 0.0; }
   double threadCpu = 0.0;
   double wall = 0.0;
@@ -158,12 +162,24 @@ void BuildScene() {
   element("Combo", {0, 200}, {400, 80})->AddComponent<Text>("x0", 64)->SetAlignment(TextAnchor::MiddleCenter);
 }
 
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Switches between the scene's cameras and one camera that only clears the screen.
+void ShowClearOnly(bool on, const std::vector<GameObject*>& sceneCameras, GameObject* clearCamera) {
+  for (GameObject* c : sceneCameras) c->SetActive(!on);
+  clearCamera->SetActive(on);
+}
+
 void BM_RenderFrame200Notes(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   Engine engine;
   WindowOptions options;
-  options.width = 720;
-  options.height = 1280;
+  options.width = width;
+  options.height = height;
   options.hidden = true;
   auto window = Window::Open(options);
   if (!window) {
@@ -176,9 +192,16 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   RenderSystem::Get().SetBackend(std::move(timing));
   BuildScene();
   Text* score = GameObject::Find("Canvas/Score")->GetComponent<Text>();
+  const std::vector<GameObject*> sceneCameras = {GameObject::Find("BGCamera"), GameObject::Find("NoteCamera"),
+                                                 GameObject::Find("UICamera")};
+  GameObject* clearCamera = GameObject::Create("ClearCamera");
+  clearCamera->AddComponent<Camera>()->SetCullingMask(0);
+  clearCamera->SetActive(false);
   for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60);  // warm caches and uploads
 
-  std::vector<double> ours, driver;
+  std::vector<double> ours, driver, clearOnly;
+  FrameStats sceneStats;
+  RenderSystem::Stats sceneDraws;
   int64_t frame = 0;
   for (auto _ : state) {
     // The score changes every few frames, as it does while hitting notes.
@@ -188,21 +211,43 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
     engine.Frame(1.0 / 60);
     const double total = ThreadCpuSeconds() - c0;
     ours.push_back(total - backend->threadCpu);
-    driver.push_back(backend->wall);
+    driver.push_back(RenderSystem::Get().frameStats().glWallMs * 1e-3);
+    sceneStats = RenderSystem::Get().frameStats();
+    sceneDraws = RenderSystem::Get().lastFrameStats();
     state.SetIterationTime(total - backend->threadCpu);
+
+    state.PauseTiming();
+    ShowClearOnly(true, sceneCameras, clearCamera);
+    engine.Frame(0.0);
+    clearOnly.push_back(RenderSystem::Get().frameStats().glWallMs * 1e-3);
+    ShowClearOnly(false, sceneCameras, clearCamera);
+    state.ResumeTiming();
   }
-  auto percentile = [](std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-  };
-  state.counters["ours_p50_ms"] = percentile(ours, 0.5) * 1e3;
-  state.counters["ours_p99_ms"] = percentile(ours, 0.99) * 1e3;
-  state.counters["gl_p50_ms"] = percentile(driver, 0.5) * 1e3;
-  state.counters["gl_p99_ms"] = percentile(driver, 0.99) * 1e3;
-  state.counters["mesh_draws"] = RenderSystem::Get().lastFrameStats().meshDraws;
+  const double glP50 = Percentile(driver, 0.5), glP99 = Percentile(driver, 0.99);
+  const double clearP50 = Percentile(clearOnly, 0.5), clearP99 = Percentile(clearOnly, 0.99);
+  state.counters["ours_p50_ms"] = Percentile(ours, 0.5) * 1e3;
+  state.counters["ours_p99_ms"] = Percentile(ours, 0.99) * 1e3;
+  state.counters["gl_p50_ms"] = glP50 * 1e3;
+  state.counters["gl_p99_ms"] = glP99 * 1e3;
+  state.counters["clear_p50_ms"] = clearP50 * 1e3;
+  state.counters["clear_p99_ms"] = clearP99 * 1e3;
+  state.counters["ratio_p50"] = clearP50 > 0 ? glP50 / clearP50 : 0.0;
+  state.counters["ratio_p99"] = clearP99 > 0 ? glP99 / clearP99 : 0.0;
+  state.counters["draw_calls"] = sceneStats.drawCalls;
+  state.counters["triangles"] = sceneStats.triangles;
+  state.counters["texture_binds"] = sceneStats.textureBinds;
+  state.counters["mesh_draws"] = sceneDraws.meshDraws;
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) > 0) state.counters["load_avg_1min"] = load[0];
   RenderSystem::Get().SetBackend(nullptr);
 }
-BENCHMARK(BM_RenderFrame200Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_RenderFrame200Notes)
+    ->Args({540, 960})
+    ->Args({720, 1280})
+    ->ArgNames({"w", "h"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 #include "engine/render/GLRenderBackend.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -33,31 +36,34 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel, uView, uProjection;
-uniform vec4 uTexST;
-out vec2 vUv; out vec4 vColor; out vec3 vNormal; out float vDist;
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iTexST;
+uniform mat4 uView, uProjection;
+out vec2 vUv; out vec4 vColor; out vec3 vNormal; out float vDist; flat out vec4 vTint;
 void main() {
-  vec4 viewPos = uView * uModel * vec4(aPos, 1.0);
+  vec4 viewPos = uView * iModel * vec4(aPos, 1.0);
   vDist = -viewPos.z;
-  vUv = aUv * uTexST.xy + uTexST.zw;
+  vUv = aUv * iTexST.xy + iTexST.zw;
   vColor = aColor;
-  vNormal = mat3(uModel) * aNormal;
+  vTint = iColor;
+  vNormal = mat3(iModel) * aNormal;
   gl_Position = uProjection * viewPos;
 }
 )";
 
 constexpr const char* kMeshFsHead = R"(#version 330 core
-in vec2 vUv; in vec4 vColor; in vec3 vNormal; in float vDist;
+in vec2 vUv; in vec4 vColor; in vec3 vNormal; in float vDist; flat in vec4 vTint;
 uniform sampler2D uTexture;
 uniform bool uUseTexture, uLit;
-uniform vec4 uColor, uAmbient;
+uniform vec4 uAmbient;
 uniform vec3 uLightDir;
 out vec4 fragColor;
 )";
 
 constexpr const char* kMeshFsBody = R"(
 void main() {
-  vec4 c = uColor * vColor;
+  vec4 c = vTint * vColor;
   if (uUseTexture) c *= texture(uTexture, vUv);
   if (uLit) {
     float d = max(dot(normalize(vNormal), -normalize(uLightDir)), 0.0);
@@ -73,12 +79,14 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uProjection;
 uniform mat4 uView;
+uniform bool uFarPlane;
 out vec2 vUv; out vec4 vColor; out float vDist;
 void main() {
   vec4 viewPos = uView * vec4(aPos, 1.0);
   vDist = -viewPos.z;
   vUv = aUv; vColor = aColor;
   gl_Position = uProjection * viewPos;
+  if (uFarPlane) gl_Position.z = gl_Position.w;
 }
 )";
 
@@ -137,30 +145,56 @@ uint32_t Link(const std::string& vs, const std::string& fs) {
 // Entries not drawn for this many frames are freed (old text pictures, destroyed meshes).
 constexpr int64_t kEvictAfterFrames = 120;
 
+// Floats per instance: model matrix, colour, texture scale and offset.
+constexpr int kInstanceFloats = 24;
+
+double NowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+// Adds the wall time of one backend call to the frame's total.
+class GLRenderBackend::CallTimer {
+ public:
+  explicit CallTimer(double& total) : total_(total), start_(NowSeconds()) {}
+  ~CallTimer() { total_ += NowSeconds() - start_; }
+  CallTimer(const CallTimer&) = delete;
+  CallTimer& operator=(const CallTimer&) = delete;
+
+ private:
+  double& total_;
+  double start_;
+};
 
 GLRenderBackend::GLRenderBackend() {
   meshProgram_ = Link(kMeshVs, std::string(kMeshFsHead) + kFogGlsl + kMeshFsBody);
   batchProgram_ = Link(kBatchVs, std::string(kBatchFsHead) + kFogGlsl + kBatchFsBody);
   auto locate = [](GLuint p, Uniforms& u) {
-    u.model = glGetUniformLocation(p, "uModel");
     u.view = glGetUniformLocation(p, "uView");
     u.projection = glGetUniformLocation(p, "uProjection");
-    u.color = glGetUniformLocation(p, "uColor");
     u.texture = glGetUniformLocation(p, "uTexture");
     u.useTexture = glGetUniformLocation(p, "uUseTexture");
     u.alphaTexture = glGetUniformLocation(p, "uAlphaTexture");
-    u.textureST = glGetUniformLocation(p, "uTexST");
     u.fogOn = glGetUniformLocation(p, "uFogOn");
     u.fogColor = glGetUniformLocation(p, "uFogColor");
     u.fogRange = glGetUniformLocation(p, "uFogRange");
     u.lit = glGetUniformLocation(p, "uLit");
     u.lightDir = glGetUniformLocation(p, "uLightDir");
     u.ambient = glGetUniformLocation(p, "uAmbient");
+    u.farPlane = glGetUniformLocation(p, "uFarPlane");
   };
   locate(meshProgram_, meshU_);
   locate(batchProgram_, batchU_);
+  // Both programs sample unit 0, the only unit used.
+  for (GLuint p : {meshProgram_, batchProgram_}) {
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "uTexture"), 0);
+  }
+  glUseProgram(0);
+  glActiveTexture(GL_TEXTURE0);
 
+  glGenBuffers(1, &instanceVbo_);
   glGenVertexArrays(1, &batchVao_);
   glGenBuffers(1, &batchVbo_);
   glBindVertexArray(batchVao_);
@@ -179,6 +213,7 @@ GLRenderBackend::GLRenderBackend() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 GLRenderBackend::~GLRenderBackend() {
@@ -190,6 +225,7 @@ GLRenderBackend::~GLRenderBackend() {
   for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
   glDeleteTextures(1, &whiteTexture_);
   glDeleteBuffers(1, &batchVbo_);
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &batchVao_);
   if (fbo_) {
     glDeleteFramebuffers(1, &fbo_);
@@ -225,17 +261,24 @@ void GLRenderBackend::EnsureFramebuffer(int width, int height) {
 }
 
 void GLRenderBackend::BeginFrame(int width, int height) {
+  stats_ = FrameStats{};
+  wallSeconds_ = 0.0;
+  CallTimer timer(wallSeconds_);
   ++frame_;
+  // Another user of the context (the window's present, a screenshot) may have changed anything.
+  state_ = StateCache{};
   EnsureFramebuffer(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width, height);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
+  state_.depthMask = 1;
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void GLRenderBackend::BeginCamera(const CameraPass& pass) {
+  CallTimer timer(wallSeconds_);
   pass_ = pass;
   glViewport(pass.viewport.x, pass.viewport.y, pass.viewport.z, pass.viewport.w);
   GLbitfield mask = 0;
@@ -244,15 +287,34 @@ void GLRenderBackend::BeginCamera(const CameraPass& pass) {
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (pass.clearDepth) mask |= GL_DEPTH_BUFFER_BIT;
-  glDepthMask(GL_TRUE);
-  if (mask) glClear(mask);
+  if (mask) {
+    if (state_.depthMask != 1) {
+      glDepthMask(GL_TRUE);
+      state_.depthMask = 1;
+    }
+    glClear(mask);
+  }
+  // The mesh program's camera uniforms hold for every mesh of this pass.
+  UseProgram(meshProgram_);
+  SetPassUniforms(meshU_, pass.fog, pass.view, pass.projection);
+  glUniform3fv(meshU_.lightDir, 1, glm::value_ptr(pass.lightDirection));
+  glUniform4fv(meshU_.ambient, 1, glm::value_ptr(pass.ambient));
+}
+
+void GLRenderBackend::SetPassUniforms(const Uniforms& u, const FogParams& fog, const glm::mat4& view, const glm::mat4& projection) {
+  glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(view));
+  glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(projection));
+  glUniform4fv(u.fogColor, 1, glm::value_ptr(fog.color));
+  glUniform2f(u.fogRange, fog.start, fog.end);
 }
 
 GLRenderBackend::GpuMesh& GLRenderBackend::Upload(const Mesh& mesh) {
   GpuMesh& g = meshes_[mesh.id()];
   g.lastUsed = frame_;
   if (g.vao && g.revision == mesh.revision()) return g;
-  if (!g.vao) {
+  ++stats_.uploads;
+  const bool fresh = !g.vao;
+  if (fresh) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ebo);
@@ -269,125 +331,169 @@ GLRenderBackend::GpuMesh& GLRenderBackend::Upload(const Mesh& mesh) {
     const float values[12] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
     std::memcpy(v, values, sizeof values);
   }
-  glBindVertexArray(g.vao);
+  BindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
                GL_STATIC_DRAW);
-  const GLsizei stride = 12 * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
-  glBindVertexArray(0);
+  if (fresh) {
+    const GLsizei stride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    // Per instance, from the shared instance buffer: four matrix columns, colour, texture transform.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei istride = kInstanceFloats * sizeof(float);
+    for (int k = 0; k < 6; ++k) {
+      const GLuint location = static_cast<GLuint>(4 + k);
+      glEnableVertexAttribArray(location);
+      glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, istride, reinterpret_cast<void*>(static_cast<uintptr_t>(k * 4 * sizeof(float))));
+      glVertexAttribDivisor(location, 1);
+    }
+  }
   g.revision = mesh.revision();
   g.indexCount = static_cast<int>(mesh.indices.size());
   return g;
 }
 
-uint32_t GLRenderBackend::Bind(const Texture* texture) {
-  glActiveTexture(GL_TEXTURE0);
-  if (!texture) {
-    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-    return whiteTexture_;
+void GLRenderBackend::UseProgram(uint32_t program) {
+  if (state_.program == program) return;
+  glUseProgram(program);
+  state_.program = program;
+  ++stats_.programBinds;
+}
+
+void GLRenderBackend::BindVertexArray(uint32_t vao) {
+  if (state_.vao == vao) return;
+  glBindVertexArray(vao);
+  state_.vao = vao;
+}
+
+void GLRenderBackend::BindTexture(const Texture* texture) {
+  uint32_t name = whiteTexture_;
+  if (texture) {
+    GpuTexture& g = textures_[texture->id()];
+    g.lastUsed = frame_;
+    if (!g.name) glGenTextures(1, &g.name);
+    name = g.name;
+    if (g.revision != texture->revision()) {
+      glBindTexture(GL_TEXTURE_2D, g.name);
+      state_.texture = g.name;
+      ++stats_.textureBinds;
+      ++stats_.uploads;
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   texture->pixels().data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      const GLint wrap = texture->repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+      g.revision = texture->revision();
+    }
   }
-  GpuTexture& g = textures_[texture->id()];
-  g.lastUsed = frame_;
-  if (!g.name) glGenTextures(1, &g.name);
-  glBindTexture(GL_TEXTURE_2D, g.name);
-  if (g.revision != texture->revision()) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texture->pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLint wrap = texture->repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    g.revision = texture->revision();
-  }
-  return g.name;
+  if (state_.texture == name) return;
+  glBindTexture(GL_TEXTURE_2D, name);
+  state_.texture = name;
+  ++stats_.textureBinds;
 }
 
 void GLRenderBackend::ApplyBlend(BlendMode blend, bool depthTest, bool depthWrite) {
-  if (blend == BlendMode::Opaque) {
-    glDisable(GL_BLEND);
-  } else {
-    glEnable(GL_BLEND);
-    if (blend == BlendMode::Additive) {
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  const int mode = static_cast<int>(blend);
+  if (state_.blend != mode) {
+    if (blend == BlendMode::Opaque) {
+      glDisable(GL_BLEND);
     } else {
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glEnable(GL_BLEND);
+      if (blend == BlendMode::Additive) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      } else {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      }
     }
+    state_.blend = mode;
   }
-  if (depthTest) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-  } else {
-    glDisable(GL_DEPTH_TEST);
+  if (state_.depthTest != static_cast<int>(depthTest)) {
+    if (depthTest) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    state_.depthTest = depthTest;
   }
-  glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+  if (state_.depthMask != static_cast<int>(depthWrite)) {
+    glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+    state_.depthMask = depthWrite;
+  }
 }
 
 void GLRenderBackend::DrawMesh(const MeshDraw& draw) {
-  if (!draw.mesh || draw.mesh->indices.empty()) return;
-  GpuMesh& g = Upload(*draw.mesh);
-  glUseProgram(meshProgram_);
-  ApplyBlend(draw.blend, true, draw.depthWrite);
-  glUniformMatrix4fv(meshU_.model, 1, GL_FALSE, glm::value_ptr(draw.model));
-  glUniformMatrix4fv(meshU_.view, 1, GL_FALSE, glm::value_ptr(pass_.view));
-  glUniformMatrix4fv(meshU_.projection, 1, GL_FALSE, glm::value_ptr(pass_.projection));
-  glUniform4fv(meshU_.color, 1, glm::value_ptr(draw.color));
-  glUniform4fv(meshU_.textureST, 1, glm::value_ptr(draw.textureTransform));
-  glUniform1i(meshU_.texture, 0);
-  glUniform1i(meshU_.useTexture, draw.texture != nullptr);
-  Bind(draw.texture);
-  const bool fog = pass_.fog.enabled && draw.fog;
-  glUniform1i(meshU_.fogOn, fog);
-  glUniform4fv(meshU_.fogColor, 1, glm::value_ptr(pass_.fog.color));
-  glUniform2f(meshU_.fogRange, pass_.fog.start, pass_.fog.end);
-  glUniform1i(meshU_.lit, draw.lit);
-  glUniform3fv(meshU_.lightDir, 1, glm::value_ptr(pass_.lightDirection));
-  glUniform4fv(meshU_.ambient, 1, glm::value_ptr(pass_.ambient));
-  glBindVertexArray(g.vao);
-  glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-  glBindVertexArray(0);
+  DrawMeshInstances(draw, {MeshInstance{draw.model, draw.color, draw.textureTransform}});
+}
+
+void GLRenderBackend::DrawMeshInstances(const MeshDraw& shared, const std::vector<MeshInstance>& instances) {
+  if (!shared.mesh || shared.mesh->indices.empty() || instances.empty()) return;
+  CallTimer timer(wallSeconds_);
+  GpuMesh& g = Upload(*shared.mesh);
+  UseProgram(meshProgram_);
+  ApplyBlend(shared.blend, true, shared.depthWrite);
+  BindTexture(shared.texture);
+  glUniform1i(meshU_.useTexture, shared.texture != nullptr);
+  glUniform1i(meshU_.fogOn, pass_.fog.enabled && shared.fog);
+  glUniform1i(meshU_.lit, shared.lit);
+  instanceData_.resize(instances.size() * kInstanceFloats);
+  for (size_t i = 0; i < instances.size(); ++i) {
+    float* out = &instanceData_[i * kInstanceFloats];
+    std::memcpy(out, glm::value_ptr(instances[i].model), 16 * sizeof(float));
+    std::memcpy(out + 16, glm::value_ptr(instances[i].color), 4 * sizeof(float));
+    std::memcpy(out + 20, glm::value_ptr(instances[i].textureTransform), 4 * sizeof(float));
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(), GL_STREAM_DRAW);
+  BindVertexArray(g.vao);
+  glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
+  ++stats_.drawCalls;
+  stats_.instances += static_cast<int>(instances.size());
+  stats_.triangles += g.indexCount / 3 * static_cast<int>(instances.size());
 }
 
 void GLRenderBackend::DrawTriangles(const TriangleBatch& batch) {
   if (batch.vertices.empty()) return;
-  glUseProgram(batchProgram_);
-  ApplyBlend(batch.blend == BlendMode::Opaque ? BlendMode::Transparent : batch.blend, batch.depthTest, false);
+  CallTimer timer(wallSeconds_);
+  UseProgram(batchProgram_);
+  // A far-plane batch is tested against the scene's depth; nothing of it is written.
+  ApplyBlend(batch.blend == BlendMode::Opaque ? BlendMode::Transparent : batch.blend, batch.depthTest || batch.farPlane, false);
   // Batches come in world space (view-projection given whole) or canvas space; either way the
   // fog distance needs the view matrix, which only the camera pass has.
   const glm::mat4 view = batch.depthTest ? pass_.view : glm::mat4(1.0f);
   const glm::mat4 projection = batch.depthTest ? pass_.projection : batch.viewProjection;
-  glUniformMatrix4fv(batchU_.view, 1, GL_FALSE, glm::value_ptr(view));
-  glUniformMatrix4fv(batchU_.projection, 1, GL_FALSE, glm::value_ptr(projection));
-  glUniform1i(batchU_.texture, 0);
+  SetPassUniforms(batchU_, batch.fog, view, projection);
   glUniform1i(batchU_.useTexture, batch.texture != nullptr);
   glUniform1i(batchU_.alphaTexture, batch.alphaTexture);
-  Bind(batch.texture);
   glUniform1i(batchU_.fogOn, batch.fog.enabled);
-  glUniform4fv(batchU_.fogColor, 1, glm::value_ptr(batch.fog.color));
-  glUniform2f(batchU_.fogRange, batch.fog.start, batch.fog.end);
-  glBindVertexArray(batchVao_);
+  glUniform1i(batchU_.farPlane, batch.farPlane);
+  BindTexture(batch.texture);
+  BindVertexArray(batchVao_);
   glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(DrawVertex)), batch.vertices.data(),
                GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.vertices.size()));
-  glBindVertexArray(0);
+  ++stats_.drawCalls;
+  stats_.triangles += static_cast<int>(batch.vertices.size() / 3);
 }
 
 void GLRenderBackend::Evict() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      if (state_.vao == it->second.vao) state_.vao = 0;
       glDeleteVertexArrays(1, &it->second.vao);
       glDeleteBuffers(1, &it->second.vbo);
       glDeleteBuffers(1, &it->second.ebo);
@@ -398,6 +504,7 @@ void GLRenderBackend::Evict() {
   }
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      if (state_.texture == it->second.name) state_.texture = 0;
       glDeleteTextures(1, &it->second.name);
       it = textures_.erase(it);
     } else {
@@ -407,9 +514,15 @@ void GLRenderBackend::Evict() {
 }
 
 void GLRenderBackend::EndFrame() {
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  if (frame_ % 60 == 0) Evict();
+  {
+    CallTimer timer(wallSeconds_);
+    ApplyBlend(BlendMode::Opaque, false, true);
+    BindVertexArray(0);
+    if (frame_ % 60 == 0) Evict();
+    if (finishEachFrame_) glFinish();
+  }
+  stats_.glWallMs = wallSeconds_ * 1e3;
+  lastStats_ = stats_;
 }
 
 bool GLRenderBackend::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,8 @@ namespace engine {
 
 // Draws with OpenGL 3.3 core into an offscreen framebuffer of the game's size, which the window
 // then shows (letterboxed when the window's shape differs) and screenshots read back.
+// Meshes are drawn instanced (placement, colour and texture transform per instance); GL state is
+// cached so that repeated binds and switches are skipped, and every call is counted in FrameStats.
 // Needs a current GL context when constructed and whenever it draws.
 class GLRenderBackend : public RenderBackend {
  public:
@@ -18,12 +21,17 @@ class GLRenderBackend : public RenderBackend {
   void BeginFrame(int width, int height) override;
   void BeginCamera(const CameraPass& pass) override;
   void DrawMesh(const MeshDraw& draw) override;
+  void DrawMeshInstances(const MeshDraw& shared, const std::vector<MeshInstance>& instances) override;
   void DrawTriangles(const TriangleBatch& batch) override;
   void EndFrame() override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
   // Copies the frame to the window's framebuffer, centred and scaled to fit.
   void Present(int windowWidth, int windowHeight);
+
+  // With this on, each frame ends with glFinish, so that FrameStats::glWallMs holds the driver's
+  // rasterising too (a software driver draws on threads of its own after the calls return).
+  void SetFinishEachFrame(bool on) { finishEachFrame_ = on; }
 
  private:
   struct GpuMesh {
@@ -37,27 +45,47 @@ class GLRenderBackend : public RenderBackend {
     uint64_t revision = 0;
     int64_t lastUsed = 0;
   };
+  struct Uniforms {
+    int view, projection, texture, useTexture, alphaTexture, fogOn, fogColor, fogRange, lit, lightDir, ambient, farPlane;
+  };
+  // The GL state this backend sets, as last set; -1 (or 0 names) when unknown.
+  struct StateCache {
+    uint32_t program = 0;
+    uint32_t vao = 0;
+    uint32_t texture = 0;
+    int blend = -1;  // BlendMode as int
+    int depthTest = -1;
+    int depthMask = -1;
+  };
+  class CallTimer;
+
   void EnsureFramebuffer(int width, int height);
   GpuMesh& Upload(const Mesh& mesh);
-  uint32_t Bind(const Texture* texture);
+  void BindTexture(const Texture* texture);
+  void UseProgram(uint32_t program);
+  void BindVertexArray(uint32_t vao);
   void ApplyBlend(BlendMode blend, bool depthTest, bool depthWrite);
+  void SetPassUniforms(const Uniforms& u, const FogParams& fog, const glm::mat4& view, const glm::mat4& projection);
   void Evict();
 
-  struct Uniforms {
-    int model, view, projection, color, texture, useTexture, alphaTexture, textureST, fogOn, fogColor, fogRange, lit, lightDir, ambient;
-  };
   uint32_t meshProgram_ = 0;
   Uniforms meshU_{};
   Uniforms batchU_{};
   uint32_t batchProgram_ = 0;
   uint32_t batchVao_ = 0, batchVbo_ = 0;
+  uint32_t instanceVbo_ = 0;
   uint32_t whiteTexture_ = 0;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int width_ = 0, height_ = 0;
   int64_t frame_ = 0;
   CameraPass pass_;
+  StateCache state_;
+  std::vector<float> instanceData_;
   std::unordered_map<uint64_t, GpuMesh> meshes_;
   std::unordered_map<uint64_t, GpuTexture> textures_;
+  FrameStats stats_;
+  double wallSeconds_ = 0.0;
+  bool finishEachFrame_ = false;
 };
 
 }  // namespace engine

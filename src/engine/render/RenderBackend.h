@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/FrameStats.h"
 #include "engine/render/Material.h"
 
 namespace engine {
@@ -43,6 +44,13 @@ struct MeshDraw {
   bool depthWrite = true;
 };
 
+// Where one copy of a mesh goes in an instanced draw, and what it changes of the shared draw.
+struct MeshInstance {
+  glm::mat4 model{1.0f};
+  glm::vec4 color{1.0f};
+  glm::vec4 textureTransform{1.0f, 1.0f, 0.0f, 0.0f};
+};
+
 struct DrawVertex {
   glm::vec3 position;
   glm::vec2 uv;
@@ -58,6 +66,9 @@ struct TriangleBatch {
   BlendMode blend = BlendMode::Transparent;
   glm::mat4 viewProjection{1.0f};
   bool depthTest = false;
+  // Drawn on the far plane behind what is already there (depth tested against it, never written):
+  // a background drawn after the opaque scene covers only the pixels the scene left free.
+  bool farPlane = false;
   FogParams fog;
 };
 
@@ -70,10 +81,26 @@ class RenderBackend {
   virtual void BeginFrame(int width, int height) = 0;
   virtual void BeginCamera(const CameraPass& pass) = 0;
   virtual void DrawMesh(const MeshDraw& draw) = 0;
+  // Copies of one mesh sharing `shared`'s texture and states, drawn in the order given (one draw
+  // call where the backend can instance).
+  virtual void DrawMeshInstances(const MeshDraw& shared, const std::vector<MeshInstance>& instances) {
+    MeshDraw draw = shared;
+    for (const MeshInstance& instance : instances) {
+      draw.model = instance.model;
+      draw.color = instance.color;
+      draw.textureTransform = instance.textureTransform;
+      DrawMesh(draw);
+    }
+  }
   virtual void DrawTriangles(const TriangleBatch& batch) = 0;
   virtual void EndFrame() = 0;
   // The last frame as RGBA rows, top row first; false when nothing can be read.
   virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) { return false; }
+  // What the last finished frame cost; zeros for a backend that does not count.
+  const FrameStats& frameStats() const { return lastStats_; }
+
+ protected:
+  FrameStats lastStats_;
 };
 
 }  // namespace engine

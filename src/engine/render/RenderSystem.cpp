@@ -1,6 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
@@ -106,27 +107,37 @@ void RenderSystem::Render() {
   backend_->EndFrame();
 }
 
-void RenderSystem::DrawCamera(Camera& camera) {
-  const CameraPass pass = MakePass(camera);
-  backend_->BeginCamera(pass);
-  const uint32_t mask = camera.cullingMask();
-  const glm::mat4 cameraWorld = camera.transform()->localToWorldMatrix();
-  const glm::vec3 cameraPos(cameraWorld[3]);
+struct RenderSystem::DrawItem {
+  MeshDraw draw;
+  int queue = 0;
+  float distance = 0.0f;
+};
 
-  struct Item {
-    MeshDraw draw;
-    int queue;
-    float distance;
-  };
-  std::vector<Item> opaque;
-  std::vector<Item> transparent;
+namespace {
+
+// Draws that can share one instanced call: same mesh, texture and states.
+bool SameGroup(const MeshDraw& a, const MeshDraw& b) {
+  return a.mesh == b.mesh && a.texture == b.texture && a.blend == b.blend && a.fog == b.fog && a.lit == b.lit &&
+         a.depthWrite == b.depthWrite;
+}
+
+// An order of groups by mesh and state that is the same in every run (ids, not addresses).
+auto GroupKey(const MeshDraw& d) {
+  return std::make_tuple(d.mesh->id(), d.texture ? d.texture->id() : 0, static_cast<int>(d.blend), d.fog, d.lit, d.depthWrite);
+}
+
+}  // namespace
+
+void RenderSystem::CollectMeshes(const Camera& camera, const glm::vec3& cameraPos, std::vector<DrawItem>& opaque,
+                                 std::vector<DrawItem>& transparent) const {
+  const uint32_t mask = camera.cullingMask();
   for (MeshRenderer* r : renderers_) {
     GameObject* object = r->gameObject();
     if (!LayerMask::Contains(mask, object->layer()) || !r->enabled() || !object->activeInHierarchy()) continue;
     MeshFilter* filter = object->GetComponent<MeshFilter>();
     const Material* material = r->sharedMaterial().get();
-    if (!filter || !filter->mesh() || !material) continue;
-    Item item;
+    if (!filter || !filter->mesh() || !material || filter->mesh()->indices.empty()) continue;
+    DrawItem item;
     item.draw.mesh = filter->mesh().get();
     item.draw.model = object->transform().localToWorldMatrix();
     item.draw.color = material->color();
@@ -140,26 +151,81 @@ void RenderSystem::DrawCamera(Camera& camera) {
     item.distance = glm::length(glm::vec3(item.draw.model[3]) - cameraPos);
     (material->blend() == BlendMode::Opaque ? opaque : transparent).push_back(item);
   }
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.queue < b.queue; });
-  std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+}
+
+void RenderSystem::DrawGroup(const std::vector<const DrawItem*>& group) {
+  instances_.clear();
+  for (const DrawItem* item : group) instances_.push_back({item->draw.model, item->draw.color, item->draw.textureTransform});
+  backend_->DrawMeshInstances(group.front()->draw, instances_);
+  ++stats_.meshGroups;
+  stats_.meshDraws += static_cast<int>(group.size());
+  stats_.triangles += static_cast<int>(group.front()->draw.mesh->indices.size() / 3 * group.size());
+}
+
+void RenderSystem::DrawInOrder(const std::vector<DrawItem>& items) {
+  std::vector<const DrawItem*> group;
+  for (const DrawItem& item : items) {
+    if (!group.empty() && !SameGroup(group.front()->draw, item.draw)) {
+      DrawGroup(group);
+      group.clear();
+    }
+    group.push_back(&item);
+  }
+  if (!group.empty()) DrawGroup(group);
+}
+
+void RenderSystem::DrawOpaque(std::vector<DrawItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.queue < b.queue; });
+  // Within a queue, depth-writing meshes may go in any order: they are grouped by mesh and state
+  // (one instanced draw each), the groups drawn nearest first and each group's copies front to
+  // back, so that hidden fragments fail the depth test early. A mesh that does not write depth
+  // keeps its place.
+  size_t begin = 0;
+  while (begin < items.size()) {
+    size_t end = begin;
+    while (end < items.size() && items[end].queue == items[begin].queue && items[end].draw.depthWrite) ++end;
+    if (end == begin) {
+      DrawInOrder({items[begin]});
+      ++begin;
+      continue;
+    }
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end),
+              [](const DrawItem& a, const DrawItem& b) {
+                const auto ka = GroupKey(a.draw), kb = GroupKey(b.draw);
+                if (ka != kb) return ka < kb;
+                return a.distance < b.distance;
+              });
+    std::vector<std::vector<const DrawItem*>> groups;
+    for (size_t i = begin; i < end; ++i) {
+      if (groups.empty() || !SameGroup(groups.back().front()->draw, items[i].draw)) groups.emplace_back();
+      groups.back().push_back(&items[i]);
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.front()->distance < b.front()->distance; });
+    for (const auto& group : groups) DrawGroup(group);
+    begin = end;
+  }
+}
+
+void RenderSystem::DrawCamera(Camera& camera) {
+  const CameraPass pass = MakePass(camera);
+  backend_->BeginCamera(pass);
+  const glm::mat4 cameraWorld = camera.transform()->localToWorldMatrix();
+  const glm::vec3 cameraPos(cameraWorld[3]);
+
+  std::vector<DrawItem> opaque;
+  std::vector<DrawItem> transparent;
+  CollectMeshes(camera, cameraPos, opaque, transparent);
+  DrawOpaque(opaque);
+  // Blended meshes back to front; neighbours in that order that share mesh and state are drawn
+  // as one instanced call, which keeps the order.
+  std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     return a.distance > b.distance;
   });
-  for (const Item& item : opaque) {
-    backend_->DrawMesh(item.draw);
-    ++stats_.meshDraws;
-    stats_.triangles += static_cast<int>(item.draw.mesh->indices.size() / 3);
-  }
-  for (const Item& item : transparent) {
-    backend_->DrawMesh(item.draw);
-    ++stats_.meshDraws;
-    stats_.triangles += static_cast<int>(item.draw.mesh->indices.size() / 3);
-  }
-  for (ParticleSystem* ps : particles_) {
-    GameObject* object = ps->gameObject();
-    if (ps->onCanvas || ps->particleCount() == 0 || !LayerMask::Contains(mask, object->layer())) continue;
-    DrawParticles(*ps, pass, cameraWorld);
-  }
+  DrawInOrder(transparent);
+  DrawCameraParticles(camera, pass, cameraWorld);
+
   std::vector<Canvas*> canvases;
   for (Canvas* c : canvases_) {
     if (c->renderMode() == CanvasRenderMode::ScreenSpaceCamera && c->worldCamera() == &camera && c->isRootCanvas()) {
@@ -170,21 +236,38 @@ void RenderSystem::DrawCamera(Camera& camera) {
   for (Canvas* c : canvases) stats_.batches += UIRenderer::DrawCanvas(*c, *backend_);
 }
 
-void RenderSystem::DrawParticles(ParticleSystem& ps, const CameraPass& pass, const glm::mat4& cameraWorld) {
-  TriangleBatch batch;
-  batch.viewProjection = pass.projection * pass.view;
-  batch.texture = ps.material()->mainTexture().get();
-  batch.blend = ps.material()->blend();
-  batch.depthTest = true;
-  batch.fog = pass.fog;
-  batch.fog.enabled = pass.fog.enabled && ps.material()->fog();
+void RenderSystem::DrawCameraParticles(const Camera& camera, const CameraPass& pass, const glm::mat4& cameraWorld) {
+  const uint32_t mask = camera.cullingMask();
   const glm::vec3 right = glm::normalize(glm::vec3(cameraWorld[0]));
   const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
-  UIRenderer::AppendParticles(ps, ps.transform()->localToWorldMatrix(), right, up, batch.vertices);
-  const glm::vec4 tint = ps.material()->color();
-  for (auto& v : batch.vertices) v.color *= tint;
-  backend_->DrawTriangles(batch);
-  ++stats_.batches;
+  // Effects one after another with the same picture and blending go into one batch, in the same
+  // order as drawing them apart.
+  TriangleBatch batch;
+  batch.viewProjection = pass.projection * pass.view;
+  batch.depthTest = true;
+  auto flush = [&]() {
+    if (batch.vertices.empty()) return;
+    backend_->DrawTriangles(batch);
+    ++stats_.batches;
+    batch.vertices.clear();
+  };
+  for (ParticleSystem* ps : particles_) {
+    GameObject* object = ps->gameObject();
+    if (ps->onCanvas || ps->particleCount() == 0 || !LayerMask::Contains(mask, object->layer())) continue;
+    const Material* material = ps->material();
+    const Texture* texture = material->mainTexture().get();
+    const bool fog = pass.fog.enabled && material->fog();
+    if (texture != batch.texture || material->blend() != batch.blend || fog != batch.fog.enabled) flush();
+    batch.texture = texture;
+    batch.blend = material->blend();
+    batch.fog = pass.fog;
+    batch.fog.enabled = fog;
+    const size_t first = batch.vertices.size();
+    UIRenderer::AppendParticles(*ps, ps->transform()->localToWorldMatrix(), right, up, batch.vertices);
+    const glm::vec4 tint = material->color();
+    for (size_t i = first; i < batch.vertices.size(); ++i) batch.vertices[i].color *= tint;
+  }
+  flush();
 }
 
 }  // namespace engine

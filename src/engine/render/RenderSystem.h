@@ -42,20 +42,31 @@ class RenderSystem : public EngineSystem {
   // Draws one frame now (also done by OnRender unless the backend is the null one).
   void Render();
 
+  // What the render system handed the backend last frame: cameras drawn, meshes (each copy of an
+  // instanced mesh counts), instanced mesh groups, triangle batches and triangles.
   struct Stats {
     int cameras = 0;
     int meshDraws = 0;
+    int meshGroups = 0;
     int batches = 0;
     int triangles = 0;
   };
   const Stats& lastFrameStats() const { return stats_; }
+  // What the last frame cost the backend: draw calls, triangles, texture binds, GL wall time.
+  const FrameStats& frameStats() const { return backend_->frameStats(); }
 
   void OnTimers(double deltaTime, double unscaledDeltaTime) override;
   void OnRender() override;
 
  private:
+  struct DrawItem;
   void DrawCamera(Camera& camera);
-  void DrawParticles(ParticleSystem& ps, const CameraPass& pass, const glm::mat4& cameraWorld);
+  void CollectMeshes(const Camera& camera, const glm::vec3& cameraPos, std::vector<DrawItem>& opaque,
+                     std::vector<DrawItem>& transparent) const;
+  void DrawOpaque(std::vector<DrawItem>& items);
+  void DrawInOrder(const std::vector<DrawItem>& items);
+  void DrawGroup(const std::vector<const DrawItem*>& group);
+  void DrawCameraParticles(const Camera& camera, const CameraPass& pass, const glm::mat4& cameraWorld);
   CameraPass MakePass(const Camera& camera) const;
 
   std::unique_ptr<RenderBackend> backend_;
@@ -64,6 +75,7 @@ class RenderSystem : public EngineSystem {
   std::vector<ParticleSystem*> particles_;
   std::vector<Canvas*> canvases_;
   Stats stats_;
+  std::vector<MeshInstance> instances_;
 };
 
 }  // namespace engine

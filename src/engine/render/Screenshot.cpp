@@ -1,5 +1,6 @@
 #include "engine/render/Screenshot.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include "engine/io/Log.h"
@@ -26,6 +27,15 @@ bool Screenshot::CaptureToPng(const std::filesystem::path& file) {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   return Capture(rgba, w, h) && WritePng(file, rgba, w, h);
+}
+
+bool Screenshot::ReadPng(const std::filesystem::path& file, std::vector<uint8_t>& rgba, int& width, int& height) {
+  int channels = 0;
+  stbi_uc* data = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+  if (!data) return false;
+  rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
+  stbi_image_free(data);
+  return true;
 }
 
 }  // namespace engine

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "OffscreenRender.h"
+
+using namespace engine;
+
+namespace {
+
+class DrawBatchingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(render.ok());
+    GameObject* o = GameObject::Create("BGCamera");
+    auto* camera = o->AddComponent<Camera>();
+    camera->SetCullingMask(LayerMask::GetMask({"BG"}));
+    camera->SetBackgroundColor({0, 0, 0, 1});
+  }
+  static GameObject* Place(const std::string& name, const std::shared_ptr<Mesh>& mesh, std::shared_ptr<Material> material,
+                           glm::vec3 position) {
+    GameObject* o = GameObject::Create(name);
+    o->SetLayer(LayerMask::kBG);
+    o->transform().SetLocalPosition(position);
+    o->AddComponent<MeshFilter>(mesh);
+    o->AddComponent<MeshRenderer>(std::move(material));
+    return o;
+  }
+  static const FrameStats& Stats() { return RenderSystem::Get().frameStats(); }
+
+  Engine engine;
+  OffscreenRender render{engine, 180, 320};
+};
+
+TEST_F(DrawBatchingTest, CopiesOfOneMeshAndStateAreOneDrawCallWithTheirOwnColours) {
+  auto cube = Mesh::Cube({0.5f, 0.5f, 0.5f});
+  auto shared = Material::Create("box");
+  // A 6 x 8 grid of boxes, each with a colour of its own (as notes get their own materials).
+  for (int i = 0; i < 48; ++i) {
+    GameObject* o = Place("box" + std::to_string(i), cube, shared, {-1.25f + 0.5f * (i % 6), -1.75f + 0.5f * (i / 6), 6.0f});
+    o->GetComponent<MeshRenderer>()->material()->SetColor(i % 2 ? glm::vec4(1, 0, 0, 1) : glm::vec4(0, 1, 0, 1));
+  }
+  render.Frame();
+  EXPECT_EQ(Stats().drawCalls, 1);
+  EXPECT_EQ(Stats().instances, 48);
+  EXPECT_EQ(Stats().triangles, 48 * 12);
+  EXPECT_EQ(RenderSystem::Get().lastFrameStats().meshDraws, 48);
+  EXPECT_GT(Stats().glWallMs, 0.0);
+  // Neighbouring boxes keep their own colours: box 14 (green) and box 15 (red) around the centre.
+  const glm::ivec2 green(render.width / 2 - 7, render.height / 2 + 2), red(render.width / 2 + 7, render.height / 2 + 2);
+  EXPECT_TRUE(OffscreenRender::Near(render.At(green.x, green.y), {0, 255, 0})) << render.At(green.x, green.y).x;
+  EXPECT_TRUE(OffscreenRender::Near(render.At(red.x, red.y), {255, 0, 0})) << render.At(red.x, red.y).y;
+
+  // Another mesh or another state is a draw call of its own (nearest first); a texture is bound
+  // once per change, not once per draw.
+  Place("other mesh", Mesh::Sphere(0.3f), shared, {2, 2, 7});
+  auto textured = Material::Create("textured");
+  textured->SetMainTextureName("white");
+  Place("other texture", cube, textured, {-2, 2, 9});
+  render.Frame();
+  EXPECT_EQ(Stats().drawCalls, 3);
+  EXPECT_EQ(Stats().textureBinds, 2);  // the plain-colour texture and "white"
+}
+
+TEST_F(DrawBatchingTest, BlendedMeshesStayBackToFrontAcrossMeshes) {
+  // Two half-transparent quads of one mesh with a quad of another mesh between them: merging the
+  // first two would draw the middle one last and change the colour where all three overlap.
+  auto quadA = Mesh::Quad(4, 4), quadB = Mesh::Quad(4, 4);
+  auto blended = [](glm::vec4 color) {
+    auto m = Material::Create("glass", color);
+    m->SetBlend(BlendMode::Transparent);
+    return m;
+  };
+  Place("far", quadA, blended({1, 0, 0, 0.5f}), {0, 0, 9});
+  Place("middle", quadB, blended({0, 1, 0, 0.5f}), {0, 0, 8});
+  Place("near", quadA, blended({0, 0, 1, 0.5f}), {0, 0, 7});
+  render.Frame();
+  EXPECT_EQ(Stats().drawCalls, 3);
+  // Red, then green over it, then blue: 0.25 red, 0.25 green... (0.125, 0.25, 0.5) of full.
+  const glm::ivec3 c = render.At(render.width / 2, render.height / 2);
+  EXPECT_TRUE(OffscreenRender::Near(c, {32, 64, 128}, 3)) << c.x << "," << c.y << "," << c.z;
+
+  // Neighbours in that order with the same mesh merge, and blend as before.
+  GameObject::Find("middle")->SetActive(false);
+  render.Frame();
+  EXPECT_EQ(Stats().drawCalls, 1);
+  const glm::ivec3 d = render.At(render.width / 2, render.height / 2);
+  EXPECT_TRUE(OffscreenRender::Near(d, {64, 0, 128}, 3)) << d.x << "," << d.y << "," << d.z;
+}
+
+}  // namespace
