@@ -11,6 +11,7 @@
 #include "engine/io/DataDirectory.h"
 #include "engine/io/Log.h"
 #include "gameplay/HeadlessRun.h"
+#include "platform/AnalyticsFileSink.h"
 
 namespace app {
 const char* GameVersion();
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
   GameConfig::SetContentBaseUrl(contentUrl);
   GameConfig::SetServerBaseUrl(serverUrl);
+  AnalyticsFileSink::Install();
   // Started with no level, the game opens the first level of the first built-in song.
   constexpr int kFirstLevelId = 1001;
   if (!headless && levelFile.empty() && levelId < 0) levelId = kFirstLevelId;

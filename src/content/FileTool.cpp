@@ -20,6 +20,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureLibrary.h"
+#include "platform/Analytics.h"
 
 namespace VorniskTools {
 
@@ -176,6 +177,7 @@ void FileTool::DownLoadFile(const std::string& url, const std::string& savePath,
       [url, savePath, complete, progress = OnDownloadProgressEvent](const engine::HttpResponse& response) {
         if (!response.ok()) {
           engine::Log::Error("Content", "down fail:" + url + "   " + response.ErrorText());
+          Analytics::Event("down_fail_message", "error: " + response.ErrorText() + " url:" + url);
           complete(false);
           return;
         }

@@ -24,6 +24,8 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
+#include "platform/Analytics.h"
+#include "platform/Vibration.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -344,9 +346,7 @@ void GameManager::FlashMask(engine::GameObject* mask, float in, float hold, floa
   if (mask) GameAnimations::FlashGroup(mask, in, hold, out, loops);
 }
 
-void GameManager::VibrateDevice(int ms) {
-  if (ms > 0) engine::Log::Debug(kTag, "vibrate " + std::to_string(ms) + " ms");
-}
+void GameManager::VibrateDevice(int ms) { Vibration::Vibrate(ms); }
 
 // ---- hit points -------------------------------------------------------------------------------
 
@@ -576,6 +576,7 @@ void GameManager::GameFinish(bool isWin) {
   if (!isWin) {
     OpenPanel(panel);
     engine::Log::Infof(kTag, "level failed: {}", levelId);
+    Analytics::LevelFail(std::to_string(levelId));
     return;
   }
   if (isAllClear && fullCombo_) {
@@ -593,6 +594,7 @@ void GameManager::GameFinish(bool isWin) {
   AfterInRun(kResultsDelay, [this, panel, levelId] {
     OpenPanel(panel);
     engine::Log::Infof(kTag, "level finished: {}", levelId);
+    Analytics::LevelFinish(std::to_string(levelId));
   });
 }
 
