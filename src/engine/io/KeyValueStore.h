@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 struct sqlite3;
@@ -11,8 +12,15 @@ namespace engine {
 
 // The persistent store of integers, floats and strings by key. Every write is committed before
 // it returns (SQLite in WAL mode), so a process that dies right after a write keeps it.
+//
+// A damaged store never locks the player out: a value that does not read as its kind reads as the
+// caller's default (logged once per key); a file that is no sound database is moved aside (kept,
+// never deleted) and a fresh store started in its place; a file or folder that cannot be written
+// (read-only, disk full) leaves the store working in memory from what it could read, and nothing
+// more is saved. The owner reads startedFresh() and saving() to tell the player once.
 class KeyValueStore {
  public:
+  // Never throws for trouble of the file; see above.
   static std::unique_ptr<KeyValueStore> Open(const std::filesystem::path& file);
   static std::unique_ptr<KeyValueStore> OpenInMemory();
   ~KeyValueStore();
@@ -38,8 +46,23 @@ class KeyValueStore {
   // Syncs to disk on every commit too (survives power loss, at a large cost per write).
   void SetFullSync(bool full);
 
+  // True when the file was damaged and this store started empty; the old file is at damagedCopy().
+  bool startedFresh() const { return !damagedCopy_.empty(); }
+  const std::filesystem::path& damagedCopy() const { return damagedCopy_; }
+  // False once writes can no longer reach the file (they still take effect in memory).
+  bool saving() const { return saving_; }
+
  private:
   explicit KeyValueStore(sqlite3* db);
+  // Opens `file` as it is; throws StoreError when it cannot.
+  static std::unique_ptr<KeyValueStore> OpenFile(const std::filesystem::path& file);
+  // An in-memory store holding what can still be read of `file`.
+  static std::unique_ptr<KeyValueStore> OpenReadableCopy(const std::filesystem::path& file);
+  // Carries on in memory after the file stopped taking writes.
+  void StopSaving(const char* why);
+  void PrepareStatements();
+  void FinalizeStatements();
+  void ReportUnreadable(const std::string& key, const std::string& text) const;
   enum class Kind { Int = 0, Float = 1, String = 2 };
   struct Row {
     Kind kind;
@@ -55,6 +78,9 @@ class KeyValueStore {
   sqlite3_stmt* upsertFloat_ = nullptr;
   sqlite3_stmt* upsertText_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
+  std::filesystem::path damagedCopy_;
+  bool saving_ = true;
+  mutable std::set<std::string> reportedKeys_;
 };
 
 }  // namespace engine
