@@ -31,7 +31,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GamePlayList.h"
+#include "ui/GamePlayList.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/LevelFileReader.h"

@@ -65,8 +65,14 @@ std::optional<CatalogueLevel> CatalogueLevel::Find(int levelID, const fs::path& 
     }
     if (auto builtIn = engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""})) {
       found.levelFile = *builtIn;
-    } else if (engine::FileSystem::Exists(GameConfig::songLevelPatch() + name + ".json")) {
-      found.levelFile = GameConfig::songLevelPatch() + name + ".json";
+    } else if (const std::string downloaded = GameConfig::songLevelPatch() + name + ".json";
+               engine::FileSystem::Exists(downloaded)) {
+      // A damaged download is deleted here, so the menu fetches it again.
+      if (!DataManager::LoadConfigDataFromPath(downloaded, [](const DataManager::Record&) {})) {
+        error = "downloaded level file " + name + " was damaged and has been deleted";
+        return std::nullopt;
+      }
+      found.levelFile = downloaded;
     } else {
       error = "level file " + name + " is neither built in nor downloaded";
       return std::nullopt;

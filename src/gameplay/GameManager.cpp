@@ -171,7 +171,17 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   rebornTimes = IsOnlineMode ? 0 : RebornLimit;
 
   LoadSceneObj(list.sceneIndex);
-  if (NoteManager* spawner = NoteManager::Instance()) spawner->SetNoteList(*playingSong, 0);
+  levelReadFailed = false;
+  if (NoteManager* spawner = NoteManager::Instance()) levelReadFailed = !spawner->SetNoteList(*playingSong, 0);
+  if (levelReadFailed) {
+    // An unreadable level would play as an empty song and count as a win: the run does not
+    // start (a pending online countdown dies with the run id) and the menu comes back.
+    ++runId_;
+    IsCanTouch = false;
+    engine::Log::Errorf(kTag, "level {} cannot be read; the run does not start", playingSong->LevelID);
+    OpenPanel("MAIN");
+    return;
+  }
   if (SoundManager* sound = SoundManager::Instance()) {
     sound->SetGunInterval(playingSong->SongBPM);
     sound->SetBackMusic(list.clip);

@@ -7,7 +7,7 @@
 #include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "gameplay/GamePlayList.h"
+#include "ui/GamePlayList.h"
 #include "gameplay/NoteType.h"
 #include "gameplay/ScoreConfig.h"
 
@@ -65,6 +65,8 @@ class GameManager : public engine::Component {
   static constexpr int HPLimit = 3;
   static constexpr int RebornLimit = 1;
 
+  // The last run set-up found its level unreadable and did not start.
+  bool levelReadFailed = false;
   bool IsPlay = false;
   bool IsCanTouch = false;
   int HP = 0;

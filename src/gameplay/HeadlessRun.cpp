@@ -18,7 +18,7 @@
 #include "engine/io/Resources.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GamePlayList.h"
+#include "ui/GamePlayList.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/LevelFileReader.h"

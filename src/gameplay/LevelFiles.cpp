@@ -48,13 +48,22 @@ bool LevelFiles::LoadFile(const std::filesystem::path& file, const LevelFileRead
     engine::Log::Errorf(kTag, "cannot read level file {}", file.string());
     return false;
   }
-  std::string plain;
+  bool read = false;
   try {
-    plain = Plaintext(*text);
+    read = LevelFileReader::ReadEntries(Plaintext(*text), receiver);
   } catch (const std::exception& e) {
     engine::Log::Errorf(kTag, "level file {} is neither JSON nor a readable envelope: {}", file.string(),
                         e.what());
-    return false;
   }
-  return LevelFileReader::ReadEntries(plain, receiver);
+  if (!read) DeleteIfDownloaded(file);
+  return read;
+}
+
+void LevelFiles::DeleteIfDownloaded(const std::filesystem::path& file) {
+  // Only the level folder's own files: a file the player named on the command line is theirs.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  if (ec || !engine::FileSystem::IsInside(GameConfig::songLevelPatch(), absolute)) return;
+  engine::Log::Error(kTag, "删除有问题的文件:" + file.string());
+  engine::FileSystem::Remove(absolute);
 }

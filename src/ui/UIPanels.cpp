@@ -1,5 +1,6 @@
 #include "ui/UIPanels.h"
 
+#include "content/DownLoadPanel.h"
 #include "engine/io/Resources.h"
 #include "engine/render/TextureLibrary.h"
 #include "ui/RatePanel.h"
@@ -19,4 +20,5 @@ void UIPanels::RegisterAll() {
   // One line per panel, in the order of the panel table.
   Register<TipPanel>("TipPanel");
   Register<RatePanel>("RatePanel");
+  Register<DownLoadPanel>("DownLoadPanel");
 }

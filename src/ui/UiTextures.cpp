@@ -87,6 +87,33 @@ void Cover(engine::TextureLibrary& lib, const std::string& name, glm::vec4 a, gl
                              });
   }, glm::vec2(128));
 }
+
+float Headphones(glm::vec2 p) {
+  // A headband arc over two ear cups.
+  const float r = glm::length(p - glm::vec2(0.0f, -0.05f));
+  const float band = std::max(std::abs(r - 0.62f) - 0.08f, -(p.y + 0.05f));
+  float cups = 1e9f;
+  for (float side : {-1.0f, 1.0f}) {
+    cups = std::min(cups, ProceduralTexture::RoundRect(p - glm::vec2(0.6f * side, -0.3f), {0.16f, 0.3f}, 0.1f));
+  }
+  return std::min(band, cups);
+}
+
+// A record: dark vinyl with grooves, a coloured label and a light sheen that shows its spin.
+void Disc(engine::TextureLibrary& lib, const std::string& name) {
+  lib.Register(name, 256, 256, [](Texture& t) {
+    ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.98f); },
+                             [](glm::vec2 p, float) {
+                               const float r = glm::length(p);
+                               if (r < 0.06f) return glm::vec4(0.05f, 0.05f, 0.08f, 1.0f);
+                               if (r < 0.36f) return Mix(glm::vec4(0.95f, 0.45f, 0.3f, 1.0f), glm::vec4(0.98f, 0.75f, 0.25f, 1.0f), p.y + 0.5f);
+                               const float groove = 0.5f + 0.5f * std::sin(r * 90.0f);
+                               glm::vec4 c(0.08f + 0.03f * groove, 0.08f + 0.03f * groove, 0.12f + 0.04f * groove, 1.0f);
+                               const float sheen = std::pow(std::max(0.0f, std::cos(std::atan2(p.y, p.x) * 2.0f - 0.8f)), 8.0f);
+                               return Mix(c, glm::vec4(0.55f, 0.6f, 0.8f, 1.0f), sheen * 0.35f);
+                             });
+  }, glm::vec2(256));
+}
 }  // namespace
 
 bool UiTextures::IsSliced(const std::string& name) {
@@ -132,6 +159,8 @@ void UiTextures::Register(engine::TextureLibrary& lib) {
   for (int i = 0; i < 3; ++i) {
     Icon(lib, "medal_" + std::to_string(i + 1), [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.9f); }, medals[i]);
   }
+  Icon(lib, "icon_headphones", Headphones, glm::vec4(1.0f));
+  Disc(lib, "ui_disc");
   Cover(lib, "cover_default", glm::vec4(0.3f, 0.2f, 0.6f, 1.0f), glm::vec4(0.2f, 0.6f, 0.9f, 1.0f));
   lib.Register("ui_title_bg", 16, 256, [](Texture& t) {
     ProceduralTexture::Gradient(t, glm::vec4(0.1f, 0.12f, 0.35f, 1.0f), glm::vec4(0.45f, 0.15f, 0.45f, 1.0f), 40);

@@ -81,4 +81,26 @@ TEST_F(CatalogueLevelTest, MissingLevelsAndFilesAreReported) {
   EXPECT_NE(error.find("Custom-normal"), std::string::npos);
 }
 
+TEST_F(CatalogueLevelTest, DamagedDownloadedLevelsAreDeletedOnTheWayIntoARun) {
+  const std::string level = GameConfig::songLevelPatch() + "Custom-normal.json";
+  std::string error;
+  // A broken envelope is caught by the lookup.
+  WriteFile(level, "not an envelope");
+  EXPECT_FALSE(CatalogueLevel::Find(1777, dataDir(), error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  EXPECT_FALSE(engine::FileSystem::Exists(level));
+
+  // A readable envelope with a bad note is caught by the spawner: no run, and the file goes.
+  WriteFile(level, Encrypt(R"([[1000,"1",1],[1500,"2",99]])"));
+  auto found = CatalogueLevel::Find(1777, dataDir(), error);
+  ASSERT_TRUE(found) << error;
+  HeadlessRun::Options options;
+  options.levelFile = found->levelFile;
+  options.songRecord = found->songRecordFile;
+  options.dataDir = dataDir();
+  EXPECT_FALSE(HeadlessRun::Play(options, error));
+  EXPECT_NE(error.find("damaged or unreadable"), std::string::npos) << error;
+  EXPECT_FALSE(engine::FileSystem::Exists(level));
+}
+
 }  // namespace

@@ -313,3 +313,23 @@ TEST_F(GameManagerTest, BackgroundRollStepsPerFrameAndSwapsSegments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameManagerTest, AnUnreadableLevelDoesNotStartAndBringsTheMenuBack) {
+  for (const std::string difficulty : {"normal", "online"}) {
+    panels.clear();
+    Play(Song(difficulty), "[[1000,\"1\",");
+    EXPECT_TRUE(game->levelReadFailed) << difficulty;
+    EXPECT_FALSE(game->IsCanTouch) << "a drag cannot start an empty run";
+    EXPECT_EQ(panels, std::vector<std::string>{"MAIN"});
+    // The online countdown would start the run by itself; it dies with the refused set-up.
+    runner.RunFor(5.0);
+    EXPECT_FALSE(game->IsPlay) << difficulty;
+  }
+  Play(Song(), "[]");
+  EXPECT_FALSE(game->levelReadFailed) << "a readable level clears the mark";
+  EXPECT_TRUE(game->IsCanTouch);
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "gameplay/GameManager.h"
-#include "gameplay/GamePlayList.h"
+#include "ui/GamePlayList.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteManager.h"

@@ -179,6 +179,7 @@ TEST(LevelFilesTest, EncryptedLevelPlaysLikeThePlainOne) {
   std::string error;
   EXPECT_FALSE(HeadlessRun::Play(o, error)) << "an unreadable level is refused, never a won run";
   EXPECT_NE(error.find("damaged or unreadable"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::exists(dir / "broken.txt")) << "a file outside the level folder is never deleted";
   std::filesystem::remove_all(dir);
 }
 

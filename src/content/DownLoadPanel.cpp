@@ -1,0 +1,392 @@
+#include "content/DownLoadPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DataManager.h"
+#include "content/DownloadMgr.h"
+#include "content/DownloadUnit.h"
+#include "content/FileTool.h"
+#include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/random/Random.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "platform/Analytics.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "DownLoad";
+// Degrees per second of the record's spin.
+constexpr float kDiscSpin = 120.0f;
+
+void PlaySound(const char* name) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
+}
+
+void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
+  if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
+  if (engine::Text* t = text.Get()) t->SetText(value);
+}
+
+void ShowText(const engine::Ref<engine::Text>& text, bool shown) {
+  if (engine::Text* t = text.Get()) t->gameObject()->SetActive(shown);
+}
+}  // namespace
+
+engine::GameObject* DownLoadPanel::Build(engine::Transform* parent) {
+  // An opaque screen: it is also the loading screen in front of scenes that are not there yet.
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("DownLoadPanel", parent, {720.0f, 1280.0f}, 0.92f, "ui_title_bg");
+  auto* panel = parts.root->AddComponent<DownLoadPanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+
+  engine::Image* record = UiFactory::Picture("Disc", parts.frame, {0.0f, 150.0f}, {320.0f, 320.0f}, "ui_disc");
+  panel->disc = record->gameObject();
+  engine::Text* progress = UiFactory::Label("ProgressText", parts.frame, {0.0f, 150.0f}, {200.0f, 70.0f}, "0%", 44);
+  progress->SetFontStyle(engine::FontStyle::Bold);
+  panel->progressText = progress;
+  panel->loadingText = UiFactory::Label("LoadingText", parts.frame, {0.0f, -70.0f}, {400.0f, 60.0f}, "Loading...", 40,
+                                        glm::vec4(1.0f), engine::TextAnchor::MiddleCenter);
+  UiFactory::Picture("Headphones", parts.frame, {0.0f, -380.0f}, {80.0f, 80.0f}, "icon_headphones",
+                     glm::vec4(0.85f, 0.88f, 1.0f, 0.9f));
+  engine::Text* tip = UiFactory::Label("TipText", parts.frame, {0.0f, -470.0f}, {640.0f, 100.0f}, kTipHeadphones, 30,
+                                       glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
+  tip->SetWrap(true);
+  panel->tipText = tip;
+  panel->retryBtn = UiFactory::HandlerButton("Redownload", parts.frame, {0.0f, -200.0f}, {300.0f, 100.0f}, "btn_green",
+                                             "Retry", 40, [panel] { panel->Redownload(); })
+                        ->gameObject();
+  panel->closeBtn = UiFactory::HandlerButton("CloseClick", parts.frame, {290.0f, 570.0f}, {84.0f, 84.0f}, "btn_red",
+                                             "", 0, [panel] { panel->CloseClick(); })
+                        ->gameObject();
+  UiFactory::Picture("Icon", panel->closeBtn.Get(), {0.0f, 0.0f}, {50.0f, 50.0f}, "icon_close");
+
+  // As the panel first appears: no progress, no retry, no close, the headphones tip.
+  progress->gameObject()->SetActive(false);
+  panel->retryBtn.Get()->SetActive(false);
+  panel->closeBtn.Get()->SetActive(false);
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+DownLoadPanel* DownLoadPanel::Show(SongDataPtr data) {
+  auto* panel = dynamic_cast<DownLoadPanel*>(UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false));
+  if (panel && data) panel->InitData(std::move(data));
+  return panel;
+}
+
+void DownLoadPanel::RefreshUI() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+  SetShown(closeBtn, false);
+  SetShown(retryBtn, false);
+  SetText(tipText, kTipHeadphones);
+  ShowText(progressText, false);
+  loadAudioFinish = downMusicFinish = downJsonFinish = isStartGame = false;
+  // A preparation of an earlier showing ends here; its callbacks are dropped.
+  ++preparation_;
+  isDownload = false;
+  curSong = nullptr;
+  waitTime = 0.0;
+}
+
+bool DownLoadPanel::IsFailed() const {
+  const engine::GameObject* retry = retryBtn.Get();
+  return retry && retry->activeSelf();
+}
+
+void DownLoadPanel::InitData(SongDataPtr data) {
+  clip = nullptr;
+  curSong = std::move(data);
+  ++preparation_;
+  isDownload = true;
+  isStartGame = false;
+  dataArr = GamePlayList{};
+  waitTime = 0.0;
+  if (!curSong) {
+    isDownload = false;
+    return;
+  }
+  PrepareMusic();
+  // The music may have failed already; the level is not fetched for nothing then.
+  if (isDownload) PrepareLevel();
+}
+
+void DownLoadPanel::PrepareMusic() {
+  const std::string builtIn = curSong->MusicResourcePath();
+  if (!builtIn.empty() && engine::Resources::Resolve(builtIn, {".mp3", ".ogg", ".wav", ""})) {
+    clip = engine::AudioResources::Load(builtIn);
+  }
+  if (clip) {
+    downMusicFinish = true;
+    loadAudioFinish = true;
+    return;
+  }
+  PrepareDownloadedMusic();
+}
+
+void DownLoadPanel::PrepareDownloadedMusic() {
+  const std::string path = curSong->MusicFilePath();
+  if (path.empty()) {
+    Fail();
+    return;
+  }
+  if (engine::FileSystem::Exists(path)) {
+    downMusicFinish = true;
+    LoadMusic(path);
+    return;
+  }
+  engine::Log::Info(kTag, "开始下载:" + path);
+  ShowText(progressText, true);
+  SetText(progressText, FormatPercent(0.0f));
+  progress = 0.0f;
+
+  auto unit = std::make_shared<DownloadUnit>();
+  unit->name = curSong->SongName;
+  unit->downUrl = curSong->SongUrl;
+  unit->savePath = path;
+  const uint64_t preparation = preparation_;
+  engine::Ref<DownLoadPanel> self(this);
+  unit->progressFun += [self, preparation](DownloadUnit&, int64_t cur, int64_t all) {
+    DownLoadPanel* panel = self.Get();
+    if (!panel || !panel->IsCurrent(preparation) || all <= 0) return;
+    panel->progress = static_cast<float>(static_cast<double>(cur) / static_cast<double>(all));
+    engine::Log::Info(kTag, fmt::format("下载进度:{:.2f}%", panel->progress * 100.0f));
+    SetText(panel->progressText, FormatPercent(panel->progress));
+  };
+  unit->completeFun += [self, preparation, path](DownloadUnit& done) {
+    DownLoadPanel* panel = self.Get();
+    if (!panel || !panel->IsCurrent(preparation)) return;
+    engine::Log::Info(kTag, "下载完成:" + done.name);
+    Analytics::Event("down_mp3_success",
+                     {{std::to_string(panel->curSong->SongID), fmt::format("{:.2f}", panel->waitTime)}});
+    panel->downMusicFinish = true;
+    panel->LoadMusic(path);
+  };
+  unit->errorFun += [self, preparation](DownloadUnit&, const std::string& message) {
+    DownLoadPanel* panel = self.Get();
+    if (!panel || !panel->IsCurrent(preparation)) return;
+    panel->downMusicFinish = false;
+    const int songId = panel->curSong->SongID;
+    panel->Fail();
+    Analytics::Event("down_mp3_fail", std::to_string(songId) + " msg:" + message);
+  };
+  Queue(unit);
+}
+
+void DownLoadPanel::LoadMusic(const std::string& path) {
+  if (clip) {
+    loadAudioFinish = true;
+    return;
+  }
+  if (!engine::FileSystem::Exists(path)) {
+    loadAudioFinish = false;
+    Fail();
+    return;
+  }
+  engine::Log::Info(kTag, "加载歌曲:" + path);
+  const uint64_t preparation = preparation_;
+  engine::Ref<DownLoadPanel> self(this);
+  VorniskTools::FileTool::GetAudioClipFromPatch(path, [self, preparation](std::shared_ptr<engine::AudioClip> loaded) {
+    DownLoadPanel* panel = self.Get();
+    if (!panel || !panel->IsCurrent(preparation)) return;
+    const SongData& song = *panel->curSong;
+    if (loaded) {
+      engine::Log::Info(kTag, fmt::format("加载歌曲:Musics/{} 时间长:{} 结束时间:{}", song.SongName,
+                                          loaded->lengthMilliseconds(), song.EndTime));
+    }
+    // A clip that ends before the level does would cut the run short.
+    if (loaded && loaded->lengthMilliseconds() >= song.EndTime) {
+      panel->clip = std::move(loaded);
+      panel->loadAudioFinish = true;
+    } else {
+      panel->loadAudioFinish = false;
+      panel->Fail();
+    }
+  });
+}
+
+void DownLoadPanel::PrepareLevel() {
+  const std::string name = curSong->LevelFileName();
+  if (name.empty()) {
+    Fail();
+    return;
+  }
+  if (engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""})) {
+    downJsonFinish = true;
+    return;
+  }
+  const std::string path = GameConfig::songLevelPatch() + name + ".json";
+  if (engine::FileSystem::Exists(path) && CheckDownloadedLevel(path)) {
+    downJsonFinish = true;
+    return;
+  }
+  auto unit = std::make_shared<DownloadUnit>();
+  unit->name = curSong->SongName;
+  unit->downUrl = GameConfig::songLevelURL() + name + ".json";
+  unit->savePath = path;
+  const uint64_t preparation = preparation_;
+  engine::Ref<DownLoadPanel> self(this);
+  unit->completeFun += [self, preparation, path](DownloadUnit&) {
+    DownLoadPanel* panel = self.Get();
+    if (!panel || !panel->IsCurrent(preparation)) return;
+    engine::Log::Info(kTag, "下载level完成");
+    if (panel->CheckDownloadedLevel(path)) {
+      panel->downJsonFinish = true;
+    } else {
+      panel->downJsonFinish = false;
+      panel->Fail();
+    }
+  };
+  unit->errorFun += [self, preparation](DownloadUnit&, const std::string&) {
+    DownLoadPanel* panel = self.Get();
+    if (!panel || !panel->IsCurrent(preparation)) return;
+    panel->downJsonFinish = false;
+    panel->Fail();
+  };
+  Queue(unit);
+}
+
+bool DownLoadPanel::CheckDownloadedLevel(const std::string& path) {
+  // The loader deletes a file it cannot read whole.
+  if (DataManager::LoadConfigDataFromPath(path, [](const DataManager::Record&) {})) return true;
+  engine::Log::Errorf(kTag, "downloaded level {} was damaged and has been deleted", path);
+  return false;
+}
+
+void DownLoadPanel::Queue(const std::shared_ptr<DownloadUnit>& unit) { DownloadMgr::Instance().DownloadAsync(unit); }
+
+void DownLoadPanel::Update() {
+  if (engine::GameObject* record = disc.Get()) {
+    engine::Transform& t = record->transform();
+    const glm::vec3 angles = t.localEulerAngles();
+    t.SetLocalEulerAngles({angles.x, angles.y,
+                           std::fmod(angles.z - kDiscSpin * static_cast<float>(engine::Time::Get().deltaTime()), 360.0f)});
+  }
+  if (isStartGame) return;
+  DownloadMgr::Instance().Update();
+  // Starting and giving up belong to a running preparation; a failed one waits for the retry.
+  if (curSong && isDownload) {
+    if (downMusicFinish && downJsonFinish && loadAudioFinish && waitTime > kMinWaitSeconds) {
+      StartGame();
+      return;
+    }
+    if (waitTime > kMaxWaitSeconds) {
+      engine::Log::Warnf(kTag, "level {} not ready after {} s", curSong->LevelID, kMaxWaitSeconds);
+      Fail();
+    }
+  }
+  const double dt = engine::Time::Get().deltaTime();
+  waitTime += dt;
+  TickLoadingText(dt);
+}
+
+void DownLoadPanel::TickLoadingText(double dt) {
+  textTime += dt;
+  const char* text = nullptr;
+  if (textTime >= 2.0) {
+    text = "Loading.";
+    textTime = 0.0;
+  } else if (textTime >= 1.5) {
+    text = "Loading...";
+  } else if (textTime >= 1.0) {
+    text = "Loading..";
+  } else if (textTime >= 0.5) {
+    text = "Loading.";
+  }
+  if (text) SetText(loadingText, text);
+}
+
+void DownLoadPanel::Fail() {
+  DownloadMgr::Instance().ClearAllDownloads();
+  if (engine::GameObject* retry = retryBtn.Get()) {
+    retry->SetActive(true);
+    retry->transform().SetLocalScale(glm::vec3(1.0f));
+  }
+  SetText(tipText, kTipFailed);
+  isDownload = false;
+  SetShown(closeBtn, true);
+  waitTime = 0.0;
+}
+
+void DownLoadPanel::Redownload() {
+  PlaySound(MusicName::btn);
+  if (isDownload) return;
+  SongDataPtr song = curSong;
+  RefreshUI();
+  InitData(song);
+}
+
+void DownLoadPanel::CloseClick() {
+  PlaySound(MusicName::btn);
+  UIManager* ui = UIManager::Instance();
+  ui->HideAllPanel(false);
+  ui->ShowPanel(UIType::MAIN, true);
+}
+
+std::string DownLoadPanel::FormatPercent(float ratio) {
+  const long percent = std::lround(std::clamp(ratio, 0.0f, 1.0f) * 100.0f);
+  return std::to_string(percent) + "%";
+}
+
+int DownLoadPanel::ChooseTheme(const SongData& song) {
+  const std::vector<int> themes = PlayerLocalData::GetSelectThemes();
+  const auto drawSelected = [&themes]() -> int {
+    if (themes.empty()) return GameConfig::deThemeID;
+    const int index = engine::Random::Get().Range(0, static_cast<int>(themes.size()));
+    engine::Log::Info(kTag, fmt::format("随机ID:{}index:{}Count:{}", themes[static_cast<size_t>(index)], index,
+                                        themes.size()));
+    return themes[static_cast<size_t>(index)];
+  };
+  if (song.isDailySong) return drawSelected();
+  int listIndex = song.listIndex;
+  if (DataManager* data = DataManager::Instance()) {
+    data->GetAllSongList();
+    const auto& levels = data->GetLevelListBySongID(song.SongID);
+    if (!levels.empty()) listIndex = levels.front()->listIndex;
+  }
+  if (PlayerLocalData::DeUseTrialTheme(song.SongName)) return GameConfig::trialThemeID;
+  if (listIndex == 0) return GameConfig::deThemeID;
+  if (listIndex == 1) return 7;
+  return drawSelected();
+}
+
+void DownLoadPanel::StartGame() {
+  engine::Log::Info(kTag, fmt::format("StartGame:{:.2f}", waitTime));
+  isStartGame = true;
+  waitTime = 0.0;
+  SongData& song = *curSong;
+  // The list positions are given out by the all-songs list.
+  if (DataManager* data = DataManager::Instance()) data->GetAllSongList();
+  if (song.Difficulty == SongDifficulty::Expert) {
+    PlayerLocalData::SetBattleGameNum(PlayerLocalData::BattleGameNum() + 1);
+  }
+  if (!song.isDailySong && song.Difficulty == SongDifficulty::Normal) PlayerLocalData::SetPlayingSongIdx(song.listIndex);
+  const int theme = ChooseTheme(song);
+  dataArr = GamePlayList{curSong, clip, theme};
+  UIManager::Instance()->HideAllPanel(false);
+  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, this, dataArr);
+  Analytics::LevelStart(std::to_string(song.LevelID));
+}
