@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
+#include "platform/AdmobManager.h"
 
 namespace VorniskTools {
 
@@ -48,6 +49,7 @@ void SDKManager::Awake() {
 
 void SDKManager::AddServiceSingletons() {
   // The services are added here in their fixed order: ads, promotion, social login.
+  AddSingleton<AdmobManager>();
   engine::Log::Info(kTag, "service root ready");
 }
 

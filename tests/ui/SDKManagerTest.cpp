@@ -99,10 +99,11 @@ TEST_F(SDKManagerTest, RootAndServicesSurviveSceneLoads) {
 TEST_F(SDKManagerTest, ASecondManagerStaysInert) {
   SDKManager* manager = SDKManager::Create();
   SDKManager::AddSingleton<FirstService>();
+  const size_t pending = SDKManager::PendingReleaseCount();
   engine::GameObject* other = engine::GameObject::Create("Other");
   other->AddComponent<SDKManager>();
   EXPECT_EQ(SDKManager::RootObject(), manager->gameObject());
-  EXPECT_EQ(SDKManager::PendingReleaseCount(), 1u);
+  EXPECT_EQ(SDKManager::PendingReleaseCount(), pending);
 }
 
 TEST(SDKManagerFreshEngineTest, NothingOfAnEarlierEngineSurvives) {
@@ -119,7 +120,8 @@ TEST(SDKManagerFreshEngineTest, NothingOfAnEarlierEngineSurvives) {
   EXPECT_EQ(SDKManager::RootObject(), nullptr);
   SDKManager* manager = SDKManager::Create();
   EXPECT_NE(manager, nullptr);
-  EXPECT_EQ(SDKManager::PendingReleaseCount(), 0u);
+  // Only this root's own services wait for release.
+  EXPECT_EQ(SDKManager::PendingReleaseCount(), manager->gameObject()->components().size() - 1);
 }
 
 }  // namespace
