@@ -46,6 +46,13 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
+// All threads of the process: the driver's rasteriser threads included.
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
 double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -66,16 +73,18 @@ class TimingBackend : public RenderBackend {
     lastStats_ = inner_->frameStats();
   }
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override { return inner_->ReadPixels(rgba, w, h); }
-  void Reset() { threadCpu = wall = 0.0; }
+  void Reset() { threadCpu = processCpu = wall = 0.0; }
   double threadCpu = 0.0;
+  double processCpu = 0.0;
   double wall = 0.0;
 
  private:
   template <class F>
   void Timed(F&& f) {
-    const double c0 = ThreadCpuSeconds(), w0 = WallSeconds();
+    const double c0 = ThreadCpuSeconds(), p0 = ProcessCpuSeconds(), w0 = WallSeconds();
     f();
     threadCpu += ThreadCpuSeconds() - c0;
+    processCpu += ProcessCpuSeconds() - p0;
     wall += WallSeconds() - w0;
   }
   std::unique_ptr<GLRenderBackend> inner_;
@@ -199,7 +208,7 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   clearCamera->SetActive(false);
   for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60);  // warm caches and uploads
 
-  std::vector<double> ours, driver, clearOnly;
+  std::vector<double> ours, driver, driverCpu, clearOnly;
   FrameStats sceneStats;
   RenderSystem::Stats sceneDraws;
   int64_t frame = 0;
@@ -212,6 +221,7 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
     const double total = ThreadCpuSeconds() - c0;
     ours.push_back(total - backend->threadCpu);
     driver.push_back(RenderSystem::Get().frameStats().glWallMs * 1e-3);
+    driverCpu.push_back(backend->processCpu);
     sceneStats = RenderSystem::Get().frameStats();
     sceneDraws = RenderSystem::Get().lastFrameStats();
     state.SetIterationTime(total - backend->threadCpu);
@@ -229,6 +239,8 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   state.counters["ours_p99_ms"] = Percentile(ours, 0.99) * 1e3;
   state.counters["gl_p50_ms"] = glP50 * 1e3;
   state.counters["gl_p99_ms"] = glP99 * 1e3;
+  // CPU time of every thread while in the backend: the driver's work, whatever the machine's load.
+  state.counters["gl_cpu_p50_ms"] = Percentile(driverCpu, 0.5) * 1e3;
   state.counters["clear_p50_ms"] = clearP50 * 1e3;
   state.counters["clear_p99_ms"] = clearP99 * 1e3;
   state.counters["ratio_p50"] = clearP50 > 0 ? glP50 / clearP50 : 0.0;

@@ -271,29 +271,44 @@ void GLRenderBackend::BeginFrame(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width, height);
   glDisable(GL_CULL_FACE);
-  glDepthMask(GL_TRUE);
-  state_.depthMask = 1;
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  state_.cull = 0;
+  RequestClear(true, glm::vec4(0, 0, 0, 1), true);
+}
+
+void GLRenderBackend::RequestClear(bool color, const glm::vec4& clearColor, bool depth) {
+  if (color) {
+    // A colour clear covers whatever was drawn before it, so an earlier pending one is moot.
+    pendingColorClear_ = true;
+    pendingClearColor_ = clearColor;
+  }
+  pendingDepthClear_ = pendingDepthClear_ || depth;
+}
+
+void GLRenderBackend::FlushClear(bool depthNeeded) {
+  GLbitfield mask = 0;
+  if (pendingColorClear_) {
+    glClearColor(pendingClearColor_.r, pendingClearColor_.g, pendingClearColor_.b, 1.0f);
+    mask |= GL_COLOR_BUFFER_BIT;
+    pendingColorClear_ = false;
+  }
+  if (pendingDepthClear_ && depthNeeded) {
+    if (state_.depthMask != 1) {
+      glDepthMask(GL_TRUE);
+      state_.depthMask = 1;
+    }
+    mask |= GL_DEPTH_BUFFER_BIT;
+    pendingDepthClear_ = false;
+  }
+  if (mask) glClear(mask);
 }
 
 void GLRenderBackend::BeginCamera(const CameraPass& pass) {
   CallTimer timer(wallSeconds_);
   pass_ = pass;
   glViewport(pass.viewport.x, pass.viewport.y, pass.viewport.z, pass.viewport.w);
-  GLbitfield mask = 0;
-  if (pass.clearColor) {
-    glClearColor(pass.clear.r, pass.clear.g, pass.clear.b, 1.0f);
-    mask |= GL_COLOR_BUFFER_BIT;
-  }
-  if (pass.clearDepth) mask |= GL_DEPTH_BUFFER_BIT;
-  if (mask) {
-    if (state_.depthMask != 1) {
-      glDepthMask(GL_TRUE);
-      state_.depthMask = 1;
-    }
-    glClear(mask);
-  }
+  // Clears cover the whole framebuffer (no scissor), so a waiting one keeps its meaning until a
+  // draw flushes it.
+  RequestClear(pass.clearColor, pass.clear, pass.clearDepth);
   // The mesh program's camera uniforms hold for every mesh of this pass.
   UseProgram(meshProgram_);
   SetPassUniforms(meshU_, pass.fog, pass.view, pass.projection);
@@ -435,6 +450,19 @@ void GLRenderBackend::ApplyBlend(BlendMode blend, bool depthTest, bool depthWrit
   }
 }
 
+void GLRenderBackend::ApplyCulling(bool cullBackFaces, bool mirrored) {
+  const int mode = !cullBackFaces ? 0 : mirrored ? 2 : 1;
+  if (state_.cull == mode) return;
+  if (mode == 0) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(mode == 1 ? GL_CCW : GL_CW);
+  }
+  state_.cull = mode;
+}
+
 void GLRenderBackend::DrawMesh(const MeshDraw& draw) {
   DrawMeshInstances(draw, {MeshInstance{draw.model, draw.color, draw.textureTransform}});
 }
@@ -442,9 +470,11 @@ void GLRenderBackend::DrawMesh(const MeshDraw& draw) {
 void GLRenderBackend::DrawMeshInstances(const MeshDraw& shared, const std::vector<MeshInstance>& instances) {
   if (!shared.mesh || shared.mesh->indices.empty() || instances.empty()) return;
   CallTimer timer(wallSeconds_);
+  FlushClear(true);
   GpuMesh& g = Upload(*shared.mesh);
   UseProgram(meshProgram_);
   ApplyBlend(shared.blend, true, shared.depthWrite);
+  ApplyCulling(shared.cullBackFaces, shared.mirrored);
   BindTexture(shared.texture);
   glUniform1i(meshU_.useTexture, shared.texture != nullptr);
   glUniform1i(meshU_.fogOn, pass_.fog.enabled && shared.fog);
@@ -468,9 +498,11 @@ void GLRenderBackend::DrawMeshInstances(const MeshDraw& shared, const std::vecto
 void GLRenderBackend::DrawTriangles(const TriangleBatch& batch) {
   if (batch.vertices.empty()) return;
   CallTimer timer(wallSeconds_);
+  FlushClear(batch.depthTest || batch.farPlane);
   UseProgram(batchProgram_);
   // A far-plane batch is tested against the scene's depth; nothing of it is written.
   ApplyBlend(batch.blend == BlendMode::Opaque ? BlendMode::Transparent : batch.blend, batch.depthTest || batch.farPlane, false);
+  ApplyCulling(false, false);
   // Batches come in world space (view-projection given whole) or canvas space; either way the
   // fog distance needs the view matrix, which only the camera pass has.
   const glm::mat4 view = batch.depthTest ? pass_.view : glm::mat4(1.0f);
@@ -516,6 +548,8 @@ void GLRenderBackend::Evict() {
 void GLRenderBackend::EndFrame() {
   {
     CallTimer timer(wallSeconds_);
+    FlushClear(false);
+    pendingDepthClear_ = false;
     ApplyBlend(BlendMode::Opaque, false, true);
     BindVertexArray(0);
     if (frame_ % 60 == 0) Evict();

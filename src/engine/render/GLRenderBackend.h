@@ -56,6 +56,7 @@ class GLRenderBackend : public RenderBackend {
     int blend = -1;  // BlendMode as int
     int depthTest = -1;
     int depthMask = -1;
+    int cull = -1;       // 0 off, 1 back faces of counter-clockwise fronts, 2 of clockwise fronts
   };
   class CallTimer;
 
@@ -65,8 +66,11 @@ class GLRenderBackend : public RenderBackend {
   void UseProgram(uint32_t program);
   void BindVertexArray(uint32_t vao);
   void ApplyBlend(BlendMode blend, bool depthTest, bool depthWrite);
+  void ApplyCulling(bool cullBackFaces, bool mirrored);
   void SetPassUniforms(const Uniforms& u, const FogParams& fog, const glm::mat4& view, const glm::mat4& projection);
   void Evict();
+  void RequestClear(bool color, const glm::vec4& clearColor, bool depth);
+  void FlushClear(bool depthNeeded);
 
   uint32_t meshProgram_ = 0;
   Uniforms meshU_{};
@@ -80,6 +84,11 @@ class GLRenderBackend : public RenderBackend {
   int64_t frame_ = 0;
   CameraPass pass_;
   StateCache state_;
+  // Clears wait until a draw needs them: a depth clear that no depth-tested draw follows (the HUD
+  // camera's) is dropped, and the frame's clear merges with the first camera's.
+  bool pendingColorClear_ = false;
+  bool pendingDepthClear_ = false;
+  glm::vec4 pendingClearColor_{0.0f, 0.0f, 0.0f, 1.0f};
   std::vector<float> instanceData_;
   std::unordered_map<uint64_t, GpuMesh> meshes_;
   std::unordered_map<uint64_t, GpuTexture> textures_;

@@ -1,6 +1,8 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 #include <cmath>
 
 namespace engine {
@@ -25,6 +27,26 @@ void Mesh::RecalculateNormals() {
     const float len = glm::length(n);
     n = len > 0.0f ? n / len : glm::vec3(0, 1, 0);
   }
+  MarkChanged();
+}
+
+void Mesh::MakeClosedSolid(Outward outward) {
+  const glm::vec3 centre = (boundsMin() + boundsMax()) * 0.5f;
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const uint32_t ia = indices[i], ib = indices[i + 1], ic = indices[i + 2];
+    if (std::max({ia, ib, ic}) >= vertices.size()) continue;
+    glm::vec3 normal(0.0f);
+    if (outward == Outward::AwayFromCentre) {
+      normal = (vertices[ia] + vertices[ib] + vertices[ic]) / 3.0f - centre;
+    } else {
+      for (uint32_t k : {ia, ib, ic}) normal += k < normals.size() ? normals[k] : glm::vec3(0.0f);
+    }
+    // Transforms are left-handed (z into the screen): a face seen counter-clockwise from outside
+    // has its cross product pointing inward.
+    const glm::vec3 facing = glm::cross(vertices[ib] - vertices[ia], vertices[ic] - vertices[ia]);
+    if (glm::dot(facing, normal) > 0.0f) std::swap(indices[i + 1], indices[i + 2]);
+  }
+  closed_ = true;
   MarkChanged();
 }
 
@@ -86,6 +108,7 @@ std::shared_ptr<Mesh> Mesh::Cube(const glm::vec3& size) {
   m->AddFace({h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {1, 0, 0});
   m->AddFace({-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {0, 1, 0});
   m->AddFace({-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}, {0, -1, 0});
+  m->MakeClosedSolid();
   return m;
 }
 
@@ -110,6 +133,7 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int slices, int stacks) {
       m->indices.insert(m->indices.end(), {a, a + 1, a + row + 1, a, a + row + 1, a + row});
     }
   }
+  m->MakeClosedSolid();
   return m;
 }
 
@@ -145,6 +169,7 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int slices) {
       m->indices.insert(m->indices.end(), {centre, centre + 1 + i, centre + 2 + i});
     }
   }
+  m->MakeClosedSolid();
   return m;
 }
 
@@ -165,6 +190,7 @@ std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int slices) {
   m->uv.emplace_back(0.5f, 0.5f);
   for (uint32_t i = 0; i < static_cast<uint32_t>(slices); ++i) m->indices.insert(m->indices.end(), {centre, 1 + i, 2 + i});
   m->RecalculateNormals();
+  m->MakeClosedSolid();
   return m;
 }
 
@@ -182,6 +208,7 @@ std::shared_ptr<Mesh> Mesh::Octahedron(float radius) {
     }
     m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
   }
+  m->MakeClosedSolid();
   return m;
 }
 
@@ -218,6 +245,8 @@ std::shared_ptr<Mesh> Mesh::StarPrism(float outer, float inner, float depth, int
     const glm::vec3 n = glm::normalize(glm::vec3(b.y - a.y, a.x - b.x, 0.0f));
     m->AddFace({a.x, a.y, -d}, {b.x, b.y, -d}, {b.x, b.y, d}, {a.x, a.y, d}, -n);
   }
+  // Its side normals point inward (the sides are shaded so); outward comes from the shape.
+  m->MakeClosedSolid(Outward::AwayFromCentre);
   return m;
 }
 
@@ -241,6 +270,7 @@ std::shared_ptr<Mesh> Mesh::Torus(float radius, float tube, int segments, int si
       m->indices.insert(m->indices.end(), {a, a + row, a + row + 1, a, a + row + 1, a + 1});
     }
   }
+  m->MakeClosedSolid();
   return m;
 }
 

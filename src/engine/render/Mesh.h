@@ -22,6 +22,14 @@ class Mesh {
   std::vector<glm::vec2> uv;
   std::vector<glm::vec4> colors;  // per vertex; white when empty
   std::vector<uint32_t> indices;
+  // A closed solid: its back faces are always hidden behind its front faces, so opaque draws may
+  // skip them. Set through MakeClosedSolid.
+  bool closed() const { return closed_; }
+  // Turns every triangle to face outward (counter-clockwise seen from outside) and marks the mesh
+  // closed. For solids that enclose their volume. Outward is where the vertex normals point, or
+  // away from the centre of the bounds for a solid seen whole from its centre (a star prism).
+  enum class Outward { AlongNormals, AwayFromCentre };
+  void MakeClosedSolid(Outward outward = Outward::AlongNormals);
 
   // Call after editing the arrays.
   void MarkChanged() { ++revision_; }
@@ -47,6 +55,7 @@ class Mesh {
   std::string name_;
   uint64_t id_;
   uint64_t revision_ = 1;
+  bool closed_ = false;
 };
 
 }  // namespace engine

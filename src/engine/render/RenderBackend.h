@@ -42,6 +42,9 @@ struct MeshDraw {
   bool fog = true;
   bool lit = false;
   bool depthWrite = true;
+  // Skip back faces (closed opaque solids); `mirrored` when the placement flips the winding.
+  bool cullBackFaces = false;
+  bool mirrored = false;
 };
 
 // Where one copy of a mesh goes in an instanced draw, and what it changes of the shared draw.

@@ -118,12 +118,13 @@ namespace {
 // Draws that can share one instanced call: same mesh, texture and states.
 bool SameGroup(const MeshDraw& a, const MeshDraw& b) {
   return a.mesh == b.mesh && a.texture == b.texture && a.blend == b.blend && a.fog == b.fog && a.lit == b.lit &&
-         a.depthWrite == b.depthWrite;
+         a.depthWrite == b.depthWrite && a.cullBackFaces == b.cullBackFaces && a.mirrored == b.mirrored;
 }
 
 // An order of groups by mesh and state that is the same in every run (ids, not addresses).
 auto GroupKey(const MeshDraw& d) {
-  return std::make_tuple(d.mesh->id(), d.texture ? d.texture->id() : 0, static_cast<int>(d.blend), d.fog, d.lit, d.depthWrite);
+  return std::make_tuple(d.mesh->id(), d.texture ? d.texture->id() : 0, static_cast<int>(d.blend), d.fog, d.lit, d.depthWrite,
+                         d.cullBackFaces, d.mirrored);
 }
 
 }  // namespace
@@ -147,6 +148,9 @@ void RenderSystem::CollectMeshes(const Camera& camera, const glm::vec3& cameraPo
     item.draw.fog = material->fog();
     item.draw.lit = material->lit();
     item.draw.depthWrite = material->depthWrite() && material->blend() == BlendMode::Opaque;
+    // Hidden back faces cost rasterising for nothing; a blended solid shows its back through its front.
+    item.draw.cullBackFaces = item.draw.mesh->closed() && item.draw.depthWrite;
+    item.draw.mirrored = glm::determinant(glm::mat3(item.draw.model)) < 0.0f;
     item.queue = material->renderQueue();
     item.distance = glm::length(glm::vec3(item.draw.model[3]) - cameraPos);
     (material->blend() == BlendMode::Opaque ? opaque : transparent).push_back(item);

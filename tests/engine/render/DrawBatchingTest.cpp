@@ -98,3 +98,55 @@ TEST_F(DrawBatchingTest, BlendedMeshesStayBackToFrontAcrossMeshes) {
 }
 
 }  // namespace
+
+namespace {
+
+// With back faces skipped, a solid with one triangle turned the wrong way shows a hole.
+TEST(ClosedSolidTest, EveryTriangleOfTheBuiltInSolidsFacesOutward) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+  };
+  const Case cases[] = {{"cube", Mesh::Cube({1, 2, 3})},        {"sphere", Mesh::Sphere(0.5f, 14, 10)},
+                        {"cylinder", Mesh::Cylinder(0.5f, 1, 12)}, {"cone", Mesh::Cone(0.5f, 1, 4)},
+                        {"octahedron", Mesh::Octahedron(0.5f)},    {"star", Mesh::StarPrism()},
+                        {"torus", Mesh::Torus(0.5f, 0.06f)}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.mesh->closed()) << c.name;
+    const glm::vec3 centre = (c.mesh->boundsMin() + c.mesh->boundsMax()) * 0.5f;
+    int wrong = 0;
+    for (size_t i = 0; i + 2 < c.mesh->indices.size(); i += 3) {
+      const glm::vec3 a = c.mesh->vertices[c.mesh->indices[i]], b = c.mesh->vertices[c.mesh->indices[i + 1]],
+                      d = c.mesh->vertices[c.mesh->indices[i + 2]];
+      const glm::vec3 facing = glm::cross(b - a, d - a);
+      if (glm::length(facing) < 1e-7f) continue;  // the poles' zero-area triangles
+      // Left-handed: counter-clockwise from outside means the cross product points inward. The
+      // torus's tube centre stands in for the solid's centre there.
+      glm::vec3 inside = centre;
+      if (std::string(c.name) == "torus") {
+        const glm::vec3 m = (a + b + d) / 3.0f;
+        inside = glm::normalize(glm::vec3(m.x, m.y, 0.0f)) * 0.5f;
+      }
+      if (glm::dot(facing, inside - (a + b + d) / 3.0f) <= 0.0f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << c.name << " of " << c.mesh->indices.size() / 3;
+  }
+  EXPECT_FALSE(Mesh::Quad()->closed());
+  EXPECT_FALSE(Mesh::Plane(1, 1)->closed());
+}
+
+TEST_F(DrawBatchingTest, AMirroredSolidShowsItsNearFaces) {
+  // Lit boxes side by side, the right one mirrored: with back faces skipped, a mirrored box whose
+  // winding were taken as is would show its far face, which the light does not reach.
+  auto material = Material::Create("solid", {1, 1, 1, 1});
+  material->SetLit(true);
+  Place("box", Mesh::Cube({1, 1, 1}), material, {-1, 0, 6});
+  Place("mirrored", Mesh::Cube({1, 1, 1}), material, {1, 0, 6})->transform().SetLocalScale({-1, 1, 1});
+  render.Frame();
+  const glm::ivec3 plain = render.At(render.width / 2 - 27, render.height / 2);
+  const glm::ivec3 mirrored = render.At(render.width / 2 + 27, render.height / 2);
+  EXPECT_GT(plain.x, 170) << "the near face is lit";
+  EXPECT_TRUE(OffscreenRender::Near(plain, mirrored, 2)) << plain.x << " / " << mirrored.x;
+}
+
+}  // namespace
