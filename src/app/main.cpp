@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/Application.h"
 #include "app/DesktopGame.h"
 #include "content/CatalogueLevel.h"
 #include "content/GameConfig.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   cli.add_option("--max-loops", run.maxLoops, "Endless loops after the first pass before a run is stopped")
       ->check(CLI::NonNegativeNumber);
   cli.add_flag("--first-play", run.firstPlay, "Treat a new profile as the player's first play");
+  std::string script;
+  cli.add_option("--script", script, "Drive the game with a JSON array of steps (window, or with --headless)");
   DesktopGame::Options desktop;
   std::string windowSize;
   DesktopGame::AddOptions(cli, desktop, windowSize);
@@ -69,9 +72,23 @@ int main(int argc, char** argv) {
   GameConfig::SetContentBaseUrl(contentUrl);
   GameConfig::SetServerBaseUrl(serverUrl);
   AnalyticsFileSink::Install();
-  // Started with no level, the game opens the first level of the first built-in song.
-  constexpr int kFirstLevelId = 1001;
-  if (!headless && levelFile.empty() && levelId < 0) levelId = kFirstLevelId;
+  if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
+    std::cerr << "temposight: --window wants WxH, such as 540x960\n";
+    return 2;
+  }
+  // Without a level the game starts as a player meets it: start-up, title, menu.
+  if (levelFile.empty() && levelId < 0 && (!headless || !script.empty())) {
+    Application::Options app;
+    app.dataDir = dataDir;
+    app.headless = headless;
+    app.fps = run.fps;
+    app.seed = run.seed;
+    app.script = script;
+    app.width = desktop.width;
+    app.height = desktop.height;
+    app.fullscreen = desktop.fullscreen;
+    return Application::Run(app);
+  }
 
   if (headless && autoplay) {
     std::optional<CatalogueLevel> fromCatalogue;
@@ -108,10 +125,6 @@ int main(int argc, char** argv) {
       }
       levelFile = desktopLevel->levelFile.string();
       songRecord = desktopLevel->songRecordFile.string();
-    }
-    if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
-      std::cerr << "temposight: --window wants WxH, such as 540x960\n";
-      return 2;
     }
     desktop.levelFile = levelFile;
     desktop.songRecord = songRecord;

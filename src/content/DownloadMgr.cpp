@@ -105,6 +105,12 @@ int DownloadMgr::runningWorkers() {
   return LiveWorkersLocked();
 }
 
+bool DownloadMgr::HasPendingWork() {
+  std::lock_guard lock(_lock);
+  if (!_readyList.empty() || !_completeList.empty() || !_errorList.empty()) return true;
+  return std::any_of(_runningList.begin(), _runningList.end(), [](const Worker& w) { return w.current != nullptr; });
+}
+
 int DownloadMgr::LiveWorkersLocked() const {
   return static_cast<int>(std::count_if(_runningList.begin(), _runningList.end(),
                                         [](const Worker& w) { return !w.ended; }));

@@ -56,6 +56,8 @@ class DownloadMgr {
   static std::chrono::milliseconds DefaultRetryDelay(int tryCount);
 
   int runningWorkers();
+  // Whether any unit is waiting, being fetched or has a callback still to deliver.
+  bool HasPendingWork();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -116,6 +116,11 @@ void AutoplayPlayer::Update() {
   GameManager* game = GameManager::Instance();
   TouchLogic* touch = TouchLogic::Instance();
   if (!game || !touch || !touch->SightObj) return;
+  // Nothing to play in the menu or on the results: a finger there would press panels.
+  if (!game->IsRunActive()) {
+    if (pressed_) Release();
+    return;
+  }
   const float dt = static_cast<float>(engine::Time::Get().deltaTime());
   const float sightX = touch->SightObj->transform().localPosition().x;
 

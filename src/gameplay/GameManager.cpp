@@ -1,5 +1,6 @@
 #include "gameplay/GameManager.h"
 
+#include <optional>
 #include <algorithm>
 #include <string>
 
@@ -28,6 +29,9 @@
 #include "platform/Vibration.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
+#include "ui/UIManager.h"
+#include "ui/UIType.h"
+#include "engine/io/Resources.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
 
@@ -37,6 +41,8 @@ constexpr const char* kTag = "GameManager";
 constexpr float kOnlineCountdown = 3.5f;
 constexpr double kReviveDecisionDelay = 2.0;
 constexpr double kResultsDelay = 3.0;
+// Without a revive panel a lost run ends after a moment to read the last heart going.
+constexpr double kReviveDeclineSeconds = 1.5;
 
 template <class T>
 T* Get(engine::GameObject* object) {
@@ -144,6 +150,8 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   }
   // Steps still pending for an earlier run (its countdown, its revive decision) end here.
   ++runId_;
+  runOver_ = false;
+  backInMenu_ = false;
   playingSong = list.song;
   backMusic = list.clip;
   CapEndTimeAtMusic();
@@ -576,6 +584,7 @@ void GameManager::AfterInRun(double seconds, std::function<void()> step) {
 void GameManager::GameFinish(bool isWin) {
   // Steps still pending for the run (an endless loop's start, a revive decision) end with it.
   ++runId_;
+  runOver_ = true;
   CloseFeverParticle();
   endlessLoopCount = 0;
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
@@ -610,7 +619,37 @@ void GameManager::GameFinish(bool isWin) {
 
 void GameManager::OpenPanel(const std::string& panel) {
   engine::Log::Info(kTag, "open panel " + panel);
-  if (panelOpener) panelOpener(panel);
+  if (panelOpener) {
+    panelOpener(panel);
+    return;
+  }
+  ShowRunPanel(panel);
+}
+
+void GameManager::ShowRunPanel(const std::string& panel) {
+  UIManager* ui = UIManager::Instance();
+  const std::optional<UIType> type = UITypes::FromName(panel);
+  const auto has = [](UIType t) {
+    return engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(t)]);
+  };
+  if (type && has(*type)) {
+    ui->ShowPanel(*type, true);
+    return;
+  }
+  // Panels of later parts of the game: each gets the answer a player gives most often, so no run
+  // is left waiting on a panel that is not there.
+  if (panel == "BATTLEEND" && has(UIType::GAMEOVER)) {
+    ui->ShowPanel(UIType::GAMEOVER, true);
+  } else if (panel == "REVIVE") {
+    AfterInRun(kReviveDeclineSeconds, [this] {
+      EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
+    });
+  } else if (panel == "SETTING") {
+    // The pause leaves the start hint up and the next drag resumes the run.
+    engine::Engine::Get().delays().After(
+        0.1, [this] { EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, this); },
+        engine::Ref<engine::Object>(this));
+  }
 }
 
 // ---- scene looks ------------------------------------------------------------------------------
@@ -674,6 +713,8 @@ void GameManager::OnRestart() {
 }
 
 void GameManager::OnOverGame() {
+  runOver_ = true;
+  backInMenu_ = true;
   CloseFeverParticle();
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (SoundManager* sound = SoundManager::Instance()) sound->RecycleAudio();

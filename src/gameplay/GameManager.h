@@ -27,6 +27,10 @@ class GameManager : public engine::Component {
   void OnApplicationFocus(bool focused) override;
 
   SongDataPtr GetPlayingSong() const { return playingSong; }
+  // A run is set up and has not finished yet (the menu and the results have none).
+  bool IsRunActive() const { return playingSong && !runOver_; }
+  // A run was set up and the player has not gone back to the menu since.
+  bool IsRunSetUp() const { return playingSong && !backInMenu_; }
   void AddScore(int num);
   void AddCombo(int num);
   void AddStar();
@@ -53,9 +57,15 @@ class GameManager : public engine::Component {
   // Device vibration for `ms` milliseconds (0 does nothing).
   static void VibrateDevice(int ms);
 
-  // Opens a panel by its type name ("REVIVE", "GAMEOVER", "BATTLEEND", "GETHP", "SETTING"). The
-  // panel manager plugs in here; headless runs answer the panels themselves.
+  // Opens a panel by its type name ("REVIVE", "GAMEOVER", "BATTLEEND", "GETHP", "SETTING"): through
+  // this hook when set (headless level runs answer the panels themselves), else the panel manager.
   std::function<void(const std::string& panel)> panelOpener;
+
+ private:
+  bool runOver_ = false;
+  bool backInMenu_ = false;
+
+ public:
 
   static constexpr ScoreConfig Perfect{150, 250, 50, 50};
   static constexpr ScoreConfig Cool{100, 150, 20, 20};
@@ -113,6 +123,7 @@ class GameManager : public engine::Component {
   void OpenPanel(const std::string& panel);
   // A level's end time past its music is brought back to the music's end.
   void CapEndTimeAtMusic();
+  void ShowRunPanel(const std::string& panel);
   void ShowBrightHearts(int count);
   void SetHeart(int number, bool bright);
   void ShowStartHint(bool shown);

@@ -10,7 +10,7 @@ class SceneManager;
 class GameScene {
  public:
   GameScene() = delete;
-  static inline const std::string kName = "Game";
+  static inline const std::string kName = "GameScene";
 
   // Hit volume: wide enough that the sight at the edge of its range still touches a note in the
   // next-but-one lane (judged Cool), deep enough that no note crosses it within one frame at 30

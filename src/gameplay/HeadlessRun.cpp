@@ -26,6 +26,7 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/RunInputs.h"
 #include "gameplay/RunRecorder.h"
+#include "gameplay/RunResult.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -159,33 +160,8 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
         break;
       }
     }
-    const bool won = endedBy == "song_end";
-
-    out["level_id"] = song->LevelID;
-    out["difficulty"] = song->Difficulty;
-    out["won"] = won;
-    out["ended_by"] = endedBy;
-    out["score"] = game->Score;
-    out["total_score"] = spawner->TotalScore;
-    out["max_combo"] = recorder->maxCombo;
-    out["perfect"] = recorder->perfect;
-    out["cool"] = recorder->cool;
-    out["miss"] = recorder->miss;
-    out["bombs_hit"] = recorder->bombsHit;
-    out["stars"] = game->Star;
-    out["hp"] = game->HP;
-    out["full_combo"] = game->isFullCombo;
-    out["all_clear"] = game->isAllClear;
-    out["coins"] = game->ExtraCoinNum;
-    out["endless_loops"] = loops;
-    out["stopped_at_max_loops"] = endedBy == "max_loops";
-    out["song_speed"] = std::round(static_cast<double>(spawner->SongSpeed) * 1000.0) / 1000.0;
-    out["track_ms"] = GlobalColck::GetTrackTime();
-    out["frames"] = frames;
-    out["fps"] = options.fps;
-    out["seed"] = options.seed;
-    out["player"] = options.player;
-    out["first_play"] = PlayerLocalData::IsFirstPlay();
+    out = RunResult::Build(*game, *spawner, *recorder,
+                           RunResult::Context{endedBy, loops, frames, options.fps, options.seed, options.player});
     engine::Log::Infof(kTag, "level {} ended by {} after {} frames", song->LevelID, endedBy, frames);
   }
   return out;

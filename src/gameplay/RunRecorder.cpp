@@ -6,9 +6,14 @@
 #include "gameplay/NoteObject.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
+#include "ui/MainSceneEvent.h"
+#include "gameplay/GamePlayList.h"
 
 void RunRecorder::Awake() {
   using engine::Component;
+  // Each run counts from zero (a recorder may outlive many runs of a session).
+  EventManager<MainSceneEvent, GamePlayList>::AddListener(MainSceneEvent::GamePlay, this,
+                                                          [this](Component*, GamePlayList) { Reset(); });
   // Registered after the controller, so the combo read here already counts this hit.
   EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this,
                                                       [this](Component*, NoteType) {
@@ -28,4 +33,9 @@ void RunRecorder::Awake() {
                                                   [this](Component*, bool revived) {
                                                     if (!revived) gaveUp = true;
                                                   });
+}
+
+void RunRecorder::Reset() {
+  perfect = cool = miss = bombsHit = maxCombo = 0;
+  gaveUp = false;
 }

@@ -6,6 +6,7 @@
 class RunRecorder : public engine::Component {
  public:
   void Awake() override;
+  void Reset();
 
   int perfect = 0;
   int cool = 0;

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace engine {
+class SceneManager;
+}
+
+// The game as a player meets it: the start-up scene, the title, then the menu and the runs in the
+// game scene. One application whoever drives it: a window (SDL2, OpenGL, OpenAL, the wall clock)
+// or headless (null backends, a stepped clock that never runs ahead of the wall clock while a
+// download or request is pending). A script (`--script`) drives either as a player would.
+class Application {
+ public:
+  struct Options {
+    std::filesystem::path dataDir;
+    bool headless = false;
+    int fps = 60;
+    uint64_t seed = 1;
+    std::filesystem::path script;
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+  };
+
+  static void RegisterScenes(engine::SceneManager& scenes);
+  static const std::string& FirstScene();
+  // Exit code: 0 played (the script ran to its end), 2 bad input or a failed script step, 3 no window.
+  static int Run(const Options& options);
+};

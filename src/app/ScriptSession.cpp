@@ -1,0 +1,337 @@
+#include "app/ScriptSession.h"
+
+#include <algorithm>
+
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/Screen.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasWalker.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "gameplay/AutoplayPlayer.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/NoteManager.h"
+#include "gameplay/RunRecorder.h"
+#include "gameplay/RunResult.h"
+#include "player/PlayerLocalData.h"
+#include "ui/UIBase.h"
+#include "ui/UIManager.h"
+#include "ui/UIType.h"
+
+namespace {
+constexpr double kDefaultWaitForMs = 30000.0;
+
+std::string PanelOf(engine::GameObject* object) {
+  for (engine::Transform* t = &object->transform(); t; t = t->parent()) {
+    if (UIBase* panel = t->gameObject()->GetComponent<UIBase>()) {
+      if (UIManager::HasInstance()) {
+        for (const auto& [type, p] : UIManager::Instance()->PanelDict()) {
+          if (p == panel) return std::string(UITypes::Name(type));
+        }
+      }
+      return t->gameObject()->name();
+    }
+  }
+  engine::Scene* scene = engine::Engine::Get().scenes().activeScene();
+  return scene ? scene->name() : "";
+}
+
+std::string LabelOf(engine::GameObject* object) {
+  if (auto* text = object->GetComponentInChildren<engine::Text>()) return text->text();
+  return "";
+}
+
+bool IsWithin(engine::GameObject* hit, engine::GameObject* button) {
+  for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
+    if (t->gameObject() == button) return true;
+  }
+  return false;
+}
+
+void CollectCanvases(engine::GameObject* object, std::vector<engine::Canvas*>& out) {
+  if (!object->activeInHierarchy()) return;
+  if (auto* canvas = object->GetComponent<engine::Canvas>(); canvas && canvas->enabled() && canvas->isRootCanvas()) {
+    out.push_back(canvas);
+    return;
+  }
+  for (engine::Transform* child : object->transform().children()) CollectCanvases(child->gameObject(), out);
+}
+
+glm::vec2 CanvasToScreen(const glm::vec2& canvasPoint) {
+  if (UIManager::HasInstance()) {
+    if (auto* canvas = UIManager::Instance()->gameObject()->GetComponent<engine::Canvas>()) {
+      return canvas->CanvasToScreen(canvasPoint);
+    }
+  }
+  return canvasPoint + glm::vec2(engine::Screen::width(), engine::Screen::height()) * 0.5f;
+}
+}  // namespace
+
+bool ScriptSession::Load(const std::string& text, std::string& error) {
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_array()) {
+    error = "a script is a JSON array of steps";
+    return false;
+  }
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    if (!parsed[i].is_object() || parsed[i].empty()) {
+      error = "step " + std::to_string(i + 1) + " is not an object";
+      return false;
+    }
+  }
+  steps_.assign(parsed.begin(), parsed.end());
+  return true;
+}
+
+void ScriptSession::Awake() {
+  recorder_ = gameObject()->AddComponent<RunRecorder>();
+  if (!out) out = [](const std::string& line) { std::printf("%s\n", line.c_str()), std::fflush(stdout); };
+  if (!err) err = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+}
+
+std::vector<ScriptSession::Button> ScriptSession::VisibleButtons() {
+  std::vector<Button> found;
+  engine::World& world = engine::Engine::Get().world();
+  std::vector<engine::Canvas*> canvases;
+  for (engine::Scene* scene : {world.activeScene(), world.persistentScene()}) {
+    if (!scene) continue;
+    for (engine::GameObject* root : world.Roots(scene)) CollectCanvases(root, canvases);
+  }
+  engine::EventSystem& events = engine::EventSystem::Get();
+  for (engine::Canvas* canvas : canvases) {
+    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
+      auto* button = node.object->GetComponent<engine::Button>();
+      if (!button || !button->enabled() || !button->IsInteractable() || !node.interactable || !node.blocksRaycasts) return;
+      const glm::vec2 local = node.rect.center();
+      const glm::vec2 canvasPoint = glm::vec2(node.toCanvas * glm::vec4(local, 0.0f, 1.0f));
+      const glm::vec2 screen = canvas->CanvasToScreen(canvasPoint);
+      if (screen.x < 0 || screen.y < 0 || screen.x > engine::Screen::width() || screen.y > engine::Screen::height()) return;
+      if (!IsWithin(events.RaycastTop(screen), node.object)) return;
+      found.push_back({node.object->name(), PanelOf(node.object), LabelOf(node.object), canvasPoint, screen});
+    });
+  }
+  return found;
+}
+
+void ScriptSession::Fail(const std::string& why) {
+  err("temposight: script step " + std::to_string(index_ + 1) + ": " + why);
+  exitCode_ = 2;
+  Finish();
+}
+
+void ScriptSession::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  SetAutoplay("off");
+  engine::Engine::Get().Quit();
+}
+
+void ScriptSession::SetAutoplay(const std::string& skill) {
+  autoplay_ = skill;
+  if (engine::GameObject* old = engine::GameObject::FindIncludingInactive("ScriptSession/Autoplay")) {
+    engine::Destroy(old);
+  }
+  AutoplayPlayer::Skill parsed;
+  if (skill == "off" || !AutoplayPlayer::ParseSkill(skill, parsed)) return;
+  engine::GameObject* player = engine::GameObject::Create("Autoplay", &gameObject()->transform());
+  player->AddComponent<AutoplayPlayer>(parsed, seed);
+}
+
+void ScriptSession::TakeResultIfEnded() {
+  GameManager* game = GameManager::Instance();
+  if (!game) return;
+  if (game->IsRunActive()) {
+    resultTaken_ = false;
+    return;
+  }
+  if (resultTaken_ || !game->GetPlayingSong() || !UIManager::HasInstance()) return;
+  UIManager* ui = UIManager::Instance();
+  if (!ui->IsActive(UIType::GAMEOVER) && !ui->IsActive(UIType::BATTLEEND)) return;
+  resultTaken_ = true;
+  NoteManager* spawner = NoteManager::Instance();
+  if (!spawner) return;
+  RunResult::Context context;
+  context.endedBy = recorder_->gaveUp || game->HP <= 0 ? "hp" : "song_end";
+  context.fps = fps;
+  context.seed = seed;
+  context.player = autoplay_ == "off" ? "person" : autoplay_;
+  context.frames = engine::Time::Get().frameCount();
+  lastResult_ = RunResult::Build(*game, *spawner, *recorder_, context);
+}
+
+void ScriptSession::Update() {
+  TakeResultIfEnded();
+  if (finished_) return;
+  if (index_ >= steps_.size()) {
+    Finish();
+    return;
+  }
+  if (stepFrames_ == 0) stepStarted_ = engine::Time::Get().unscaledTime();
+  const bool done = RunStep(steps_[index_]);
+  ++stepFrames_;
+  if (done && !finished_) {
+    ++index_;
+    stepFrames_ = 0;
+  }
+}
+
+bool ScriptSession::RunStep(const nlohmann::json& step) {
+  const double elapsedMs = (engine::Time::Get().unscaledTime() - stepStarted_) * 1000.0;
+  engine::EventSystem& events = engine::EventSystem::Get();
+  if (step.contains("press")) return Press(step);
+  if (step.contains("wait_ms")) {
+    if (!step["wait_ms"].is_number()) {
+      Fail("wait_ms wants a number");
+      return false;
+    }
+    return elapsedMs >= step["wait_ms"].get<double>();
+  }
+  if (step.contains("wait_for")) {
+    const std::string name = step["wait_for"].is_string() ? step["wait_for"].get<std::string>() : "";
+    const auto type = UITypes::FromName(name);
+    if (!type) {
+      Fail("unknown panel type '" + name + "'");
+      return false;
+    }
+    if (UIManager::HasInstance() && UIManager::Instance()->IsActive(*type)) return true;
+    const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+    if (elapsedMs > timeout) Fail("panel " + name + " not shown within " + std::to_string(static_cast<int>(timeout)) + " ms");
+    return false;
+  }
+  if (step.contains("autoplay")) {
+    const std::string skill = step["autoplay"].is_string() ? step["autoplay"].get<std::string>() : "";
+    AutoplayPlayer::Skill parsed;
+    if (skill != "off" && !AutoplayPlayer::ParseSkill(skill, parsed)) {
+      Fail("autoplay wants perfect, good, sloppy or off");
+      return false;
+    }
+    SetAutoplay(skill);
+    return true;
+  }
+  if (step.contains("drag")) return Drag(step);
+  if (step.contains("back")) {
+    events.InjectKey(engine::KeyCode::Back, stepFrames_ == 0);
+    return stepFrames_ >= 1;
+  }
+  if (step.contains("scroll")) {
+    if (!step["scroll"].is_number()) {
+      Fail("scroll wants a number of wheel steps");
+      return false;
+    }
+    events.InjectScroll(CanvasToScreen({0.0f, 0.0f}), step["scroll"].get<float>());
+    return true;
+  }
+  if (step.contains("screenshot")) {
+    const std::string file = step["screenshot"].is_string() ? step["screenshot"].get<std::string>() : "";
+    if (file.empty() || !screenshot) {
+      Fail(screenshot ? "screenshot wants a file name" : "screenshots need a window (not --headless)");
+      return false;
+    }
+    if (!screenshot(file)) Fail("cannot write " + file);
+    return true;
+  }
+  if (step.contains("dump")) {
+    out(Dump().dump());
+    return true;
+  }
+  Fail("unknown step " + step.dump());
+  return false;
+}
+
+bool ScriptSession::Press(const nlohmann::json& step) {
+  if (!step["press"].is_string()) {
+    Fail("press wants a handler name");
+    return false;
+  }
+  static thread_local glm::vec2 pressedAt{0.0f};
+  if (stepFrames_ == 1) {
+    engine::EventSystem::Get().PointerUp(pressedAt);
+    return true;
+  }
+  const std::string handler = step["press"].get<std::string>();
+  if (step.contains("row")) return PressRow(step, step["row"].get<int>());
+  const std::vector<Button> buttons = VisibleButtons();
+  const Button* target = nullptr;
+  for (const Button& b : buttons) {
+    if (b.handler == handler) target = &b;  // the last drawn is the topmost
+  }
+  if (!target) {
+    if (step.value("optional", false)) return true;
+    std::string names;
+    for (const Button& b : buttons) names += (names.empty() ? "" : ", ") + b.handler;
+    Fail("no button '" + handler + "' on screen; visible: " + (names.empty() ? "none" : names));
+    return false;
+  }
+  pressedAt = target->screen;
+  engine::EventSystem::Get().PointerMove(pressedAt);
+  engine::EventSystem::Get().PointerDown(pressedAt);
+  return false;
+}
+
+bool ScriptSession::PressRow(const nlohmann::json& step, int row) {
+  (void)row;
+  if (step.value("optional", false)) return true;
+  Fail("the song list is not on screen");
+  return false;
+}
+
+bool ScriptSession::Drag(const nlohmann::json& step) {
+  const nlohmann::json& d = step["drag"];
+  if (!d.is_array() || d.size() != 4 || !std::all_of(d.begin(), d.end(), [](const auto& v) { return v.is_number(); })) {
+    Fail("drag wants [x0, y0, x1, y1] in canvas units");
+    return false;
+  }
+  const glm::vec2 from(d[0].get<float>(), d[1].get<float>());
+  const glm::vec2 to(d[2].get<float>(), d[3].get<float>());
+  const double ms = std::max(1.0, step.value("ms", 300.0));
+  const double elapsed = (engine::Time::Get().unscaledTime() - stepStarted_) * 1000.0;
+  engine::EventSystem& events = engine::EventSystem::Get();
+  if (stepFrames_ == 0) {
+    events.PointerMove(CanvasToScreen(from));
+    events.PointerDown(CanvasToScreen(from));
+    return false;
+  }
+  const float t = static_cast<float>(std::min(1.0, elapsed / ms));
+  const glm::vec2 at = CanvasToScreen(from + (to - from) * t);
+  events.PointerMove(at);
+  if (t >= 1.0f) {
+    events.PointerUp(at);
+    return true;
+  }
+  return false;
+}
+
+nlohmann::ordered_json ScriptSession::Dump() const {
+  nlohmann::ordered_json j;
+  engine::Scene* scene = engine::Engine::Get().scenes().activeScene();
+  j["scene"] = scene ? scene->name() : "";
+  nlohmann::ordered_json panels = nlohmann::ordered_json::array();
+  nlohmann::ordered_json stack = nlohmann::ordered_json::array();
+  if (UIManager::HasInstance()) {
+    for (const std::string& name : UIManager::Instance()->ShownPanelNames()) panels.push_back(name);
+    for (UIType type : UIManager::Instance()->StackTypes()) stack.push_back(std::string(UITypes::Name(type)));
+  }
+  j["panels"] = panels;
+  j["stack"] = stack;
+  j["coins"] = PlayerLocalData::Coin();
+  j["stars"] = PlayerLocalData::PlayerStar();
+  GameManager* game = GameManager::Instance();
+  if (game && game->IsRunSetUp()) {
+    j["level_id"] = game->GetPlayingSong()->LevelID;
+  } else {
+    j["level_id"] = nullptr;
+  }
+  j["result"] = lastResult_ ? *lastResult_ : nlohmann::ordered_json();
+  nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
+  for (const Button& b : VisibleButtons()) {
+    buttons.push_back({{"handler", b.handler}, {"panel", b.panel}, {"label", b.label},
+                       {"x", static_cast<int>(b.canvas.x)}, {"y", static_cast<int>(b.canvas.y)}});
+  }
+  j["buttons"] = buttons;
+  j["rows"] = nlohmann::ordered_json::array();
+  return j;
+}

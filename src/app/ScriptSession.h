@@ -1,0 +1,70 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+
+class RunRecorder;
+
+// Drives the game from a JSON array of steps, as a player would: presses buttons by the handler
+// names their objects carry (a real pointer down and up at the button's centre), waits, scrolls,
+// drags, presses the back key, lets the autoplay player play, and prints one JSON line per "dump".
+// A step that cannot be done ends the program with status 2 and a message naming the step.
+class ScriptSession : public engine::Component {
+ public:
+  struct Button {
+    std::string handler;
+    std::string panel;
+    std::string label;
+    glm::vec2 canvas{0.0f};
+    glm::vec2 screen{0.0f};
+  };
+
+  // Parses the steps; false with `error` set when the file is not a JSON array of objects.
+  bool Load(const std::string& text, std::string& error);
+
+  // Where dump lines and messages go (stdout and stderr by default).
+  std::function<void(const std::string&)> out;
+  std::function<void(const std::string&)> err;
+  // Screenshots need a window; the host says whether one is there.
+  std::function<bool(const std::string& file)> screenshot;
+  uint64_t seed = 1;
+  int fps = 60;
+
+  bool finished() const { return finished_; }
+  int exitCode() const { return exitCode_; }
+
+  void Awake() override;
+  void Update() override;
+
+  // Every pressable button on screen now: active, interactable and the topmost thing at its centre.
+  static std::vector<Button> VisibleButtons();
+  nlohmann::ordered_json Dump() const;
+
+ private:
+  bool RunStep(const nlohmann::json& step);  // true when the step is done
+  bool Press(const nlohmann::json& step);
+  bool PressRow(const nlohmann::json& step, int row);
+  bool Drag(const nlohmann::json& step);
+  void Fail(const std::string& why);
+  void Finish();
+  void SetAutoplay(const std::string& skill);
+  void TakeResultIfEnded();
+
+  std::vector<nlohmann::json> steps_;
+  size_t index_ = 0;
+  // State of the running step.
+  double stepStarted_ = 0.0;
+  int stepFrames_ = 0;
+  bool finished_ = false;
+  int exitCode_ = 0;
+  std::optional<nlohmann::ordered_json> lastResult_;
+  bool resultTaken_ = false;
+  RunRecorder* recorder_ = nullptr;
+  std::string autoplay_ = "off";
+};

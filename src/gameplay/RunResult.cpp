@@ -1,0 +1,41 @@
+#include "gameplay/RunResult.h"
+
+#include <cmath>
+
+#include "gameplay/GameManager.h"
+#include "gameplay/GlobalColck.h"
+#include "gameplay/NoteManager.h"
+#include "gameplay/RunRecorder.h"
+#include "player/PlayerLocalData.h"
+
+nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManager& spawner,
+                                        const RunRecorder& recorder, const Context& context) {
+  nlohmann::ordered_json out;
+  SongDataPtr song = game.GetPlayingSong();
+  out["level_id"] = song ? song->LevelID : 0;
+  out["difficulty"] = song ? song->Difficulty : "";
+  out["won"] = context.endedBy == "song_end";
+  out["ended_by"] = context.endedBy;
+  out["score"] = game.Score;
+  out["total_score"] = spawner.TotalScore;
+  out["max_combo"] = recorder.maxCombo;
+  out["perfect"] = recorder.perfect;
+  out["cool"] = recorder.cool;
+  out["miss"] = recorder.miss;
+  out["bombs_hit"] = recorder.bombsHit;
+  out["stars"] = game.Star;
+  out["hp"] = game.HP;
+  out["full_combo"] = game.isFullCombo;
+  out["all_clear"] = game.isAllClear;
+  out["coins"] = game.ExtraCoinNum;
+  out["endless_loops"] = context.endlessLoops;
+  out["stopped_at_max_loops"] = context.endedBy == "max_loops";
+  out["song_speed"] = std::round(static_cast<double>(spawner.SongSpeed) * 1000.0) / 1000.0;
+  out["track_ms"] = GlobalColck::GetTrackTime();
+  out["frames"] = context.frames;
+  out["fps"] = context.fps;
+  out["seed"] = context.seed;
+  out["player"] = context.player;
+  out["first_play"] = PlayerLocalData::IsFirstPlay();
+  return out;
+}

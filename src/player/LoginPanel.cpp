@@ -1,0 +1,92 @@
+#include "player/LoginPanel.h"
+
+#include <cmath>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DataManager.h"
+#if __has_include("content/DownLoadPanel.h")
+#include "content/DownLoadPanel.h"
+#define TEMPOSIGHT_HAS_DOWNLOAD_PANEL 1
+#endif
+#include "content/SongData.h"
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/io/Log.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/UIManager.h"
+
+namespace {
+constexpr const char* kTag = "Login";
+// The backdrop sways with the device's tilt after the title has settled.
+constexpr float kTiltDelaySeconds = 1.8f;
+}  // namespace
+
+void LoginPanel::Awake() {
+  PlayerLocalData::InitData();
+  if (engine::GameObject* background = bg.Get()) bgX_ = background->transform().position().x;
+}
+
+void LoginPanel::OnEnable() {
+  if (loadStarted_) return;
+  loadStarted_ = true;
+  load_ = engine::Engine::Get().scenes().LoadSceneAsync(kGameScene);
+  load_->allowSceneActivation = false;
+  load_->completed = [] { OnGameSceneLoaded(); };
+  if (AudioManager* audio = AudioManager::Instance()) {
+    audio->SetBgmVolume(PlayerLocalData::BgmVolume());
+    audio->PlayBGM();
+  }
+}
+
+void LoginPanel::Update() {
+  shownSeconds_ += static_cast<float>(engine::Time::Get().deltaTime());
+  if (shownSeconds_ < kTiltDelaySeconds) return;
+  // No accelerometer on the desktop: the backdrop drifts gently instead, within its 2 units.
+  if (engine::GameObject* background = bg.Get()) {
+    glm::vec3 p = background->transform().position();
+    p.x = bgX_ + 2.0f * std::sin((shownSeconds_ - kTiltDelaySeconds) * 0.3f);
+    background->transform().SetPosition(p);
+  }
+}
+
+void LoginPanel::StartBtnClick() {
+  if (starting_) return;
+  starting_ = true;
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+  if (load_) load_->allowSceneActivation = true;
+  if (engine::Button* button = startBtn.Get()) button->SetInteractable(false);
+  if (!PlayerLocalData::IsFirstPlay()) UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false);
+}
+
+void LoginPanel::OnGameSceneLoaded() {
+  engine::Log::Info(kTag, "加载完毕:");
+  UIManager* ui = UIManager::Instance();
+  if (!PlayerLocalData::IsFirstPlay()) {
+    if (ui->GetPanel(UIType::DOWNLOAD)) ui->HidePanel(UIType::DOWNLOAD, false);
+    ui->ShowPanel(UIType::MAIN, true);
+    EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, nullptr);
+    return;
+  }
+  // A new player goes straight into the first level of the first song.
+  const auto& songs = DataManager::Instance()->GetAllSongList();
+  SongDataPtr first;
+  if (!songs.empty()) {
+    const auto& levels = DataManager::Instance()->GetLevelListBySongID(songs.front()->SongID);
+    first = levels.empty() ? songs.front() : levels.front();
+  }
+  ui->HideAllPanel(false);
+  if (!first) {
+    engine::Log::Error(kTag, "no song in the catalogue");
+    ui->ShowPanel(UIType::MAIN, true);
+    return;
+  }
+#ifdef TEMPOSIGHT_HAS_DOWNLOAD_PANEL
+  if (auto* download = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIType::DOWNLOAD, true))) download->InitData(first);
+#endif
+}

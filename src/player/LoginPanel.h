@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class AsyncOperation;
+class Button;
+class GameObject;
+}  // namespace engine
+
+// The title screen: prepares the player profile, loads the game scene in the background and waits
+// for the start button. A new player's first start goes straight into the first level of the first
+// song; everyone else lands on the main menu.
+class LoginPanel : public engine::Component {
+ public:
+  static inline const std::string kGameScene = "GameScene";
+
+  engine::Ref<engine::Button> startBtn;
+  engine::Ref<engine::GameObject> bg;
+  engine::Ref<engine::GameObject> sceneObj;
+
+  void Awake() override;
+  void OnEnable() override;
+  void Update() override;
+
+  void StartBtnClick();
+  bool IsStarting() const { return starting_; }
+
+ private:
+  // Runs after the title scene is gone, so it keeps nothing of the panel.
+  static void OnGameSceneLoaded();
+
+  std::shared_ptr<engine::AsyncOperation> load_;
+  bool loadStarted_ = false;
+  bool starting_ = false;
+  float shownSeconds_ = 0.0f;
+  float bgX_ = 0.0f;
+};
