@@ -23,7 +23,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<Window> w(new Window());
@@ -40,13 +40,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
   }
   // Frames are paced by the loop; vsync is used when the driver has it.
   SDL_GL_SetSwapInterval(options.hidden ? 0 : 1);
-  w->view_ = glm::ivec2(options.width, options.height);
-  if (options.fullscreen) {
-    // Keep the portrait shape at the display's full height.
-    const glm::ivec2 d = w->drawableSize();
-    const float aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
-    w->view_ = d.x > d.y * aspect ? glm::ivec2(static_cast<int>(d.y * aspect), d.y) : glm::ivec2(d.x, static_cast<int>(d.x / aspect));
-  }
+  // The game draws on the whole window at any shape: the canvas and the cameras adapt to it.
+  w->view_ = options.fullscreen ? w->drawableSize() : glm::ivec2(options.width, options.height);
   Log::Infof("Window", "{}x{} view, driver {}", w->view_.x, w->view_.y, SDL_GetCurrentVideoDriver());
   return w;
 }
@@ -71,6 +66,13 @@ glm::vec2 Window::WindowToView(const glm::vec2& p) const {
   const glm::vec2 offset = (glm::vec2(d) - glm::vec2(view_) * scale) * 0.5f;
   const glm::vec2 view = (pixel - offset) / scale;
   return {view.x, static_cast<float>(view_.y) - view.y};
+}
+
+bool Window::RefreshSize() {
+  const glm::ivec2 d = drawableSize();
+  if (d == view_) return false;
+  view_ = d;
+  return true;
 }
 
 void Window::Present(GLRenderBackend& backend) {

@@ -12,7 +12,7 @@ class GLRenderBackend;
 
 struct WindowOptions {
   std::string title = "Tempo Sight";
-  // The game's view in pixels (portrait). A fullscreen window keeps this shape, letterboxed.
+  // The window's size in pixels; a fullscreen window takes the display's size instead.
   int width = 540;
   int height = 960;
   bool fullscreen = false;
@@ -36,6 +36,8 @@ class Window {
   // Where the game view sits in the drawable (letterbox), and window points to game pixels
   // (origin bottom left).
   glm::vec2 WindowToView(const glm::vec2& windowPoint) const;
+  // Follows a resized window: the view becomes the drawable size; true when it changed.
+  bool RefreshSize();
   // Shows the finished frame.
   void Present(GLRenderBackend& backend);
   SDL_Window* sdlWindow() const { return window_; }

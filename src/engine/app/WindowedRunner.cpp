@@ -111,6 +111,10 @@ bool WindowedRunner::PumpEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine_.SetApplicationFocus(true);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine_.SetApplicationFocus(false);
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_.RefreshSize()) {
+          // A resized window keeps the run going; the next frame is laid out for the new shape.
+          Screen::Get().SetSize(window_.viewSize().x, window_.viewSize().y);
+        }
         break;
       default:
         break;

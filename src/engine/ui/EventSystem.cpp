@@ -55,7 +55,9 @@ GameObject* ExecuteHierarchy(GameObject* object, F&& call) {
 EventSystem& EventSystem::Get() { return Engine::Get().System<EventSystem>(); }
 
 float EventSystem::DragThresholdPixels() const {
-  return pixelDragThreshold * static_cast<float>(Screen::width()) / 720.0f;
+  // The canvas's own scale: a landscape screen shows the portrait reference at its height.
+  const float scale = std::min(static_cast<float>(Screen::width()) / 720.0f, static_cast<float>(Screen::height()) / 1280.0f);
+  return pixelDragThreshold * scale;
 }
 
 void EventSystem::InjectMouseMove(const glm::vec2& screen) {

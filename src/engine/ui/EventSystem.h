@@ -51,8 +51,8 @@ class EventSystem : public EngineSystem {
   void PointerMove(const glm::vec2& screen) { InjectMouseMove(screen); }
   void PointerUp(const glm::vec2& screen) { InjectMouseButton(0, false, screen); }
 
-  // How far a pointer must move from its press before a drag begins, in pixels of a 720-wide
-  // screen; scaled with the screen's width so a drag feels the same on every size.
+  // How far a pointer must move from its press before a drag begins, in pixels of the 720 x 1280
+  // reference; scaled as the canvas is, so a drag feels the same on every size and shape.
   float pixelDragThreshold = 10.0f;
   float DragThresholdPixels() const;
 
