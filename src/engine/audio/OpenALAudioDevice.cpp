@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/io/Log.h"
+#include "engine/io/StderrCapture.h"
 
 namespace engine {
 
@@ -19,6 +20,15 @@ LPALGETSOURCEI64VSOFT g_getSourcei64v = nullptr;
 
 ALCdevice* AsDevice(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* AsContext(void* p) { return static_cast<ALCcontext*>(p); }
+void LogCaptured(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) Log::Debug("Audio", text.substr(start, end - start));
+    start = end + 1;
+  }
+}
 }  // namespace
 
 double OpenALAudioDevice::SteadyNow() {
@@ -27,10 +37,15 @@ double OpenALAudioDevice::SteadyNow() {
 }
 
 std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::Open() {
+  // The sound libraries print their own errors on a machine without a sound card; those lines go
+  // to the log instead of the player's terminal.
+  StderrCapture capture;
   ALCdevice* device = alcOpenDevice(nullptr);
+  ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+  const bool current = context && alcMakeContextCurrent(context);
+  LogCaptured(capture.Finish());
   if (!device) return nullptr;
-  ALCcontext* context = alcCreateContext(device, nullptr);
-  if (!context || !alcMakeContextCurrent(context)) {
+  if (!current) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
     return nullptr;
