@@ -7,7 +7,7 @@
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
-#include "gameplay/GamePlayList.h"
+#include "ui/GamePlayList.h"
 
 void RunRecorder::Awake() {
   using engine::Component;

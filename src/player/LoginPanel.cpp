@@ -5,10 +5,7 @@
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/DataManager.h"
-#if __has_include("content/DownLoadPanel.h")
 #include "content/DownLoadPanel.h"
-#define TEMPOSIGHT_HAS_DOWNLOAD_PANEL 1
-#endif
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
@@ -86,7 +83,5 @@ void LoginPanel::OnGameSceneLoaded() {
     ui->ShowPanel(UIType::MAIN, true);
     return;
   }
-#ifdef TEMPOSIGHT_HAS_DOWNLOAD_PANEL
   if (auto* download = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIType::DOWNLOAD, true))) download->InitData(first);
-#endif
 }
