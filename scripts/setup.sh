@@ -11,6 +11,7 @@ PACKAGES=(
   libpugixml-dev libgif-dev libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   postgresql libpq-dev
+  libaubio-dev
 )
 
 SUDO=""

@@ -7,4 +7,6 @@ int RunEncrypt(int argc, char** argv);
 int RunDecrypt(int argc, char** argv);
 int RunServe(int argc, char** argv);
 int RunBuild(int argc, char** argv);
+int RunChart(int argc, char** argv);
+int RunRate(int argc, char** argv);
 }  // namespace content_tool

@@ -11,6 +11,8 @@ void PrintUsage() {
       "  decrypt FILE                                  print a file's plaintext\n"
       "  serve --root DIR [--host H] --port N          serve a folder over HTTP\n"
       "  build --builtin DIR --server DIR              build the built-in content and the pack\n"
+      "  chart AUDIO --out DIR [--name TEXT] [--bpm N]  chart a normal and a hard level from audio\n"
+      "  rate LEVEL | --level-id N                     rate a level with the autoplay players\n"
       "Run a command with --help for its options.\n",
       stderr);
 }
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
   if (!std::strcmp(command, "decrypt")) return content_tool::RunDecrypt(argc - 1, argv + 1);
   if (!std::strcmp(command, "serve")) return content_tool::RunServe(argc - 1, argv + 1);
   if (!std::strcmp(command, "build")) return content_tool::RunBuild(argc - 1, argv + 1);
+  if (!std::strcmp(command, "chart")) return content_tool::RunChart(argc - 1, argv + 1);
+  if (!std::strcmp(command, "rate")) return content_tool::RunRate(argc - 1, argv + 1);
   std::fprintf(stderr, "temposight-content: unknown command '%s'\n", command);
   PrintUsage();
   return 2;

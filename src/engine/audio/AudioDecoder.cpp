@@ -19,6 +19,8 @@ std::optional<DecodedAudio> AudioDecoder::DecodeFile(const std::filesystem::path
     return std::nullopt;
   }
   DecodedAudio out;
+  if (const char* title = sf_get_string(file, SF_STR_TITLE)) out.title = title;
+  if (const char* artist = sf_get_string(file, SF_STR_ARTIST)) out.artist = artist;
   out.frequency = info.samplerate;
   out.channels = info.channels;
   // MP3 headers only estimate the frame count, so read until the decoder runs dry.

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -9,6 +10,10 @@ struct DecodedAudio {
   int frequency = 0;
   int channels = 0;
   std::vector<float> pcm;  // interleaved
+  std::string title, artist;  // from the file's tags, where it has any
+
+  size_t Frames() const { return channels > 0 ? pcm.size() / static_cast<size_t>(channels) : 0; }
+  double Seconds() const { return frequency > 0 ? static_cast<double>(Frames()) / frequency : 0; }
 };
 
 // WAV, OGG/Vorbis, FLAC and MP3 through libsndfile.
