@@ -116,19 +116,21 @@ BeatGrid BeatGrid::Fit(const engine::AudioAnalysis& analysis, double bpmHint) {
   if (bpmHint > 0) {
     period = RefinePeriod(onsets, 60.0 / bpmHint, 0.3);
   } else {
-    double base = MedianBeatPeriod(analysis.beats);
-    if (base <= 0 && analysis.tempoBpm > 0) base = 60.0 / analysis.tempoBpm;
-    if (base <= 0) return grid;
-    // The tracker can lock onto half, double, or two or three thirds of the tempo: each is tried,
-    // and the grid the onsets fit best wins.
+    // The tracker's beats, and its own tempo estimate, are where the search starts. It can lock
+    // onto half, double, or two or three thirds of the tempo: each is tried, and the grid the onsets
+    // fit best wins.
+    std::vector<double> bases;
+    if (const double median = MedianBeatPeriod(analysis.beats); median > 0) bases.push_back(60.0 / median);
+    if (analysis.tempoBpm > 0) bases.push_back(analysis.tempoBpm);
     double best = -1;
-    for (double factor : {1.0, 2.0, 0.5, 1.5, 2.0 / 3.0, 4.0 / 3.0, 0.75}) {
-      const double bpm = 60.0 / base * factor;
-      if (bpm < kSlowestBpm || bpm > kFastestBpm) continue;
-      const double candidate = RefinePeriod(onsets, 60.0 / bpm, bpm * kTempoSearchShare);
-      const double fit = GridFit(onsets, candidate);
-      if (fit > best) best = fit, period = candidate;
-    }
+    for (double base : bases)
+      for (double factor : {1.0, 2.0, 0.5, 1.5, 2.0 / 3.0, 4.0 / 3.0, 0.75}) {
+        const double bpm = base * factor;
+        if (bpm < kSlowestBpm || bpm > kFastestBpm) continue;
+        const double candidate = RefinePeriod(onsets, 60.0 / bpm, bpm * kTempoSearchShare);
+        const double fit = GridFit(onsets, candidate);
+        if (fit > best) best = fit, period = candidate;
+      }
     if (period <= 0) return grid;
   }
   grid.period = period;

@@ -89,13 +89,12 @@ class LevelBuilder {
     return sum / static_cast<double>(to - from);
   }
 
-  // Loudest stretch of a beat's length found anywhere in the span is kept only when no quarter of
-  // a beat in it falls quiet: the tone is held, not a rest.
+  // Sound all through the span, no quarter of a beat falling quiet: a tone held, not a rest.
   bool Sustained(double fromSeconds, double toSeconds) const {
-    if (MeanEnergy(fromSeconds, toSeconds) < 0.6 * medianEnergy_) return false;
+    if (MeanEnergy(fromSeconds, toSeconds) < 0.35 * medianEnergy_) return false;
     const double step = grid_.period / 4;
     for (double t = fromSeconds; t + step <= toSeconds; t += step)
-      if (MeanEnergy(t, t + step) < 0.3 * medianEnergy_) return false;
+      if (MeanEnergy(t, t + step) < 0.2 * medianEnergy_) return false;
     return true;
   }
 
@@ -128,12 +127,12 @@ class LevelBuilder {
     }
   }
 
-  // A tone that rings on for beats with nothing new starting: a multi-hit note, an eighth note
-  // between hits, held for as long as the tone lasts.
+  // A tone that rings on for beats with nothing strong starting (an arpeggio's soft plucks under a
+  // held chord do not count): a multi-hit note, an eighth note between hits, held while it lasts.
   void FindHeldTones() {
     std::vector<const engine::AudioOnset*> marks;
     for (const auto& o : a_.onsets)
-      if (o.strength >= 0.3 * medianStrength_) marks.push_back(&o);
+      if (o.strength >= 0.75 * medianStrength_) marks.push_back(&o);
     const int interval = static_cast<int>(std::lround(grid_.period * 500.0));
     const int wantedHits = hard_ ? 6 : 4;
     const size_t maxHolds = hard_ ? 4 : 3;
@@ -239,7 +238,8 @@ class LevelBuilder {
   // Rests between notes: a bomb in a lane away from both neighbours (which then keep fixed lanes,
   // so a player who follows the notes never crosses it), or a coin to pick up.
   void PlaceRests() {
-    const double restBeats = (hard_ ? 1.5 : 2.0) * spacing_;
+    const double bombRest = (hard_ ? 1.0 : 2.0) * spacing_;
+    const double coinRest = (hard_ ? 1.5 : 2.0) * spacing_;
     const size_t wantedBombs = hard_ ? std::max<size_t>(3, static_cast<size_t>(lastBeat_ / 48)) : 2;
     const size_t wantedCoins = hard_ ? 5 : 4;
     std::vector<Candidate> extras;
@@ -249,10 +249,11 @@ class LevelBuilder {
       Candidate& prev = accepted_[i - 1];
       Candidate& next = accepted_[i];
       const double prevEnd = prev.note.kind == Kind::MoreHit ? prev.beat + HoldBeats(prev) : prev.beat;
-      if (next.beat - prevEnd < restBeats) continue;
+      const double rest = next.beat - prevEnd;
+      if (rest < std::min(bombRest, coinRest)) continue;
       const double mid = std::round((prevEnd + next.beat) * 0.5 * 2.0) / 2.0;
       const bool plainNeighbours = prev.note.kind != Kind::MoreHit && next.note.kind != Kind::MoreHit;
-      if (bombs < wantedBombs && plainNeighbours && prev.beat - lastBomb >= 16.0) {
+      if (bombs < wantedBombs && plainNeighbours && rest >= bombRest && prev.beat - lastBomb >= 16.0) {
         if (prev.note.lane == 0) prev.note.lane = 1 + static_cast<int>(i % 2);
         if (next.note.lane == 0) next.note.lane = prev.note.lane;
         const int high = std::max(prev.note.lane, next.note.lane);
@@ -265,7 +266,7 @@ class LevelBuilder {
           continue;
         }
       }
-      if (coins < wantedCoins && mid - lastCoin >= 16.0) {
+      if (coins < wantedCoins && rest >= coinRest && mid - lastCoin >= 16.0) {
         extras.push_back(Extra(mid, Kind::Coin, 2 + static_cast<int>(coins % 2)));
         ++coins;
         lastCoin = mid;

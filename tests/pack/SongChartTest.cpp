@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,10 @@
 
 #include "builder/Composer.h"
 #include "builder/SongStyle.h"
+#include "SongImport.h"
+#include "content/CatalogueLevel.h"
 #include "content/SongCharter.h"
-#include "engine/audio/AudioAnalyzer.h"
-#include "engine/audio/AudioDecoder.h"
+#include "gameplay/LevelRating.h"
 
 namespace cb = contentbuild;
 namespace fs = std::filesystem;
@@ -40,6 +42,16 @@ int NearestDistance(const std::vector<int>& sorted, int t) {
   return best;
 }
 
+// Median distance, in ms, from a charted note to the nearest event.
+int MedianDistance(const std::vector<ChartedNote>& notes, const std::vector<int>& events) {
+  std::vector<int> d;
+  for (const auto& n : notes)
+    if (n.kind != ChartedNote::Kind::Boom && n.kind != ChartedNote::Kind::Coin) d.push_back(NearestDistance(events, n.time));
+  if (d.empty()) return 0;
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  return d[d.size() / 2];
+}
+
 double ShareNear(const std::vector<ChartedNote>& notes, const std::vector<int>& events, int toleranceMs) {
   int near = 0, counted = 0;
   for (const auto& n : notes) {
@@ -52,71 +64,77 @@ double ShareNear(const std::vector<ChartedNote>& notes, const std::vector<int>& 
 
 }  // namespace
 
-class BuiltinSongChartTest : public ::testing::TestWithParam<std::string> {};
+struct BuiltinSong {
+  const char* name;
+  int songId;
+};
 
-TEST_P(BuiltinSongChartTest, DevStats) {
-  const auto style = BuiltinStyle(GetParam());
+class BuiltinSongChartTest : public ::testing::TestWithParam<BuiltinSong> {
+ protected:
+  static fs::path TempDir() {
+    auto dir = fs::temp_directory_path() / ("temposight-songchart-" + std::string(GetParam().name) + "-" +
+                                            std::to_string(::getpid()));
+    fs::remove_all(dir);
+    return dir;
+  }
+};
+
+// The built-in music charted from its audio alone: the composer's own events say where the notes
+// belong, and the charted notes must fall on them.
+TEST_P(BuiltinSongChartTest, NotesFallOnTheComposersEventsAndEveryLevelIsWonAndHardRatesAboveNormal) {
+  const std::string name = GetParam().name;
+  const auto style = BuiltinStyle(name);
   const auto score = cb::Composer::Compose(style);
-  const auto audio = engine::AudioDecoder::DecodeFile(fs::path(TEMPOSIGHT_BINARY_DIR) / "generated-assets/Musics" /
-                                                      (GetParam() + ".mp3"));
-  ASSERT_TRUE(audio);
-  const auto analysis = engine::AudioAnalyzer::Analyze(engine::AudioAnalyzer::Downmix(*audio), audio->frequency);
-  ASSERT_TRUE(analysis);
-  SongCharter::Options options;
-  options.name = GetParam();
-  const auto chart = SongCharter::Make(*analysis, options);
+  const fs::path dir = TempDir();
+  content_tool::SongImport::Options options;
+  options.audio = fs::path(TEMPOSIGHT_BINARY_DIR) / "generated-assets/Musics" / (name + ".mp3");
+  options.outDir = dir;
+  options.songId = 800 + GetParam().songId;
+  std::string error;
+  const auto outcome = content_tool::SongImport::Run(options, error);
+  ASSERT_TRUE(outcome) << error;
+  EXPECT_NEAR(outcome->chart.grid.Bpm(), style.bpm, 0.05);
   const auto events = ComposerEventMs(score);
-  double gridErr = 0;
-  int n = 0;
-  for (int b = 0; b < score.totalBars * 4; ++b) {
-    const double t = score.BeatToSeconds(b);
-    const double beat = chart.grid.BeatOf(t);
-    gridErr = std::max(gridErr, std::abs(beat - std::round(beat)) * chart.grid.period);
-    ++n;
+  const double normalShare = ShareNear(outcome->chart.normal, events, 30);
+  const double hardShare = ShareNear(outcome->chart.hard, events, 30);
+  EXPECT_GE(normalShare, 0.8);
+  EXPECT_GE(hardShare, 0.8);
+  std::printf("%s: %.2f bpm; within 30 ms: normal %.1f%% of %zu notes, hard %.1f%% of %zu notes; median "
+              "distance %d / %d ms\n",
+              name.c_str(), outcome->chart.grid.Bpm(), 100 * normalShare, outcome->chart.normal.size(),
+              100 * hardShare, outcome->chart.hard.size(), MedianDistance(outcome->chart.normal, events),
+              MedianDistance(outcome->chart.hard, events));
+  double ratings[2] = {0, 0};
+  for (bool hard : {false, true}) {
+    const auto rating = LevelRating::Rate(content_tool::SongImport::LevelFile(dir, name, hard),
+                                          content_tool::SongImport::RecordFile(dir, name, hard), {}, error);
+    ASSERT_TRUE(rating) << error;
+    EXPECT_TRUE(rating->perfectWinsAll) << (hard ? "hard" : "normal");
+    ratings[hard] = rating->rating;
   }
-  std::printf("%s: true %.1f aubio %.2f fit %.3f origin %.3f (true lead-in %.3f) bar %d max grid err %.1f ms; "
-              "beats %zu onsets %zu; normal %zu (%.0f%%) hard %zu (%.0f%%)\n",
-              GetParam().c_str(), style.bpm, analysis->tempoBpm, chart.grid.Bpm(), chart.grid.origin,
-              score.leadInSeconds, chart.grid.barPhase, gridErr * 1000, analysis->beats.size(), analysis->onsets.size(),
-              chart.normal.size(), 100 * ShareNear(chart.normal, events, 30), chart.hard.size(),
-              100 * ShareNear(chart.hard, events, 30));
-  int onsetNear = 0;
-  for (const auto& o : analysis->onsets) onsetNear += NearestDistance(events, static_cast<int>(o.seconds * 1000)) <= 30;
-  for (double bpm : {style.bpm - 0.2, style.bpm - 0.1, style.bpm, style.bpm + 0.1, chart.grid.Bpm()}) {
-    double re = 0, im = 0, tot = 0;
-    for (const auto& o : analysis->onsets) {
-      const double a = 2 * M_PI * o.seconds * bpm / 60;
-      re += o.strength * std::cos(a);
-      im += o.strength * std::sin(a);
-      tot += o.strength;
-    }
-    std::printf("  coherence at %.3f: %.4f\n", bpm, std::hypot(re, im) / tot);
+  std::printf("%s charted: rating normal %.2f, hard %.2f\n", name.c_str(), ratings[0], ratings[1]);
+  EXPECT_GT(ratings[1], ratings[0]);
+  fs::remove_all(dir);
+}
+
+// The built-in levels themselves: the hard level of every song rates above its normal level.
+TEST_P(BuiltinSongChartTest, TheBuiltinHardLevelRatesAboveItsNormalLevel) {
+  double ratings[2] = {0, 0};
+  for (int d = 0; d < 2; ++d) {
+    std::string error;
+    const auto level = CatalogueLevel::Find((d + 1) * 1000 + GetParam().songId, {}, error);
+    ASSERT_TRUE(level) << error;
+    const auto rating = LevelRating::Rate(level->levelFile, level->songRecordFile, {}, error);
+    ASSERT_TRUE(rating) << error;
+    EXPECT_TRUE(rating->perfectWinsAll);
+    ratings[d] = rating->rating;
   }
-  std::vector<int> diffs;
-  for (const auto& o : analysis->onsets) {
-    const int t = static_cast<int>(o.seconds * 1000);
-    auto it = std::lower_bound(events.begin(), events.end(), t);
-    int best = 99999;
-    if (it != events.end() && std::abs(*it - t) < std::abs(best)) best = t - *it;
-    if (it != events.begin() && std::abs(*(it - 1) - t) < std::abs(best)) best = t - *(it - 1);
-    diffs.push_back(best);
-  }
-  std::sort(diffs.begin(), diffs.end());
-  std::printf("  onset-event diff p10 %d p50 %d p90 %d\n", diffs[diffs.size() / 10], diffs[diffs.size() / 2],
-              diffs[diffs.size() * 9 / 10]);
-  {
-    std::vector<double> fr;
-    for (double b : analysis->beats) {
-      double f = std::fmod((b - score.leadInSeconds) / score.SecondsPerBeat(), 1.0);
-      if (f < 0) f += 1;
-      fr.push_back(f);
-    }
-    std::sort(fr.begin(), fr.end());
-    std::printf("  aubio beat phase p25 %.2f p50 %.2f p75 %.2f\n", fr[fr.size() / 4], fr[fr.size() / 2], fr[fr.size() * 3 / 4]);
-  }
-  std::printf("  onsets near events %.0f%%\n", 100.0 * onsetNear / analysis->onsets.size());
+  std::printf("%s built-in: rating normal %.2f, hard %.2f\n", GetParam().name, ratings[0], ratings[1]);
+  EXPECT_GT(ratings[1], ratings[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, BuiltinSongChartTest,
-                         ::testing::Values("Windfall", "Emberline", "Glasswing", "Tidecaller", "Starlit",
-                                           "Ironbloom"));
+                         ::testing::Values(BuiltinSong{"Windfall", 1}, BuiltinSong{"Emberline", 2},
+                                           BuiltinSong{"Glasswing", 3}, BuiltinSong{"Tidecaller", 4},
+                                           BuiltinSong{"Starlit", 5}, BuiltinSong{"Ironbloom", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
