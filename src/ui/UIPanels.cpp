@@ -3,6 +3,7 @@
 #include "content/DownLoadPanel.h"
 #include "engine/io/Resources.h"
 #include "engine/render/TextureLibrary.h"
+#include "meta/GameOverPanel.h"
 #include "ui/RatePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
@@ -21,4 +22,5 @@ void UIPanels::RegisterAll() {
   Register<TipPanel>("TipPanel");
   Register<RatePanel>("RatePanel");
   Register<DownLoadPanel>("DownLoadPanel");
+  Register<GameOverPanel>("GameOverPanel");
 }

@@ -114,11 +114,37 @@ void Disc(engine::TextureLibrary& lib, const std::string& name) {
                              });
   }, glm::vec2(256));
 }
+
+float StarShape(glm::vec2 p) { return ProceduralTexture::Star(p, 0.95f, 0.45f); }
+
+// A result star or crown: a glossy face with a darker rim.
+void Badge(engine::TextureLibrary& lib, const std::string& name, ProceduralTexture::Distance shape, glm::vec4 colour) {
+  lib.Register(name, 128, 128, [shape, colour](Texture& t) {
+    ProceduralTexture::Paint(t, shape, [colour](glm::vec2 p, float d) {
+      glm::vec4 c = Mix(colour * 0.75f, Mix(colour, glm::vec4(1.0f), 0.45f), p.y * 0.5f + 0.5f);
+      if (d > -0.07f) c = colour * 0.55f;
+      c.a = colour.a;
+      return c;
+    });
+  }, glm::vec2(128));
+}
+
+// The picture of a star theme on the progress tip: a small sky over a road.
+void ThemePicture(engine::TextureLibrary& lib, const std::string& name, glm::vec4 sky, glm::vec4 ground) {
+  lib.Register(name, 96, 96, [sky, ground](Texture& t) {
+    ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::RoundRect(p, {0.95f, 0.95f}, 0.2f); },
+                             [sky, ground](glm::vec2 p, float) {
+                               if (p.y > -0.1f) return Mix(sky, glm::vec4(1.0f), (p.y + 0.1f) * 0.3f);
+                               const bool road = std::abs(p.x) < 0.15f + (-p.y - 0.1f) * 0.6f;
+                               return road ? glm::vec4(0.85f, 0.85f, 0.95f, 1.0f) : ground;
+                             });
+  }, glm::vec2(96));
+}
 }  // namespace
 
 bool UiTextures::IsSliced(const std::string& name) {
   return name.rfind("ui_panel", 0) == 0 || name.rfind("btn_", 0) == 0 || name.rfind("ui_row", 0) == 0 ||
-         name.rfind("tab_", 0) == 0 || name == "ui_tip";
+         name.rfind("tab_", 0) == 0 || name == "ui_tip" || name == "ui_bar_bg";
 }
 
 void UiTextures::Register(engine::TextureLibrary& lib) {
@@ -161,6 +187,21 @@ void UiTextures::Register(engine::TextureLibrary& lib) {
   }
   Icon(lib, "icon_headphones", Headphones, glm::vec4(1.0f));
   Disc(lib, "ui_disc");
+  Badge(lib, "star_gold", StarShape, glm::vec4(1.0f, 0.8f, 0.2f, 1.0f));
+  Badge(lib, "star_grey", StarShape, glm::vec4(0.32f, 0.34f, 0.45f, 1.0f));
+  Badge(lib, "crown_grey", Crown, glm::vec4(0.32f, 0.34f, 0.45f, 1.0f));
+  Icon(lib, "ui_coin", [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.92f); }, glm::vec4(1.0f, 0.78f, 0.18f, 1.0f));
+  Icon(lib, "default_avatar_ui", [](glm::vec2 p) {
+    return std::min(ProceduralTexture::Circle(p - glm::vec2(0.0f, 0.3f), 0.35f),
+                    std::max(ProceduralTexture::Circle(p - glm::vec2(0.0f, -0.75f), 0.7f), p.y + 0.05f));
+  }, glm::vec4(0.75f, 0.8f, 0.95f, 1.0f));
+  RoundBox(lib, "ui_row_mine", glm::vec4(0.35f, 0.3f, 0.65f, 0.95f), 0.35f);
+  RoundBox(lib, "ui_bar_bg", glm::vec4(0.08f, 0.09f, 0.2f, 1.0f), 0.9f);
+  lib.Register("ui_bar_fill", 64, 16, [](Texture& t) {
+    ProceduralTexture::Gradient(t, glm::vec4(1.0f, 0.9f, 0.4f, 1.0f), glm::vec4(0.95f, 0.6f, 0.15f, 1.0f));
+  });
+  ThemePicture(lib, "theme_star_1", glm::vec4(0.3f, 0.25f, 0.7f, 1.0f), glm::vec4(0.2f, 0.5f, 0.35f, 1.0f));
+  ThemePicture(lib, "theme_star_2", glm::vec4(0.85f, 0.45f, 0.3f, 1.0f), glm::vec4(0.45f, 0.3f, 0.2f, 1.0f));
   Cover(lib, "cover_default", glm::vec4(0.3f, 0.2f, 0.6f, 1.0f), glm::vec4(0.2f, 0.6f, 0.9f, 1.0f));
   lib.Register("ui_title_bg", 16, 256, [](Texture& t) {
     ProceduralTexture::Gradient(t, glm::vec4(0.1f, 0.12f, 0.35f, 1.0f), glm::vec4(0.45f, 0.15f, 0.45f, 1.0f), 40);

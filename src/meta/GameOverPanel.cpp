@@ -1,0 +1,548 @@
+#include "meta/GameOverPanel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DataManager.h"
+#include "content/DownLoadPanel.h"
+#include "content/GameConfig.h"
+#include "content/GameStrings.h"
+#include "content/SongDifficulty.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/SkeletonAnimation.h"
+#include "engine/anim/SkeletonData.h"
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/tween/Sequence.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "gameplay/GameManager.h"
+#include "platform/Analytics.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/RatePanel.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "GameOver";
+// When each star lights up after the panel opens, and its sound.
+constexpr float kStarTimes[3] = {0.9f, 1.2f, 1.8f};
+constexpr const char* kStarSounds[3] = {MusicName::star_01, MusicName::star_02, MusicName::star_03};
+constexpr float kStarAnimLength = 2.4f;
+const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
+const glm::vec4 kSoft(0.78f, 0.82f, 0.95f, 1.0f);
+
+void PlaySound(const char* name) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
+}
+
+void Shown(const engine::Ref<engine::GameObject>& object, bool shown) {
+  if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
+  if (engine::Text* t = text.Get()) t->SetText(value);
+}
+
+float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// A badge that pops in (with an overshoot) over its animation "animation".
+void AddPopAnimation(engine::GameObject* badge, float seconds) {
+  auto data = std::make_shared<engine::SkeletonData>();
+  data->animations = {{"animation", seconds}};
+  auto* skeleton = badge->AddComponent<engine::SkeletonAnimation>();
+  skeleton->SetSkeletonData(data);
+  skeleton->poser = [badge](engine::SkeletonAnimation& s) {
+    engine::TrackEntry* e = s.GetCurrent(0);
+    const float t = e ? std::min(1.0f, e->trackTime / std::max(e->duration, 0.01f)) : 1.0f;
+    const float pop = t < 0.4f ? 1.25f * Smooth(t / 0.4f) : 1.25f - 0.25f * Smooth(std::min(1.0f, (t - 0.4f) / 0.3f));
+    badge->transform().SetLocalScale(glm::vec3(pop));
+  };
+  skeleton->Initialize(true);
+}
+
+// The stars light up one after another: "starN" lights the first N at their times.
+std::shared_ptr<engine::AnimatorController> StarController() {
+  auto controller = std::make_shared<engine::AnimatorController>();
+  const auto pose = [](engine::GameObject& stars, float seconds, int lit) {
+    for (int k = 1; k <= 3; ++k) {
+      engine::Transform* bright = stars.transform().Find("Bright" + std::to_string(k));
+      if (!bright) continue;
+      const float since = seconds - kStarTimes[k - 1];
+      float scale = 0.0f;
+      if (k <= lit && since >= 0.0f) {
+        scale = since < 0.15f ? 1.35f * Smooth(since / 0.15f) : 1.35f - 0.35f * Smooth(std::min(1.0f, (since - 0.15f) / 0.15f));
+      }
+      bright->SetLocalScale(glm::vec3(scale));
+    }
+  };
+  controller->AddState("idle", 1.0f, true).sample = [pose](engine::GameObject& o, float) { pose(o, 0.0f, 0); };
+  for (int n = 1; n <= 3; ++n) {
+    const std::string state = "star" + std::to_string(n);
+    controller->AddState(state, kStarAnimLength).sample = [pose, n](engine::GameObject& o, float t) {
+      pose(o, t * kStarAnimLength, n);
+    };
+    controller->AddTransition("", state, state);
+  }
+  return controller;
+}
+
+engine::Button* Button(const std::string& handler, engine::GameObject* parent, glm::vec2 at, glm::vec2 size,
+                       const std::string& sprite, const std::string& label, int fontSize, std::function<void()> click) {
+  return UiFactory::HandlerButton(handler, parent, at, size, sprite, label, fontSize, std::move(click));
+}
+
+void BuildStars(GameOverPanel* panel, engine::GameObject* frame) {
+  engine::GameObject* stars = UiFactory::Node("Stars", frame, {0.0f, 290.0f}, {520.0f, 200.0f});
+  const glm::vec2 at[3] = {{-165.0f, -10.0f}, {0.0f, 20.0f}, {165.0f, -10.0f}};
+  const float size[3] = {130.0f, 165.0f, 130.0f};
+  for (int i = 0; i < 3; ++i) {
+    panel->greyStars[i] = UiFactory::Picture("Grey" + std::to_string(i + 1), stars, at[i], glm::vec2(size[i]), "star_grey");
+    engine::Image* bright = UiFactory::Picture("Bright" + std::to_string(i + 1), stars, at[i], glm::vec2(size[i]), "star_gold");
+    bright->transform()->SetLocalScale(glm::vec3(0.0f));
+    panel->brightStars[i] = bright;
+  }
+  panel->starAnim = stars->AddComponent<engine::Animator>(StarController());
+}
+
+void BuildRank(GameOverPanel* panel, engine::GameObject* frame) {
+  engine::Button* area = Button("BtnRankClick", frame, {0.0f, -105.0f}, {600.0f, 250.0f}, "ui_row", "", 0,
+                                [panel] { panel->BtnRankClick(); });
+  UiFactory::Label("Hint", area->gameObject(), {0.0f, -100.0f}, {560.0f, 36.0f}, "Tap for the leaderboard", 22, kSoft);
+  for (int i = 0; i < 5; ++i) {
+    GameOverPanel::RankRow& row = panel->rankRows[static_cast<size_t>(i)];
+    engine::GameObject* node = UiFactory::Node("Row" + std::to_string(i), area->gameObject(), {0.0f, 96.0f - 48.0f * i},
+                                               {580.0f, 46.0f});
+    if (i == 0) UiFactory::Picture("Mine", node, {0.0f, 0.0f}, {580.0f, 46.0f}, "ui_row_mine");
+    row.root = node;
+    row.medal = UiFactory::Picture("Medal", node, {-250.0f, 0.0f}, {38.0f, 38.0f}, "medal_1");
+    row.place = UiFactory::Label("Place", node, {-250.0f, 0.0f}, {70.0f, 44.0f}, "", 26, glm::vec4(1.0f));
+    row.avatar = UiFactory::Picture("Avatar", node, {-190.0f, 0.0f}, {38.0f, 38.0f}, "default_avatar_ui");
+    row.name = UiFactory::Label("Name", node, {-50.0f, 0.0f}, {240.0f, 44.0f}, "", 26, glm::vec4(1.0f),
+                                engine::TextAnchor::MiddleLeft);
+    row.score = UiFactory::Label("Score", node, {180.0f, 0.0f}, {200.0f, 44.0f}, "", 26, kGold,
+                                 engine::TextAnchor::MiddleRight);
+  }
+}
+
+void BuildNextSong(GameOverPanel* panel, engine::GameObject* frame) {
+  engine::Image* card = UiFactory::Picture("NextSong", frame, {0.0f, -315.0f}, {600.0f, 110.0f}, "ui_row");
+  panel->nextSongItem = card->gameObject();
+  UiFactory::Picture("Cover", card->gameObject(), {-245.0f, 0.0f}, {86.0f, 86.0f}, "cover_default");
+  UiFactory::Label("Caption", card->gameObject(), {-40.0f, 32.0f}, {320.0f, 30.0f}, "Next song", 22, kSoft,
+                   engine::TextAnchor::MiddleLeft);
+  panel->nextSongName = UiFactory::Label("Name", card->gameObject(), {-40.0f, 0.0f}, {320.0f, 40.0f}, "", 30,
+                                         glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
+  panel->nextSongArtist = UiFactory::Label("Artist", card->gameObject(), {-40.0f, -32.0f}, {320.0f, 30.0f}, "", 22,
+                                           kSoft, engine::TextAnchor::MiddleLeft);
+  engine::Button* play = Button("BtnPlayClick", card->gameObject(), {225.0f, 0.0f}, {110.0f, 76.0f}, "btn_green", "", 0,
+                                [panel] { panel->BtnPlayClick(); });
+  UiFactory::Picture("Icon", play->gameObject(), {0.0f, 0.0f}, {46.0f, 46.0f}, "icon_play");
+}
+
+void BuildButtons(GameOverPanel* panel, engine::GameObject* frame) {
+  panel->closeBtn = Button("CloseClick", frame, {-210.0f, -455.0f}, {170.0f, 90.0f}, "btn_blue", "Home", 34,
+                           [panel] { panel->CloseClick(); })
+                        ->gameObject();
+  panel->againBtn = Button("GameAgain", frame, {0.0f, -455.0f}, {200.0f, 90.0f}, "btn_green", "Again", 34,
+                           [panel] { panel->GameAgain(); })
+                        ->gameObject();
+  engine::Button* next = Button("GamePlayNext", frame, {0.0f, -455.0f}, {200.0f, 90.0f}, "btn_purple", "", 0,
+                                [panel] { panel->GamePlayNext(); });
+  panel->nextBtn = next->gameObject();
+  UiFactory::Picture("Icon", next->gameObject(), {-70.0f, 0.0f}, {44.0f, 44.0f}, "icon_crown");
+  panel->nextModeText = UiFactory::Label("Mode", next->gameObject(), {22.0f, 0.0f}, {150.0f, 80.0f}, "", 26);
+  panel->nextModeText.Get()->SetWrap(true);
+  engine::Button* video = Button("CoinVideoBtnClick", frame, {210.0f, -455.0f}, {170.0f, 90.0f}, "btn_orange", "", 0,
+                                 [panel] { panel->CoinVideoBtnClick(); });
+  panel->videoBtn = video->gameObject();
+  UiFactory::Picture("Coin", video->gameObject(), {-40.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
+  panel->videoText = UiFactory::Label("Text", video->gameObject(), {25.0f, 0.0f}, {90.0f, 80.0f}, "X3", 36);
+  // The cross-promotion item takes the video button's place when there is no video to offer.
+  panel->adItem = UiFactory::Node("AdItem", frame, {210.0f, -455.0f}, {170.0f, 90.0f});
+}
+
+void BuildThemeTip(GameOverPanel* panel, engine::GameObject* root) {
+  engine::Image* tip = UiFactory::Picture("ThemeTip", root, {0.0f, 740.0f}, {620.0f, 160.0f}, "ui_panel_light");
+  panel->themeTip = tip->gameObject();
+  for (int i = 0; i < 2; ++i) {
+    panel->themePictures[i] = UiFactory::Picture("Theme" + std::to_string(i + 1), tip->gameObject(), {-225.0f, 0.0f},
+                                                 {120.0f, 120.0f}, "theme_star_" + std::to_string(i + 1))
+                                  ->gameObject();
+  }
+  panel->themeTipText = UiFactory::Label("Text", tip->gameObject(), {65.0f, 35.0f}, {420.0f, 44.0f}, "", 28,
+                                         glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
+  UiFactory::Picture("BarBg", tip->gameObject(), {40.0f, -25.0f}, {370.0f, 30.0f}, "ui_bar_bg");
+  engine::Image* bar = UiFactory::Picture("Bar", tip->gameObject(), {40.0f, -25.0f}, {370.0f, 30.0f}, "ui_bar_fill");
+  bar->SetType(engine::Image::Type::Filled);
+  bar->SetFillMethod(engine::Image::FillMethod::Horizontal);
+  bar->SetFillAmount(0.0f);
+  panel->themeBar = bar;
+  panel->themeCountText = UiFactory::Label("Count", tip->gameObject(), {250.0f, -25.0f}, {90.0f, 40.0f}, "", 26, kGold);
+  engine::Text* complete = UiFactory::Label("Complete", tip->gameObject(), {150.0f, 50.0f}, {220.0f, 50.0f}, "UNLOCKED!", 30, kGold);
+  complete->SetFontStyle(engine::FontStyle::Bold);
+  panel->themeComplete = complete->gameObject();
+  AddPopAnimation(complete->gameObject(), 0.8f);
+}
+}  // namespace
+
+engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("GameOverPanel", parent, {660.0f, 1060.0f}, 0.75f);
+  parts.frame->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, -40.0f});
+  auto* panel = parts.root->AddComponent<GameOverPanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  engine::GameObject* frame = parts.frame;
+
+  engine::Image* coins = UiFactory::Picture("CoinBar", parts.root, {-200.0f, 590.0f}, {250.0f, 64.0f}, "ui_row");
+  UiFactory::Picture("Coin", coins->gameObject(), {-95.0f, 0.0f}, {50.0f, 50.0f}, "ui_coin");
+  panel->coinText = UiFactory::Label("CoinText", coins->gameObject(), {20.0f, 0.0f}, {170.0f, 50.0f}, "0", 32,
+                                     glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
+
+  engine::Text* name = UiFactory::Label("SongName", frame, {0.0f, 470.0f}, {600.0f, 60.0f}, "", 42);
+  name->SetFontStyle(engine::FontStyle::Bold);
+  panel->songNameText = name;
+  panel->difficultyText = UiFactory::Label("Difficulty", frame, {0.0f, 420.0f}, {300.0f, 40.0f}, "", 28, kGold);
+  BuildStars(panel, frame);
+  engine::Text* score = UiFactory::Label("ScoreText", frame, {0.0f, 150.0f}, {500.0f, 90.0f}, "0", 76);
+  score->SetFontStyle(engine::FontStyle::Bold);
+  panel->scoreText = score;
+  panel->bestText = UiFactory::Label("BestText", frame, {0.0f, 90.0f}, {400.0f, 40.0f}, "Best:0", 30, kSoft);
+  engine::Text* badge = UiFactory::Label("NewBest", frame, {215.0f, 200.0f}, {200.0f, 50.0f}, "NEW BEST!", 30,
+                                         glm::vec4(1.0f, 0.45f, 0.4f, 1.0f));
+  badge->SetFontStyle(engine::FontStyle::Bold);
+  badge->transform()->SetLocalEulerAngles({0.0f, 0.0f, 12.0f});
+  panel->newBest = badge->gameObject();
+  AddPopAnimation(badge->gameObject(), 0.8f);
+  UiFactory::Picture("RunCoin", frame, {-50.0f, 40.0f}, {44.0f, 44.0f}, "ui_coin");
+  panel->runCoinText = UiFactory::Label("RunCoinText", frame, {40.0f, 40.0f}, {140.0f, 44.0f}, "+ 0", 32, kGold,
+                                        engine::TextAnchor::MiddleLeft);
+  BuildRank(panel, frame);
+  BuildNextSong(panel, frame);
+  BuildButtons(panel, frame);
+  BuildThemeTip(panel, parts.root);
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+void GameOverPanel::Start() {
+  EventManager<MainSceneEvent>::AddListener(MainSceneEvent::RefreshCoinLife, this,
+                                            [this](engine::Component*) { RefreshCoin(); });
+}
+
+void GameOverPanel::OnDestroy() { EventManager<MainSceneEvent>::RemoveListener(this); }
+
+void GameOverPanel::RefreshUI() {
+  Shown(themeTip, false);
+  Shown(newBest, false);
+  referralSong = nullptr;
+  Shown(videoBtn, true);
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
+  if (engine::Animator* anim = starAnim.Get()) anim->Play("idle");
+  InitData();
+  BtnRefresh();
+  if (!curSong) return;
+  // The offer's check uses it up, so it is asked only once the offer panel exists.
+  const bool trialOffer = engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::TRIAL)]);
+  if (trialOffer && PlayerLocalData::CanShowTrialTheme(curSong->SongName)) {
+    UIManager::Instance()->ShowPanel(UIType::TRIAL, true);
+  } else if (!PlayerLocalData::IsFirstPlay() && PlayerLocalData::CanShowRate()) {
+    engine::Engine::Get().delays().After(kRateDelay, [self = engine::Ref<GameOverPanel>(this)] {
+      // Only over the results: a run started meanwhile must not be covered by the prompt.
+      if (GameOverPanel* panel = self.Get(); panel && panel->IsShown()) panel->ShowRate();
+    }, engine::Ref<engine::Object>(this));
+  }
+  if (PlayerLocalData::IsFirstPlay()) PlayerLocalData::SetIsFirstPlay(false);
+  DressStars(curSong->Difficulty == SongDifficulty::Endless);
+}
+
+void GameOverPanel::OnHide(bool animation) {
+  UIBase::OnHide(animation);
+  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+}
+
+void GameOverPanel::DressStars(bool crowns) {
+  for (size_t i = 0; i < 3; ++i) {
+    if (engine::Image* grey = greyStars[i].Get()) grey->SetSprite(crowns ? "crown_grey" : "star_grey");
+    if (engine::Image* bright = brightStars[i].Get()) bright->SetSprite(crowns ? "icon_crown" : "star_gold");
+  }
+}
+
+void GameOverPanel::InitData() {
+  GameManager* game = GameManager::Instance();
+  if (!game || !game->playingSong) {
+    engine::Log::Error(kTag, "results without a played level");
+    curSong = nullptr;
+    return;
+  }
+  if (engine::GameObject* close = closeBtn.Get()) {
+    auto* image = close->GetComponent<engine::Image>();
+    engine::Tween::KillTarget(image);
+    image->SetAlpha(0.0f);
+    engine::Tween::Fade(image, 1.0f, 2.5f);
+  }
+  curSong = game->playingSong;
+  star = std::clamp(game->Star, 0, 3);
+  const int extraCoins = game->ExtraCoinNum;
+  SetText(runCoinText, "+ " + std::to_string(extraCoins));
+  SetText(videoText, "X3");
+  SetText(songNameText, curSong->SongName);
+  SetText(difficultyText, Capitalised(curSong->Difficulty));
+  SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
+  ScoreAction(scoreText.Get(), game->Score, 0);
+
+  if (star > 0) {
+    if (engine::Animator* anim = starAnim.Get()) anim->SetTrigger("star" + std::to_string(star));
+  }
+  float t = kStarTimes[0];
+  for (int k = 1; k <= star; ++k) {
+    t += 0.3f * static_cast<float>(k - 1);
+    PlayStarSound(k, t);
+  }
+  if (curSong->LevelScore < game->Score) {
+    SongData::SetLevelScore(*curSong, game->Score);
+    engine::Engine::Get().delays().After(1.0, [self = engine::Ref<GameOverPanel>(this)] {
+      if (GameOverPanel* panel = self.Get()) panel->ShowNewBest();
+    }, engine::Ref<engine::Object>(this));
+  }
+  if (curSong->LevelStar < star) {
+    if (curSong->Difficulty == SongDifficulty::Normal && !curSong->isDailySong) {
+      int index = 0;
+      if (StarThemeTarget(index) != 0) SetStartFill();
+      PlayerLocalData::SetPlayerStar(PlayerLocalData::PlayerStar() + star - curSong->LevelStar);
+      ShowThemeTip();
+    }
+    SongData::SetLevelStar(*curSong, star);
+  }
+  PlayerLocalData::SetCoin(PlayerLocalData::Coin() + extraCoins);
+  RefreshCoin();
+  ShowNextSong();
+  // No video to triple a run short of three stars; the cross-promotion stands in its place.
+  Shown(videoBtn, star == 3);
+  Shown(adItem, star != 3);
+  RefreshRank();
+  // The cross-promotion list is not served yet: the item stays hidden.
+  Shown(adItem, false);
+}
+
+void GameOverPanel::ShowNewBest() {
+  if (!curSong) return;
+  SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
+  PlayOnce(newBest.Get());
+}
+
+void GameOverPanel::PlayOnce(engine::GameObject* badge) {
+  if (!badge) return;
+  badge->SetActive(true);
+  if (auto* skeleton = badge->GetComponent<engine::SkeletonAnimation>()) skeleton->SetAnimation(0, "animation", false);
+}
+
+void GameOverPanel::ShowNextSong() {
+  const int last = PlayerLocalData::GetPlayingSongIdx();
+  nextSong = DataManager::Instance() ? PlayerLocalData::GetNextPlaySongData(last) : nullptr;
+  Shown(nextSongItem, nextSong != nullptr);
+  if (!nextSong) return;
+  SetText(nextSongName, nextSong->SongName);
+  SetText(nextSongArtist, nextSong->Artist);
+}
+
+void GameOverPanel::ScoreAction(engine::Text* text, int score, int num) {
+  if (!text) return;
+  num += ScoreStep(score);
+  if (num > score) {
+    text->SetText(engine::Text::FormatN0(score));
+    engine::Transform* t = text->transform();
+    engine::Tween::KillTarget(t);
+    engine::Sequence::Create(this)
+        .Append(engine::Tween::Scale(t, 1.1f, 0.1f).SetEase(engine::Ease::OutBack))
+        .Append(engine::Tween::Scale(t, 1.0f, 0.1f));
+    return;
+  }
+  text->SetText(engine::Text::FormatN0(num));
+  engine::Ref<engine::Text> handle(text);
+  engine::Ref<GameOverPanel> self(this);
+  // A short fade to full opacity serves as the step's timer.
+  engine::Tween::Fade(text, 1.0f, 0.01f).OnComplete([self, handle, score, num] {
+    GameOverPanel* panel = self.Get();
+    if (panel && handle.Get()) panel->ScoreAction(handle.Get(), score, num);
+  });
+}
+
+void GameOverPanel::PlayStarSound(int starIndex, float time) {
+  if (starIndex < 1 || starIndex > 3) return;
+  const char* sound = kStarSounds[starIndex - 1];
+  engine::Engine::Get().delays().After(time, [sound] { PlaySound(sound); }, engine::Ref<engine::Object>(this));
+}
+
+int GameOverPanel::StarThemeTarget(int& index) {
+  for (size_t i = 0; i < GameConfig::themeStarID.size(); ++i) {
+    if (!PlayerLocalData::GetThemeUnlock(GameConfig::themeStarID[i])) {
+      index = static_cast<int>(i);
+      return GameConfig::themeStarID[i];
+    }
+  }
+  index = -1;
+  return 0;
+}
+
+void GameOverPanel::SetStartFill() {
+  int index = 0;
+  const int target = StarThemeTarget(index);
+  engine::Image* bar = themeBar.Get();
+  if (!target || !bar) return;
+  const int progress = PlayerLocalData::PlayerStar() + PlayerLocalData::GetThemeStarVideo(target);
+  bar->SetFillAmount(std::min(1.0f, static_cast<float>(progress) / static_cast<float>(GameConfig::themeStarValue[index])));
+}
+
+float GameOverPanel::ParentHeight() const {
+  const auto* rect = engine::RectTransform::Of(gameObject());
+  return rect ? rect->rect().height : 1280.0f;
+}
+
+void GameOverPanel::ShowThemeTip() {
+  engine::GameObject* tip = themeTip.Get();
+  if (!tip) return;
+  const float h = ParentHeight();
+  engine::Transform& t = tip->transform();
+  engine::Tween::KillTarget(&t);
+  tip->SetActive(true);
+  t.SetLocalPosition({0.0f, h / 2.0f + 100.0f, 0.0f});
+  int index = 0;
+  const int target = StarThemeTarget(index);
+  if (!target) return;
+  const int goal = GameConfig::themeStarValue[index];
+  const int progress = PlayerLocalData::PlayerStar() + PlayerLocalData::GetThemeStarVideo(target);
+  for (size_t i = 0; i < themePictures.size(); ++i) Shown(themePictures[i], static_cast<int>(i) == index);
+  SetText(themeTipText, "Collect " + std::to_string(goal) + " stars to unlock");
+  SetText(themeCountText, std::to_string(progress) + "/" + std::to_string(goal));
+  const float endFill = std::min(1.0f, static_cast<float>(progress) / static_cast<float>(goal));
+  const bool reached = progress >= goal;
+  engine::Image* bar = themeBar.Get();
+  if (reached) {
+    PlayerLocalData::SetThemeUnlock(target, true);
+    PlayerLocalData::SetSelectTheme(target, true);
+    engine::Log::Infof(kTag, "star theme {} unlocked at {} stars", target, progress);
+    if (target == GameConfig::themeStarID[1] && bar) bar->SetFillAmount(0.0f);
+  }
+  Shown(themeComplete, false);
+  engine::Ref<GameOverPanel> self(this);
+  engine::Sequence sequence = engine::Sequence::Create(this);
+  sequence.AppendInterval(0.5f + 0.5f * static_cast<float>(star))
+      .Append(engine::Tween::LocalMove(&t, {0.0f, h / 2.0f - 100.0f, 0.0f}, 0.5f));
+  if (bar) {
+    engine::Tween::KillTarget(bar);
+    sequence.Join(engine::Tween::Fill(bar, endFill, 1.0f));
+  }
+  sequence.AppendCallback([self, reached] {
+        GameOverPanel* panel = self.Get();
+        if (panel && reached) PlayOnce(panel->themeComplete.Get());
+      })
+      .AppendInterval(3.0f)
+      .Append(engine::Tween::LocalMove(&t, {0.0f, h / 2.0f + 100.0f, 0.0f}, 0.5f));
+}
+
+void GameOverPanel::RefreshCoin() { SetText(coinText, engine::Text::FormatN0(PlayerLocalData::Coin())); }
+
+void GameOverPanel::RefreshRank() {
+  if (!curSong) return;
+  // The level's generated board comes with the leaderboard; until then only the player's row.
+  myData.score = curSong->LevelScore;
+  myData.name.clear();
+  myData.userId = GameConfig::myLocalId;
+  RankRow& mine = rankRows[0];
+  SetText(mine.name, myData.name.empty() ? "You" : myData.name);
+  if (engine::Image* medal = mine.medal.Get()) medal->gameObject()->SetActive(false);
+  SetText(mine.place, "99+");
+  SetText(mine.score, engine::Text::FormatN0(myData.score) + " pts");
+  for (size_t i = 1; i < rankRows.size(); ++i) Shown(rankRows[i].root, false);
+}
+
+void GameOverPanel::BtnRefresh() {
+  referralSong = nullptr;
+  if (curSong && curSong->LevelStar == 3 && curSong->Difficulty == SongDifficulty::Normal && !curSong->isDailySong &&
+      DataManager::Instance()) {
+    // The challenge's own level lists come with the challenges; a daily song offers no next level.
+    for (const SongDataPtr& level : DataManager::Instance()->GetLevelListBySongID(curSong->SongID)) {
+      if (level->Difficulty == SongDifficulty::Endless) {
+        referralSong = level;
+        break;
+      }
+    }
+  }
+  Shown(nextBtn, referralSong != nullptr);
+  Shown(againBtn, referralSong == nullptr);
+  if (referralSong) SetText(nextModeText, modeStrs[2]);
+}
+
+void GameOverPanel::BtnRankClick() {
+  PlaySound(MusicName::btn);
+  // The leaderboard panel is not built yet.
+  UIManager::Instance()->ShowTip("Leaderboard coming soon!", 1.5f);
+}
+
+void GameOverPanel::GamePlayNext() {
+  PlaySound(MusicName::btn);
+  if (!referralSong) return;
+  UIManager::Instance()->HidePanel(UIType::GAMEOVER, false);
+  DownLoadPanel::Show(referralSong);
+}
+
+void GameOverPanel::BtnPlayClick() {
+  PlaySound(MusicName::btn);
+  if (!nextSong) return;
+  UIManager::Instance()->HidePanel(UIType::GAMEOVER, false);
+  DownLoadPanel::Show(nextSong);
+}
+
+void GameOverPanel::GameAgain() {
+  PlaySound(MusicName::btn);
+  if (curSong) PlayerLocalData::DeUseTrialTheme(curSong->SongName);
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, this);
+  UIManager::Instance()->HideAllPanel(false);
+}
+
+void GameOverPanel::CloseClick() {
+  PlaySound(MusicName::btn);
+  UIManager::Instance()->HidePanel(UIType::GAMEOVER, true);
+  engine::Engine::Get().delays().After(kGoToMainDelay, [self = engine::Ref<GameOverPanel>(this)] {
+    if (GameOverPanel* panel = self.Get()) panel->GoToMain();
+  }, engine::Ref<engine::Object>(this));
+}
+
+void GameOverPanel::GoToMain() {
+  UIManager::Instance()->ShowPanel(UIType::MAIN, true);
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, this);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, this);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::TaskRedRefresh, this);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::DailyRedRefresh, this);
+}
+
+void GameOverPanel::CoinVideoBtnClick() {
+  PlaySound(MusicName::btn);
+  // No rewarded-video service yet: never a video ready.
+  Analytics::Event("click_video_fail", "video_get_coin_gameover");
+  UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
+}
+
+void GameOverPanel::ShowRate() {
+  if (auto* rate = dynamic_cast<RatePanel*>(UIManager::Instance()->ShowPanel(UIType::RATE, true))) rate->SetIsExit(false);
+}
+
+std::string GameOverPanel::Capitalised(const std::string& text) {
+  std::string out = text;
+  if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+  return out;
+}

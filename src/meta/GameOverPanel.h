@@ -1,0 +1,115 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "content/SongData.h"
+#include "engine/core/Object.h"
+#include "ui/UIBase.h"
+
+namespace engine {
+class Animator;
+class Image;
+class SkeletonAnimation;
+class Text;
+}  // namespace engine
+
+// The results panel of every run that is not an online battle: grades the run, counts the score
+// up, grants the run's coins, records the level's best score and stars, shows the star-theme
+// progress, the player's place on the level's board and the next song, and offers the next steps.
+class GameOverPanel : public UIBase {
+ public:
+  static engine::GameObject* Build(engine::Transform* parent);
+
+  // One row of the small leaderboard.
+  struct RankRow {
+    engine::Ref<engine::GameObject> root;
+    engine::Ref<engine::Text> place;
+    engine::Ref<engine::Image> medal;
+    engine::Ref<engine::Image> avatar;
+    engine::Ref<engine::Text> name;
+    engine::Ref<engine::Text> score;
+  };
+  // The player's own record on the level's board (name, score, user id).
+  struct MyRank {
+    std::string name;
+    std::string userId;
+    int score = 0;
+  };
+
+  static inline const std::array<std::string, 3> modeStrs = {"Hard mode", "Expert mode", "Endless mode"};
+  static constexpr float kRateDelay = 1.2f;
+  static constexpr float kGoToMainDelay = 0.2f;
+
+  SongDataPtr curSong;
+  SongDataPtr referralSong;
+  SongDataPtr nextSong;
+  MyRank myData;
+  int star = 0;
+
+  engine::Ref<engine::Text> coinText;
+  engine::Ref<engine::Text> runCoinText;
+  engine::Ref<engine::Text> scoreText;
+  engine::Ref<engine::Text> bestText;
+  engine::Ref<engine::Text> songNameText;
+  engine::Ref<engine::Text> difficultyText;
+  engine::Ref<engine::GameObject> newBest;
+  engine::Ref<engine::Animator> starAnim;
+  std::array<engine::Ref<engine::Image>, 3> greyStars;
+  std::array<engine::Ref<engine::Image>, 3> brightStars;
+  engine::Ref<engine::GameObject> videoBtn;
+  engine::Ref<engine::Text> videoText;
+  engine::Ref<engine::GameObject> closeBtn;
+  engine::Ref<engine::GameObject> againBtn;
+  engine::Ref<engine::GameObject> nextBtn;
+  engine::Ref<engine::Text> nextModeText;
+  engine::Ref<engine::GameObject> adItem;
+  std::array<RankRow, 5> rankRows;
+  engine::Ref<engine::Text> nextSongName;
+  engine::Ref<engine::Text> nextSongArtist;
+  engine::Ref<engine::GameObject> nextSongItem;
+  // Star-theme progress tip.
+  engine::Ref<engine::GameObject> themeTip;
+  std::array<engine::Ref<engine::GameObject>, 2> themePictures;
+  engine::Ref<engine::Text> themeTipText;
+  engine::Ref<engine::Text> themeCountText;
+  engine::Ref<engine::Image> themeBar;
+  engine::Ref<engine::GameObject> themeComplete;
+
+  void Start() override;
+  void OnDestroy() override;
+  void RefreshUI() override;
+  void OnHide(bool animation) override;
+
+  void InitData();
+  void BtnRefresh();
+  void ScoreAction(engine::Text* text, int score, int num);
+  void PlayStarSound(int star, float time);
+  void ShowThemeTip();
+  void RefreshCoin();
+  void RefreshRank();
+  void BtnRankClick();
+  void GamePlayNext();
+  void GameAgain();
+  void CloseClick();
+  void GoToMain();
+  void CoinVideoBtnClick();
+  void ShowRate();
+  // The next song's play button.
+  void BtnPlayClick();
+
+  // The score count-up's step for `score`.
+  static int ScoreStep(int score) { return score < 100 ? 1 : score / 100; }
+  // The star theme the progress aims at (4, then 2), or 0 once both are unlocked; `index` gets
+  // its position in the star-theme tables.
+  static int StarThemeTarget(int& index);
+  // "normal" -> "Normal".
+  static std::string Capitalised(const std::string& text);
+
+ private:
+  void DressStars(bool crowns);
+  void ShowNewBest();
+  void SetStartFill();
+  void ShowNextSong();
+  float ParentHeight() const;
+  static void PlayOnce(engine::GameObject* badge);
+};

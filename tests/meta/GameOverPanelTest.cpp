@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/ContentFixture.h"
+#include "content/DataManager.h"
+#include "content/DownLoadPanel.h"
+#include "engine/anim/Animator.h"
+#include "engine/app/HeadlessRunner.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Resources.h"
+#include "engine/io/KeyValueStore.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "gameplay/GameManager.h"
+#include "meta/GameOverPanel.h"
+#include "platform/Analytics.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/TipPanel.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+
+class Probe : public engine::Component {};
+
+// A stand-in for the menu panel, which is built elsewhere.
+class MenuStandIn : public UIBase {};
+
+std::string Record(int levelId, const std::string& name, const std::string& difficulty) {
+  return "[\"" + std::to_string(levelId) + "\",\"" + name + "\",\"Artist " + name + "\",\"" + difficulty +
+         "\",\"star\",\"\",\"http://127.0.0.1:1/m.mp3\",\"3\",\"\",\"Path1\",\"120\",\"0\",\"2000\",\"\",\"\",\"\",\"\"]";
+}
+
+class GameOverPanelTest : public ContentFixture {
+ protected:
+  void SetUp() override {
+    engine::Screen::Get().SetSize(720, 1280);
+    WriteResource("GameData/PathWeight", R"([["Path1",1,0,0,0,"0"]])");
+    WriteResource("GameData/SongList_v2",
+                  Encrypt("[" + Record(1001, "Delta", "normal") + "," + Record(2001, "Delta", "hard") + "," +
+                          Record(3001, "Delta", "endless") + "," + Record(1002, "Echo", "normal") + "," +
+                          Record(1003, "Foxtrot", "normal") + "]"));
+    PlayerLocalData::InitData();
+    PlayerLocalData::SetIsFirstPlay(false);
+    // The rating prompt was answered recently: it stays away unless a test says otherwise.
+    PlayerLocalData::SetShowRateTime(engine::Engine::Get().wallClock().Now());
+    game = engine::GameObject::Create("Game")->AddComponent<GameManager>();
+    ui = UIManager::Instance();
+    if (!engine::Resources::HasPrefab(UIManager::uiPath + "MainView")) {
+      engine::Resources::RegisterPrefab(UIManager::uiPath + "MainView", [](engine::Transform* parent) {
+        UiFactory::PanelParts parts = UiFactory::PanelRoot("MainView", parent, {400.0f, 300.0f});
+        parts.root->AddComponent<MenuStandIn>();
+        parts.root->SetActive(false);
+        return parts.root;
+      });
+    }
+    Analytics::SetSink([this](const AnalyticsEvent& e) { events.push_back(e); });
+    runner.Step();
+  }
+  void TearDown() override { Analytics::Reset(); }
+
+  SongDataPtr Level(int id) { return DataManager::Instance()->GetLevelDataByLevelID(id); }
+  GameOverPanel* Finish(const SongDataPtr& song, int stars, int score, int coins = 0) {
+    game->playingSong = song;
+    game->Star = stars;
+    game->Score = score;
+    game->ExtraCoinNum = coins;
+    return dynamic_cast<GameOverPanel*>(ui->ShowPanel(UIType::GAMEOVER, false));
+  }
+  void Press(GameOverPanel* panel, const std::string& handler) {
+    engine::Transform* found = nullptr;
+    std::vector<engine::Transform*> open{&panel->gameObject()->transform()};
+    while (!open.empty() && !found) {
+      engine::Transform* t = open.back();
+      open.pop_back();
+      if (t->gameObject()->name() == handler && t->gameObject()->GetComponent<engine::Button>()) found = t;
+      for (engine::Transform* c : t->children()) open.push_back(c);
+    }
+    ASSERT_NE(found, nullptr) << "no button named " << handler;
+    found->gameObject()->GetComponent<engine::Button>()->onClick.Invoke();
+  }
+  // The values the score text shows, frame by frame, until it stops changing.
+  std::vector<int> CountUp(GameOverPanel* panel) {
+    std::vector<int> shown;
+    auto value = [panel] {
+      std::string text = panel->scoreText.Get()->text();
+      std::erase(text, ',');
+      return std::stoi(text);
+    };
+    shown.push_back(value());
+    for (int frame = 0; frame < 400; ++frame) {
+      runner.Step();
+      if (value() != shown.back()) shown.push_back(value());
+    }
+    return shown;
+  }
+  bool HasEvent(const std::string& name, const std::string& label) const {
+    for (const AnalyticsEvent& e : events) {
+      if (e.name == name && e.label == label) return true;
+    }
+    return false;
+  }
+
+  engine::HeadlessRunner runner{engine(), 60};
+  GameManager* game = nullptr;
+  UIManager* ui = nullptr;
+  std::vector<AnalyticsEvent> events;
+};
+
+TEST_F(GameOverPanelTest, ALostRunsNewStarsCountLikeAWonRunsOnANormalLevel) {
+  SongDataPtr delta = Level(1001);
+  SongData::SetLevelStar(*delta, 1);
+  PlayerLocalData::SetPlayerStar(5);
+  game->HP = 0;  // the run was lost
+  Finish(delta, 2, 4000);
+  EXPECT_EQ(PlayerLocalData::PlayerStar(), 6);
+  EXPECT_EQ(delta->LevelStar, 2);
+  EXPECT_EQ(engine::KeyValueStore::Get().GetInt(SongData::LevelStarKey(1001), 0), 2);
+  EXPECT_EQ(engine::KeyValueStore::Get().GetInt(SongData::LevelScoreKey(1001), 0), 4000);
+}
+
+TEST_F(GameOverPanelTest, HardEndlessAndDailyLevelsStoreTheirBestButNeverChangePlayerStar) {
+  SongData daily = *Level(1002);
+  daily.isDailySong = true;
+  const std::vector<SongDataPtr> levels = {Level(2001), Level(3001), std::make_shared<SongData>(daily)};
+  for (const SongDataPtr& level : levels) {
+    PlayerLocalData::SetPlayerStar(7);
+    Finish(level, 3, 9000);
+    EXPECT_EQ(PlayerLocalData::PlayerStar(), 7) << level->Difficulty << (level->isDailySong ? " daily" : "");
+    EXPECT_EQ(level->LevelStar, 3);
+    EXPECT_EQ(level->LevelScore, 9000);
+    ui->HidePanel(UIType::GAMEOVER, false);
+  }
+}
+
+TEST_F(GameOverPanelTest, ScoreCountsUpInAboutAHundredStepsAndLandsExactly) {
+  GameOverPanel* panel = Finish(Level(1001), 1, 57);
+  std::vector<int> expected;
+  for (int i = 1; i <= 57; ++i) expected.push_back(i);
+  EXPECT_EQ(CountUp(panel), expected);
+
+  ui->HidePanel(UIType::GAMEOVER, false);
+  panel = Finish(Level(1002), 1, 12345);
+  const std::vector<int> shown = CountUp(panel);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.back(), 12345);
+  for (size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_EQ(shown[i], 123 * static_cast<int>(i + 1)) << i;
+  EXPECT_EQ(shown.size(), 101u);
+}
+
+TEST_F(GameOverPanelTest, ALowerScoreKeepsTheBestAndShowsNoNewBest) {
+  SongDataPtr delta = Level(1001);
+  SongData::SetLevelScore(*delta, 5000);
+  GameOverPanel* panel = Finish(delta, 1, 3000);
+  runner.RunFor(1.5);
+  EXPECT_EQ(delta->LevelScore, 5000);
+  EXPECT_EQ(panel->bestText.Get()->text(), "Best:5,000");
+  EXPECT_FALSE(panel->newBest.Get()->activeSelf());
+
+  ui->HidePanel(UIType::GAMEOVER, false);
+  panel = Finish(delta, 1, 6500);
+  EXPECT_EQ(panel->bestText.Get()->text(), "Best:5,000") << "the new best shows a second later";
+  runner.RunFor(1.1);
+  EXPECT_EQ(panel->bestText.Get()->text(), "Best:6,500");
+  EXPECT_TRUE(panel->newBest.Get()->activeSelf());
+}
+
+TEST_F(GameOverPanelTest, StarsDecideTheAnimationAndTheVideo) {
+  struct Case {
+    int stars;
+    const char* state;
+    bool video;
+  };
+  for (const Case& c : {Case{0, "idle", false}, Case{2, "star2", false}, Case{3, "star3", true}}) {
+    GameOverPanel* panel = Finish(Level(1003), c.stars, 100);
+    runner.Step(2);
+    EXPECT_EQ(panel->starAnim.Get()->currentState(), c.state) << c.stars;
+    EXPECT_EQ(panel->videoBtn.Get()->activeSelf(), c.video) << c.stars;
+    runner.RunFor(2.5);
+    int lit = 0;
+    for (const auto& bright : panel->brightStars) lit += bright.Get()->transform()->localScale().x > 0.5f ? 1 : 0;
+    EXPECT_EQ(lit, c.stars);
+    ui->HidePanel(UIType::GAMEOVER, false);
+  }
+}
+
+TEST_F(GameOverPanelTest, ReachingEighteenStarsUnlocksAndSelectsTheFirstStarTheme) {
+  PlayerLocalData::SetPlayerStar(17);
+  PlayerLocalData::SetSelectTheme(4, false);
+  ASSERT_FALSE(PlayerLocalData::GetThemeUnlock(4));
+  GameOverPanel* panel = Finish(Level(1001), 1, 100);
+  EXPECT_EQ(PlayerLocalData::PlayerStar(), 18);
+  EXPECT_TRUE(PlayerLocalData::GetThemeUnlock(4));
+  EXPECT_TRUE(PlayerLocalData::GetSelectTheme(4));
+  EXPECT_EQ(panel->themeCountText.Get()->text(), "18/18");
+  EXPECT_TRUE(panel->themeTip.Get()->activeSelf());
+  // The tip slides in after its wait and shows the badge once the bar has filled.
+  runner.RunFor(2.6);
+  EXPECT_TRUE(panel->themeComplete.Get()->activeSelf());
+  EXPECT_FLOAT_EQ(panel->themeBar.Get()->fillAmount(), 1.0f);
+
+  ui->HidePanel(UIType::GAMEOVER, false);
+  panel = Finish(Level(1002), 2, 100);
+  EXPECT_EQ(panel->themeTipText.Get()->text(), "Collect 60 stars to unlock");
+  EXPECT_EQ(panel->themeCountText.Get()->text(), "20/60");
+  EXPECT_FALSE(PlayerLocalData::GetThemeUnlock(2));
+}
+
+TEST_F(GameOverPanelTest, TheFirstRunNeverAsksForARatingLaterRunsDoAfterAMoment) {
+  PlayerLocalData::SetShowRateTime(*PlayerLocalData::ParseDateTime(PlayerLocalData::kDefaultDateTime));
+  PlayerLocalData::SetIsFirstPlay(true);
+  Finish(Level(1001), 1, 100);
+  EXPECT_FALSE(PlayerLocalData::IsFirstPlay());
+  runner.RunFor(2.0);
+  EXPECT_FALSE(ui->IsActive(UIType::RATE));
+
+  ui->HidePanel(UIType::GAMEOVER, false);
+  Finish(Level(1001), 1, 100);
+  runner.RunFor(1.1);
+  EXPECT_FALSE(ui->IsActive(UIType::RATE));
+  runner.RunFor(0.2);
+  EXPECT_TRUE(ui->IsActive(UIType::RATE));
+}
+
+TEST_F(GameOverPanelTest, ARatingDueAfterThePanelClosedStaysAway) {
+  PlayerLocalData::SetShowRateTime(*PlayerLocalData::ParseDateTime(PlayerLocalData::kDefaultDateTime));
+  GameOverPanel* panel = Finish(Level(1001), 1, 100);
+  Press(panel, "GameAgain");
+  runner.RunFor(2.0);
+  EXPECT_FALSE(ui->IsActive(UIType::RATE));
+}
+
+TEST_F(GameOverPanelTest, CoinsOfTheRunAreGrantedAndShown) {
+  PlayerLocalData::SetCoin(1200);
+  GameOverPanel* panel = Finish(Level(1001), 1, 100, 35);
+  EXPECT_EQ(PlayerLocalData::Coin(), 1235);
+  EXPECT_EQ(panel->coinText.Get()->text(), "1,235");
+  EXPECT_EQ(panel->runCoinText.Get()->text(), "+ 35");
+  PlayerLocalData::SetCoin(2000);
+  runner.Step();  // the panel listens from its first frame on
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::RefreshCoinLife, nullptr);
+  EXPECT_EQ(panel->coinText.Get()->text(), "2,000");
+}
+
+TEST_F(GameOverPanelTest, ThreeStarsOnANormalLevelOfferItsEndlessLevel) {
+  GameOverPanel* panel = Finish(Level(1001), 3, 100);
+  ASSERT_NE(panel->referralSong, nullptr);
+  EXPECT_EQ(panel->referralSong->LevelID, 3001);
+  EXPECT_TRUE(panel->nextBtn.Get()->activeSelf());
+  EXPECT_FALSE(panel->againBtn.Get()->activeSelf());
+  EXPECT_EQ(panel->nextModeText.Get()->text(), "Endless mode");
+  Press(panel, "GamePlayNext");
+  EXPECT_FALSE(ui->IsActive(UIType::GAMEOVER));
+  auto* download = ui->GetPanel<DownLoadPanel>(UIType::DOWNLOAD);
+  ASSERT_NE(download, nullptr);
+  EXPECT_TRUE(download->IsShown());
+  EXPECT_EQ(download->curSong->LevelID, 3001);
+
+  // A song without an endless level, or fewer stars: play again.
+  panel = Finish(Level(1002), 3, 100);
+  EXPECT_EQ(panel->referralSong, nullptr);
+  EXPECT_TRUE(panel->againBtn.Get()->activeSelf());
+  EXPECT_FALSE(panel->nextBtn.Get()->activeSelf());
+}
+
+TEST_F(GameOverPanelTest, PlayAgainRestartsAndHomeGoesToTheMenuWithItsEventsInOrder) {
+  auto* probe = engine::GameObject::Create("Probe")->AddComponent<Probe>();
+  std::vector<std::string> posted;
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Restart, probe, [&](engine::Component*) { posted.push_back("Restart"); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, probe, [&](engine::Component*) { posted.push_back("OverGame"); });
+  for (auto [event, name] : {std::pair{MainSceneEvent::ReScene, "ReScene"}, std::pair{MainSceneEvent::TaskRedRefresh, "TaskRedRefresh"},
+                             std::pair{MainSceneEvent::DailyRedRefresh, "DailyRedRefresh"}}) {
+    EventManager<MainSceneEvent>::AddListener(event, probe, [&posted, name = std::string(name)](engine::Component*) { posted.push_back(name); });
+  }
+  GameOverPanel* panel = Finish(Level(1002), 1, 100);
+  Press(panel, "GameAgain");
+  EXPECT_EQ(posted, std::vector<std::string>{"Restart"});
+  EXPECT_FALSE(ui->IsActive(UIType::GAMEOVER));
+
+  posted.clear();
+  panel = Finish(Level(1002), 1, 100);
+  Press(panel, "CloseClick");
+  runner.RunFor(0.1);
+  EXPECT_TRUE(posted.empty()) << "home waits for the close animation";
+  runner.RunFor(0.2);
+  EXPECT_EQ(posted, (std::vector<std::string>{"OverGame", "ReScene", "TaskRedRefresh", "DailyRedRefresh"}));
+  EXPECT_TRUE(ui->IsActive(UIType::MAIN));
+  runner.RunFor(0.3);
+  EXPECT_FALSE(ui->IsActive(UIType::GAMEOVER)) << "closed with its animation";
+}
+
+TEST_F(GameOverPanelTest, TheVideoButtonSaysTheAdIsLoadingAndGrantsNothing) {
+  PlayerLocalData::SetCoin(0);
+  GameOverPanel* panel = Finish(Level(1002), 3, 100, 10);
+  Press(panel, "CoinVideoBtnClick");
+  EXPECT_EQ(PlayerLocalData::Coin(), 10);
+  EXPECT_TRUE(HasEvent("click_video_fail", "video_get_coin_gameover"));
+  auto* tip = ui->GetPanel<TipPanel>(UIType::TIP);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(tip->IsShown());
+  EXPECT_EQ(tip->tipText.Get()->text(), "Ad is loading...");
+}
+
+TEST_F(GameOverPanelTest, ThePlayersRowShowsTheBestAndNoPlaceYet) {
+  GameOverPanel* panel = Finish(Level(1002), 2, 4321);
+  const GameOverPanel::RankRow& mine = panel->rankRows[0];
+  EXPECT_EQ(mine.place.Get()->text(), "99+");
+  EXPECT_EQ(mine.score.Get()->text(), "4,321 pts");
+  EXPECT_EQ(panel->myData.userId, "8888");
+  for (size_t i = 1; i < panel->rankRows.size(); ++i) EXPECT_FALSE(panel->rankRows[i].root.Get()->activeSelf());
+  // The leaderboard panel is not there yet: a tip instead.
+  Press(panel, "BtnRankClick");
+  EXPECT_TRUE(ui->IsActive(UIType::TIP));
+}
+
+TEST_F(GameOverPanelTest, NextSongIsTheFirstLevelOfTheSongAfterTheLastChosen) {
+  PlayerLocalData::SetPlayingSongIdx(0);
+  GameOverPanel* panel = Finish(Level(1001), 1, 100);
+  ASSERT_NE(panel->nextSong, nullptr);
+  EXPECT_EQ(panel->nextSong->LevelID, 1002);
+  EXPECT_EQ(panel->nextSongName.Get()->text(), "Echo");
+  Press(panel, "BtnPlayClick");
+  auto* download = ui->GetPanel<DownLoadPanel>(UIType::DOWNLOAD);
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(download->curSong->LevelID, 1002);
+}
+
+TEST(GameOverPanelText, Capitalised) {
+  EXPECT_EQ(GameOverPanel::Capitalised("normal"), "Normal");
+  EXPECT_EQ(GameOverPanel::Capitalised("endless"), "Endless");
+  EXPECT_EQ(GameOverPanel::Capitalised(""), "");
+}
+
+}  // namespace
