@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "content/NetworkTool.h"
 #include "engine/io/Log.h"
 #include "engine/net/HttpTransfer.h"
 
@@ -40,6 +41,10 @@ DownloadMgr::~DownloadMgr() {
 std::chrono::milliseconds DownloadMgr::DefaultRetryDelay(int tryCount) {
   const int doublings = std::clamp(tryCount - 1, 0, 5);
   return std::chrono::milliseconds(250) * (1 << doublings);
+}
+
+bool DownloadMgr::CachedNetworkReachability() {
+  return NetworkTool::PeekNetworkReachability().value_or(false);
 }
 
 void DownloadMgr::DownloadAsync(const std::shared_ptr<DownloadUnit>& info) {
@@ -243,6 +248,13 @@ void DownloadMgr::DeliverErrors() {
 }
 
 void DownloadMgr::TendWorkers() {
+  bool wantsWorkers = false;
+  {
+    std::lock_guard lock(_lock);
+    wantsWorkers = WantsWorkersLocked();
+  }
+  // Asked outside the lock, and only when a worker would be started: the answer may cost a probe.
+  const bool mayStart = wantsWorkers && options_.isNetworkReachable && options_.isNetworkReachable();
   std::list<Worker> ended;
   {
     std::lock_guard lock(_lock);
@@ -257,9 +269,23 @@ void DownloadMgr::TendWorkers() {
       ended.splice(ended.end(), _runningList, it);
       it = next;
     }
-    StartWorkersLocked();
+    if (mayStart) StartWorkersLocked();
   }
   for (Worker& worker : ended) worker.thread.join();
+}
+
+// Counts the units an ended worker left behind, which go back into the queue first.
+bool DownloadMgr::WantsWorkersLocked() const {
+  int live = 0;
+  size_t waiting = _readyList.size();
+  for (const Worker& worker : _runningList) {
+    if (!worker.ended) {
+      ++live;
+    } else if (worker.current && !worker.current->unit->isDelete) {
+      ++waiting;
+    }
+  }
+  return live < options_.maxThreads && live < static_cast<int>(waiting);
 }
 
 void DownloadMgr::StartWorkersLocked() {

@@ -31,6 +31,8 @@ class DownloadMgr {
                                        std::chrono::milliseconds(ReadWriteTimeOut)};
     // The wait before a unit that failed its `tryCount`th attempt is tried again.
     std::function<std::chrono::milliseconds(int tryCount)> retryDelay = DefaultRetryDelay;
+    // Asked before Update starts more workers; never waits (an unknown state counts as "no").
+    std::function<bool()> isNetworkReachable = CachedNetworkReachability;
   };
 
   static DownloadMgr& Instance();
@@ -54,6 +56,8 @@ class DownloadMgr {
   // 250 ms doubling per failed attempt up to 8 s: a failing server is not hammered, a brief
   // outage costs little.
   static std::chrono::milliseconds DefaultRetryDelay(int tryCount);
+  // NetworkTool's answer as it stands, without waiting for a probe.
+  static bool CachedNetworkReachability();
 
   int runningWorkers();
   // Whether any unit is waiting, being fetched or has a callback still to deliver.
@@ -79,6 +83,7 @@ class DownloadMgr {
   std::shared_ptr<DownloadFileMac> TakeNextLocked(std::unique_lock<std::mutex>& lock);
   void FinishAttemptLocked(Worker* self, const std::shared_ptr<DownloadFileMac>& mac);
   void StartWorkersLocked();
+  bool WantsWorkersLocked() const;
   int LiveWorkersLocked() const;
   void DeliverCompletions();
   void DeliverProgress();

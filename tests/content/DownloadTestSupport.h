@@ -80,6 +80,8 @@ inline DownloadMgr::Options FastOptions() {
   options.timeouts.request = std::chrono::milliseconds(2000);
   options.timeouts.readWrite = std::chrono::milliseconds(1000);
   options.retryDelay = [](int) { return std::chrono::milliseconds(0); };
+  // The loopback test servers are always there; the content server setting names none of them.
+  options.isNetworkReachable = [] { return true; };
   return options;
 }
 

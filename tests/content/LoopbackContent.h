@@ -1,6 +1,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,9 @@ struct LoopbackContent {
   void Start() {
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost, and the destructor would wait forever.
+    for (int i = 0; i < 5000 && !server.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~LoopbackContent() {
     server.stop();

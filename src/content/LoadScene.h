@@ -1,0 +1,76 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "content/VersionData.h"
+#include "engine/core/Component.h"
+
+class DownloadMgr;
+class DownloadUnit;
+namespace engine {
+class AsyncOperation;
+}
+
+// The start-up scene's driver: starts the analytics service, loads the next scene in the
+// background with its activation held, fetches the content version file and refreshes the
+// downloaded song lists, and lets the next scene in once it is loaded, the version step has
+// ended (or 5 s have passed) and at least 2 s have passed. Nothing here waits on the network
+// inside a frame: the version file comes through the download manager's workers.
+class LoadScene : public engine::Component {
+ public:
+  static constexpr int kTargetFrameRate = 120;
+  static constexpr double kMinWaitSeconds = 2.0;       // the start-up is never shorter
+  static constexpr double kVersionWaitSeconds = 5.0;   // the version step is not waited on longer
+  static constexpr float kNetworkTipSeconds = 6.0f;
+  static constexpr float kUpdateTipSeconds = 5.0f;
+  static constexpr float kSceneReadyProgress = 0.9f;  // where a held load waits for activation
+
+  using TipHook = std::function<void(const std::string& text, float seconds)>;
+
+  // Set where the scene is built, before its first frame.
+  std::string nextScene;
+  std::string appVersion;                  // the running application's version text
+  std::function<void()> showLoadingPanel;  // the download panel as the loading screen
+  // Runs once the next scene has been activated, after this scene's objects are gone.
+  std::function<void()> hideLoadingPanel;
+  TipHook showTip;                 // unset: the tip only reaches the log
+  DownloadMgr* downloads = nullptr;  // unset: DownloadMgr::Instance()
+
+  LoadScene();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // The update question and the song list refresh, once the version step has ended.
+  void CheckUpdate();
+  // True when the next scene may appear; sends "startScene" each time it answers true.
+  bool CanEnterGame();
+
+  const VersionData& versionData() const { return versionData_; }
+  bool isDownFinish() const { return isDownFinish_; }
+  double waitTime() const { return waitTime_; }
+  const std::shared_ptr<engine::AsyncOperation>& sceneLoad() const { return loading_; }
+
+ private:
+  DownloadMgr& Downloads();
+  void ShowTip(const std::string& text, float seconds);
+  void StartSceneLoad();
+  void ShowNetworkTipWhenKnown();
+  void StartVersionDownload();
+  void OnVersionDownloaded(bool success);
+  void FinishVersionStep();
+  void RefreshList(const std::string& name, const std::string& url, const std::string& path,
+                   const std::optional<std::string>& md5);
+
+  std::shared_ptr<engine::AsyncOperation> loading_;
+  std::shared_ptr<DownloadUnit> versionUnit_;
+  VersionData versionData_;
+  bool isDownFinish_ = false;
+  bool versionAnswered_ = false;  // the version download completed or failed
+  bool networkTipDecided_ = true;
+  bool entering_ = false;
+  double waitTime_ = 0.0;
+};
