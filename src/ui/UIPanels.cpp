@@ -4,6 +4,7 @@
 #include "engine/io/Resources.h"
 #include "engine/render/TextureLibrary.h"
 #include "meta/GameOverPanel.h"
+#include "ui/MainView.h"
 #include "ui/RatePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
@@ -23,4 +24,5 @@ void UIPanels::RegisterAll() {
   Register<RatePanel>("RatePanel");
   Register<DownLoadPanel>("DownLoadPanel");
   Register<GameOverPanel>("GameOverPanel");
+  Register<MainView>("MainView");
 }

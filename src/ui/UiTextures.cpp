@@ -140,11 +140,78 @@ void ThemePicture(engine::TextureLibrary& lib, const std::string& name, glm::vec
                              });
   }, glm::vec2(96));
 }
+
+float Segment(glm::vec2 p, glm::vec2 a, glm::vec2 b, float r) {
+  const glm::vec2 pa = p - a, ba = b - a;
+  const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+  return glm::length(pa - ba * h) - r;
+}
+
+float Ring(glm::vec2 p, float radius, float width) { return std::abs(glm::length(p) - radius) - width; }
+
+float CoinShape(glm::vec2 p) { return ProceduralTexture::Circle(p, 0.9f); }
+
+float VideoShape(glm::vec2 p) {
+  const float body = ProceduralTexture::RoundRect(p - glm::vec2(-0.15f, 0.0f), {0.55f, 0.45f}, 0.12f);
+  const glm::vec2 q(p.x - 0.55f, std::abs(p.y));
+  const float lens = std::max(q.y - 0.15f - q.x * 0.9f, std::max(-q.x, q.x - 0.38f));
+  return std::min(body, lens);
+}
+
+float PaletteShape(glm::vec2 p) {
+  float d = glm::length(p * glm::vec2(1.0f, 1.15f)) - 0.85f;
+  const glm::vec2 holes[4] = {{-0.4f, 0.3f}, {0.0f, 0.5f}, {0.4f, 0.3f}, {0.35f, -0.3f}};
+  for (const glm::vec2& h : holes) d = std::max(d, -(glm::length(p - h) - 0.14f));
+  return d;
+}
+
+float TaskShape(glm::vec2 p) {
+  const float frame = std::max(ProceduralTexture::RoundRect(p, {0.7f, 0.85f}, 0.12f), -ProceduralTexture::RoundRect(p, {0.56f, 0.71f}, 0.06f));
+  const float tick = std::min(Segment(p, {-0.35f, 0.0f}, {-0.1f, -0.3f}, 0.09f), Segment(p, {-0.1f, -0.3f}, {0.38f, 0.35f}, 0.09f));
+  return std::min(frame, tick);
+}
+
+float SwordsShape(glm::vec2 p) {
+  const float a = std::min(Segment(p, {-0.7f, -0.7f}, {0.65f, 0.65f}, 0.1f), Segment(p, {-0.45f, -0.75f}, {-0.75f, -0.45f}, 0.08f));
+  const float b = std::min(Segment(p, {0.7f, -0.7f}, {-0.65f, 0.65f}, 0.1f), Segment(p, {0.45f, -0.75f}, {0.75f, -0.45f}, 0.08f));
+  return std::min(a, b);
+}
+
+float LockShape(glm::vec2 p) {
+  const float body = ProceduralTexture::RoundRect(p - glm::vec2(0.0f, -0.3f), {0.6f, 0.45f}, 0.1f);
+  const glm::vec2 q = p - glm::vec2(0.0f, 0.2f);
+  const float shackle = std::max(Ring(q, 0.38f, 0.1f), -q.y - 0.05f);
+  return std::min(body, shackle);
+}
+
+float CalendarShape(glm::vec2 p) {
+  const float page = ProceduralTexture::RoundRect(p - glm::vec2(0.0f, -0.1f), {0.75f, 0.68f}, 0.12f);
+  const float inner = ProceduralTexture::RoundRect(p - glm::vec2(0.0f, -0.24f), {0.6f, 0.42f}, 0.05f);
+  const float rings = std::min(Segment(p, {-0.35f, 0.55f}, {-0.35f, 0.85f}, 0.08f), Segment(p, {0.35f, 0.55f}, {0.35f, 0.85f}, 0.08f));
+  const float day = ProceduralTexture::RoundRect(p - glm::vec2(0.15f, -0.35f), {0.16f, 0.14f}, 0.03f);
+  return std::min(std::min(std::max(page, -inner), rings), day);
+}
+
+float GridShape(glm::vec2 p) {
+  const glm::vec2 q = glm::abs(p) - glm::vec2(0.42f);
+  return ProceduralTexture::RoundRect(q, {0.3f, 0.3f}, 0.1f);
+}
+
+float PersonShape(glm::vec2 p) {
+  const float head = glm::length(p - glm::vec2(0.0f, 0.25f)) - 0.3f;
+  const float body = std::max(glm::length((p - glm::vec2(0.0f, -0.75f)) * glm::vec2(1.0f, 1.3f)) - 0.62f, -p.y - 0.9f);
+  return std::min(head, body);
+}
+
+// Two-colour badge pictures: a rounded pill.
+void Pill(engine::TextureLibrary& lib, const std::string& name, glm::vec4 colour) { RoundBox(lib, name, colour, 0.95f); }
 }  // namespace
 
 bool UiTextures::IsSliced(const std::string& name) {
   return name.rfind("ui_panel", 0) == 0 || name.rfind("btn_", 0) == 0 || name.rfind("ui_row", 0) == 0 ||
          name.rfind("tab_", 0) == 0 || name == "ui_tip" || name == "ui_bar_bg";
+         name.rfind("tab_", 0) == 0 || name.rfind("pill_", 0) == 0 || name == "ui_tip" || name == "ui_pill" ||
+         name == "ui_bar";
 }
 
 void UiTextures::Register(engine::TextureLibrary& lib) {
@@ -202,6 +269,46 @@ void UiTextures::Register(engine::TextureLibrary& lib) {
   });
   ThemePicture(lib, "theme_star_1", glm::vec4(0.3f, 0.25f, 0.7f, 1.0f), glm::vec4(0.2f, 0.5f, 0.35f, 1.0f));
   ThemePicture(lib, "theme_star_2", glm::vec4(0.85f, 0.45f, 0.3f, 1.0f), glm::vec4(0.45f, 0.3f, 0.2f, 1.0f));
+
+  // Main menu.
+  RoundBox(lib, "ui_row_light", glm::vec4(0.28f, 0.3f, 0.55f, 0.92f), 0.35f);
+  Pill(lib, "ui_pill", glm::vec4(0.05f, 0.06f, 0.15f, 0.75f));
+  RoundBox(lib, "ui_bar", glm::vec4(0.08f, 0.09f, 0.2f, 0.92f), 0.3f);
+  Pill(lib, "pill_hot", glm::vec4(0.95f, 0.3f, 0.25f, 1.0f));
+  Pill(lib, "pill_new", glm::vec4(0.2f, 0.8f, 0.45f, 1.0f));
+  Pill(lib, "pill_normal", glm::vec4(0.25f, 0.5f, 0.9f, 1.0f));
+  Pill(lib, "pill_endless", glm::vec4(0.7f, 0.3f, 0.95f, 1.0f));
+  const glm::vec4 gold(1.0f, 0.82f, 0.2f, 1.0f);
+  const glm::vec4 violet(0.85f, 0.45f, 1.0f, 1.0f);
+  const auto star = [](glm::vec2 p) { return ProceduralTexture::Star(p, 0.95f, 0.42f); };
+  Icon(lib, "star_full", star, gold);
+  Icon(lib, "star_empty", star, glm::vec4(0.4f, 0.42f, 0.55f, 0.7f));
+  Icon(lib, "star_endless_full", star, violet);
+  Icon(lib, "star_endless_empty", star, glm::vec4(0.45f, 0.35f, 0.55f, 0.7f));
+  lib.Register("icon_coin", 96, 96, [gold](Texture& t) {
+    ProceduralTexture::Paint(t, CoinShape, [gold](glm::vec2 p, float d) {
+      glm::vec4 c = Mix(gold * 0.85f, Mix(gold, glm::vec4(1.0f), 0.35f), p.y * 0.5f + 0.5f);
+      if (std::abs(glm::length(p) - 0.62f) < 0.06f || d > -0.08f) c = gold * 0.7f;
+      c.a = 1.0f;
+      return c;
+    });
+  }, glm::vec2(64));
+  Icon(lib, "icon_video", VideoShape, glm::vec4(1.0f));
+  Icon(lib, "icon_shop", PaletteShape, glm::vec4(1.0f));
+  Icon(lib, "icon_task", TaskShape, glm::vec4(1.0f));
+  Icon(lib, "icon_battle", SwordsShape, glm::vec4(1.0f));
+  Icon(lib, "icon_lock", LockShape, glm::vec4(0.85f, 0.87f, 0.92f, 1.0f));
+  Icon(lib, "icon_daily", CalendarShape, glm::vec4(1.0f));
+  Icon(lib, "icon_more", GridShape, glm::vec4(1.0f));
+  lib.Register("avatar_default", 128, 128, [](Texture& t) {
+    ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.95f); }, [](glm::vec2 p, float d) {
+      glm::vec4 c = Mix(glm::vec4(0.2f, 0.45f, 0.85f, 1.0f), glm::vec4(0.45f, 0.75f, 1.0f, 1.0f), p.y * 0.5f + 0.5f);
+      if (PersonShape(p * 1.25f) < 0.0f && glm::length(p) < 0.86f) c = glm::vec4(0.95f, 0.97f, 1.0f, 1.0f);
+      if (d > -0.07f) c = glm::vec4(1.0f);
+      return c;
+    });
+  }, glm::vec2(84));
+  Icon(lib, "ui_disc_hole", [](glm::vec2 p) { return ProceduralTexture::Circle(p, 0.95f); }, glm::vec4(0.05f, 0.05f, 0.12f, 0.7f));
   Cover(lib, "cover_default", glm::vec4(0.3f, 0.2f, 0.6f, 1.0f), glm::vec4(0.2f, 0.6f, 0.9f, 1.0f));
   lib.Register("ui_title_bg", 16, 256, [](Texture& t) {
     ProceduralTexture::Gradient(t, glm::vec4(0.1f, 0.12f, 0.35f, 1.0f), glm::vec4(0.45f, 0.15f, 0.45f, 1.0f), 40);

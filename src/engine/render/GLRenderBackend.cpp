@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -517,9 +518,27 @@ void GLRenderBackend::DrawTriangles(const TriangleBatch& batch) {
   glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(DrawVertex)), batch.vertices.data(),
                GL_STREAM_DRAW);
+  if (batch.clipped) ApplyScissor(projection * view, batch.clipRect);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.vertices.size()));
+  if (batch.clipped) glDisable(GL_SCISSOR_TEST);
   ++stats_.drawCalls;
   stats_.triangles += static_cast<int>(batch.vertices.size() / 3);
+}
+
+void GLRenderBackend::ApplyScissor(const glm::mat4& toClip, const glm::vec4& rect) {
+  // The rectangle's corners through the batch's projection into the current viewport's pixels.
+  const glm::vec4 a = toClip * glm::vec4(rect.x, rect.y, 0.0f, 1.0f);
+  const glm::vec4 b = toClip * glm::vec4(rect.z, rect.w, 0.0f, 1.0f);
+  const glm::vec2 ndcMin = glm::min(glm::vec2(a) / a.w, glm::vec2(b) / b.w);
+  const glm::vec2 ndcMax = glm::max(glm::vec2(a) / a.w, glm::vec2(b) / b.w);
+  const glm::vec2 origin(pass_.viewport.x, pass_.viewport.y);
+  const glm::vec2 size(pass_.viewport.z, pass_.viewport.w);
+  const glm::vec2 lo = origin + (ndcMin * 0.5f + 0.5f) * size;
+  const glm::vec2 hi = origin + (ndcMax * 0.5f + 0.5f) * size;
+  const int x = static_cast<int>(std::floor(lo.x));
+  const int y = static_cast<int>(std::floor(lo.y));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, std::max(0, static_cast<int>(std::ceil(hi.x)) - x), std::max(0, static_cast<int>(std::ceil(hi.y)) - y));
 }
 
 void GLRenderBackend::Evict() {

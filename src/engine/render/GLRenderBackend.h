@@ -68,6 +68,7 @@ class GLRenderBackend : public RenderBackend {
   void ApplyBlend(BlendMode blend, bool depthTest, bool depthWrite);
   void ApplyCulling(bool cullBackFaces, bool mirrored);
   void SetPassUniforms(const Uniforms& u, const FogParams& fog, const glm::mat4& view, const glm::mat4& projection);
+  void ApplyScissor(const glm::mat4& toClip, const glm::vec4& rect);
   void Evict();
   void RequestClear(bool color, const glm::vec4& clearColor, bool depth);
   void FlushClear(bool depthNeeded);

@@ -73,6 +73,9 @@ struct TriangleBatch {
   // a background drawn after the opaque scene covers only the pixels the scene left free.
   bool farPlane = false;
   FogParams fog;
+  // Draw only inside this rectangle (min x, min y, max x, max y in the space of viewProjection).
+  bool clipped = false;
+  glm::vec4 clipRect{0.0f};
 };
 
 // What a drawing backend does with a frame. The null backend draws nothing, so every test runs

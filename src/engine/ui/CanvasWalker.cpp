@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectMask2D.h"
 
 namespace engine {
 
@@ -20,7 +21,32 @@ void ApplyGroup(const GameObject& object, CanvasWalker::Node& node) {
     }
   }
 }
+
+void ApplyMask(const GameObject& object, CanvasWalker::Node& node) {
+  RectMask2D* mask = object.GetComponent<RectMask2D>();
+  if (!mask || !mask->enabled()) return;
+  const glm::vec4 bounds = CanvasWalker::Bounds(node);
+  if (!node.clipped) {
+    node.clipRect = bounds;
+  } else {
+    node.clipRect = glm::vec4(glm::max(glm::vec2(node.clipRect), glm::vec2(bounds)),
+                              glm::min(glm::vec2(node.clipRect.z, node.clipRect.w), glm::vec2(bounds.z, bounds.w)));
+  }
+  node.clipped = true;
+}
 }  // namespace
+
+glm::vec4 CanvasWalker::Bounds(const Node& node) {
+  const RectTransform::Rect& r = node.rect;
+  const glm::vec2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+  glm::vec2 lo(1e30f), hi(-1e30f);
+  for (const glm::vec2& c : corners) {
+    const glm::vec2 p(node.toCanvas * glm::vec4(c, 0.0f, 1.0f));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  return {lo, hi};
+}
 
 void CanvasWalker::Walk(Canvas& root, const Visitor& visit) {
   GameObject* object = root.gameObject();
@@ -57,6 +83,7 @@ void CanvasWalker::WalkChildren(const Node& parent, const glm::vec2& parentSize,
       size = glm::vec2(0.0f);
     }
     ApplyGroup(*object, node);
+    ApplyMask(*object, node);
     visit(node);
     WalkChildren(node, size, pivot, visit);
   }

@@ -22,7 +22,17 @@ class CanvasWalker {
     float alpha = 1.0f;
     bool blocksRaycasts = true;
     bool interactable = true;
+    // Set below a RectMask2D: only the part inside clipRect (min x, min y, max x, max y in
+    // canvas space) is drawn and hit.
+    bool clipped = false;
+    glm::vec4 clipRect{0.0f};
+    bool InsideClip(const glm::vec2& canvasPoint) const {
+      return !clipped || (canvasPoint.x >= clipRect.x && canvasPoint.y >= clipRect.y && canvasPoint.x <= clipRect.z &&
+                          canvasPoint.y <= clipRect.w);
+    }
   };
+  // Canvas-space bounds (min x, min y, max x, max y) of a node's rectangle.
+  static glm::vec4 Bounds(const Node& node);
   using Visitor = std::function<void(const Node&)>;
 
   static void Walk(Canvas& root, const Visitor& visit);

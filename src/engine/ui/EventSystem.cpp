@@ -122,7 +122,7 @@ std::vector<EventSystem::RaycastResult> EventSystem::RaycastAll(const glm::vec2&
     const int order = canvas->sortingOrder();
     CanvasWalker::Walk(*canvas, [&](const CanvasWalker::Node& node) {
       ++drawIndex;
-      if (!node.blocksRaycasts) return;
+      if (!node.blocksRaycasts || !node.InsideClip(point)) return;
       for (Graphic* g : node.object->GetComponents<Graphic>()) {
         if (!g->enabled() || !g->raycastTarget()) continue;
         const glm::vec2 local = glm::vec2(glm::inverse(node.toCanvas) * glm::vec4(point, 0.0f, 1.0f));

@@ -50,8 +50,18 @@ int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
       batch.vertices.clear();
     }
   };
+  const auto sameClip = [&](const CanvasWalker::Node& node) {
+    return batch.clipped == node.clipped && (!node.clipped || batch.clipRect == node.clipRect);
+  };
+  const auto outsideClip = [](const CanvasWalker::Node& node) {
+    if (!node.clipped) return false;
+    const glm::vec4 b = CanvasWalker::Bounds(node);
+    return b.z < node.clipRect.x || b.x > node.clipRect.z || b.w < node.clipRect.y || b.y > node.clipRect.w;
+  };
   CanvasWalker::Walk(canvas, [&](const CanvasWalker::Node& node) {
     if (node.alpha <= 0.0f) return;
+    // Rows scrolled out of a mask cost nothing to draw.
+    if (outsideClip(node)) return;
     for (const auto& component : node.object->components()) {
       if (!component->enabled()) continue;
       if (auto* graphic = dynamic_cast<Graphic*>(component.get())) {
@@ -61,9 +71,11 @@ int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
         if (vertices.empty()) continue;
         const Texture* texture = graphic->texture(scale);
         if (before > 0 && (texture != batch.texture || graphic->alphaTexture() != batch.alphaTexture ||
-                           batch.blend != BlendMode::Transparent)) {
+                           batch.blend != BlendMode::Transparent || !sameClip(node))) {
           flush();
         }
+        batch.clipped = node.clipped;
+        batch.clipRect = node.clipRect;
         batch.texture = texture;
         batch.alphaTexture = graphic->alphaTexture();
         batch.blend = BlendMode::Transparent;
@@ -76,6 +88,8 @@ int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
         particles.viewProjection = projection;
         particles.texture = ps->material()->mainTexture().get();
         particles.blend = ps->material()->blend();
+        particles.clipped = node.clipped;
+        particles.clipRect = node.clipRect;
         glm::vec4 tint = ps->material()->color();
         tint.a *= node.alpha;
         AppendParticles(*ps, node.toCanvas, glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), particles.vertices);

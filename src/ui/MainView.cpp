@@ -1,0 +1,504 @@
+#include "ui/MainView.h"
+
+#include <cmath>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DataManager.h"
+#include "content/GameConfig.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "content/FileTool.h"
+#include "platform/Analytics.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/SongItem.h"
+#include "ui/SongListView.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "UI";
+// Layout of the 720-wide column, in canvas units from the column's top or bottom edge.
+constexpr float kTopBarY = -62.0f;
+constexpr float kCardY = -250.0f;
+constexpr float kTabsY = -430.0f;
+constexpr float kListTop = 470.0f;
+constexpr float kBarHeight = 140.0f;
+constexpr float kRowHeight = 136.0f;
+const glm::vec4 kGold(1.0f, 0.85f, 0.3f, 1.0f);
+
+void PlayTap() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+}
+
+engine::GameObject* AtTop(engine::GameObject* object, float y) {
+  auto* rect = engine::RectTransform::Of(object);
+  const float x = rect->anchoredPosition().x;
+  rect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+  rect->SetAnchoredPosition({x, y});
+  return object;
+}
+
+engine::GameObject* RedDot(const std::string& name, engine::GameObject* parent, glm::vec2 at) {
+  engine::Image* dot = UiFactory::Picture(name, parent, at, {26.0f, 26.0f}, "red_dot");
+  dot->SetRaycastTarget(false);
+  dot->gameObject()->SetActive(false);
+  return dot->gameObject();
+}
+
+// A bottom-bar button: icon above its label.
+engine::Button* BarButton(const std::string& handler, engine::GameObject* bar, float x, const std::string& sprite,
+                          const std::string& icon, const std::string& label, std::function<void()> onClick) {
+  engine::Button* button =
+      UiFactory::HandlerButton(handler, bar, {x, 4.0f}, {124.0f, 108.0f}, sprite, "", 0, std::move(onClick));
+  UiFactory::Picture("icon", button->gameObject(), {0.0f, 14.0f}, {52.0f, 52.0f}, icon)->SetRaycastTarget(false);
+  UiFactory::Label("Text", button->gameObject(), {0.0f, -32.0f}, {120.0f, 28.0f}, label, 21);
+  return button;
+}
+}  // namespace
+
+engine::GameObject* MainView::Build(engine::Transform* parent) {
+  // No backdrop: the game's scenery rolls behind the menu.
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("MainView", parent, {720.0f, 1280.0f}, -1.0f, "");
+  engine::GameObject* root = parts.root;
+  auto* view = root->AddComponent<MainView>();
+  view->canvasGroup = parts.group;
+  view->audioSoure = root->AddComponent<engine::AudioSource>();
+  engine::Ref<MainView> self(view);
+  const auto call = [self](void (MainView::*handler)()) {
+    return [self, handler] {
+      if (MainView* main = self.Get()) (main->*handler)();
+    };
+  };
+
+  // Everything stands in a 720-wide column over the canvas's whole height, centred on wide screens.
+  engine::GameObject* column = parts.frame;
+  column->SetName("Column");
+  auto* columnRect = engine::RectTransform::Of(column);
+  columnRect->SetAnchors({0.5f, 0.0f}, {0.5f, 1.0f});
+  columnRect->SetSizeDelta({720.0f, 0.0f});
+  columnRect->SetAnchoredPosition({0.0f, 0.0f});
+
+  // Top bar: avatar, coins, stars, settings.
+  engine::Button* avatarBtn = UiFactory::HandlerButton("AvatarBtnClick", column, {-300.0f, 0.0f}, {84.0f, 84.0f},
+                                                       "avatar_default", "", 0, call(&MainView::AvatarBtnClick));
+  AtTop(avatarBtn->gameObject(), kTopBarY);
+  view->avatar = avatarBtn->gameObject()->GetComponent<engine::Image>();
+  engine::Button* coinBtn = UiFactory::HandlerButton("CoinBtnClick", column, {-118.0f, 0.0f}, {220.0f, 60.0f}, "ui_pill", "",
+                                                     0, call(&MainView::CoinBtnClick));
+  AtTop(coinBtn->gameObject(), kTopBarY);
+  UiFactory::Picture("icon", coinBtn->gameObject(), {-82.0f, 0.0f}, {46.0f, 46.0f}, "icon_coin")->SetRaycastTarget(false);
+  view->coinText = UiFactory::Label("CoinText", coinBtn->gameObject(), {14.0f, 0.0f}, {140.0f, 40.0f}, "0", 30, kGold);
+  UiFactory::Label("Plus", coinBtn->gameObject(), {92.0f, 0.0f}, {30.0f, 40.0f}, "+", 32, kGold);
+  engine::Image* starPill = UiFactory::Picture("StarPill", column, {108.0f, 0.0f}, {190.0f, 60.0f}, "ui_pill");
+  AtTop(starPill->gameObject(), kTopBarY);
+  UiFactory::Picture("icon", starPill->gameObject(), {-68.0f, 0.0f}, {44.0f, 44.0f}, "star_full")->SetRaycastTarget(false);
+  view->starText = UiFactory::Label("StarText", starPill->gameObject(), {16.0f, 0.0f}, {130.0f, 40.0f}, "0", 30);
+  engine::Button* setBtn = UiFactory::HandlerButton("SetBtnClick", column, {300.0f, 0.0f}, {76.0f, 76.0f}, "btn_blue", "", 0,
+                                                    call(&MainView::SetBtnClick));
+  AtTop(setBtn->gameObject(), kTopBarY);
+  UiFactory::Picture("icon", setBtn->gameObject(), {0.0f, 0.0f}, {52.0f, 52.0f}, "icon_settings")->SetRaycastTarget(false);
+
+  // The next-song card.
+  engine::Image* card = UiFactory::Picture("NextSong", column, {0.0f, 0.0f}, {690.0f, 236.0f}, "ui_panel");
+  AtTop(card->gameObject(), kCardY);
+  engine::GameObject* cardNode = card->gameObject();
+  UiFactory::Picture("Disc", cardNode, {-222.0f, 0.0f}, {200.0f, 200.0f}, "ui_disc")->SetRaycastTarget(false);
+  view->curSongPic = UiFactory::Picture("CurSongPic", cardNode, {-222.0f, 0.0f}, {150.0f, 150.0f}, view->deSongPic);
+  UiFactory::Label("Title", cardNode, {96.0f, 76.0f}, {360.0f, 30.0f}, "NEXT SONG", 22, kGold);
+  engine::GameObject* nameLine = UiFactory::Node("NameLine", cardNode, {110.0f, 26.0f}, {380.0f, 52.0f});
+  engine::Text* name = UiFactory::Label("CurSongName", nameLine, {0.0f, 0.0f}, {380.0f, 52.0f}, "", 38);
+  name->SetFontStyle(engine::FontStyle::Bold);
+  view->curSongNameText = name;
+  engine::Button* listen = UiFactory::HandlerButton("PlayMusic", nameLine, {-120.0f, 0.0f}, {54.0f, 54.0f}, "ui_disc_hole",
+                                                    "", 0, call(&MainView::PlayMusic));
+  view->btnListenPlay = listen;
+  // Placed by its right edge, so that it ends 20 units left of the name.
+  engine::RectTransform::Of(listen->gameObject())->SetPivot({1.0f, 0.5f});
+  view->listenBtnSp = UiFactory::Picture("icon", listen->gameObject(), {0.0f, 0.0f}, {34.0f, 34.0f}, view->listenSp[0]);
+  engine::Button* play = UiFactory::HandlerButton("PlayGameBtnClick", cardNode, {96.0f, -56.0f}, {290.0f, 86.0f},
+                                                  "btn_green", "", 0, call(&MainView::PlayGameBtnClick));
+  UiFactory::Picture("icon", play->gameObject(), {-78.0f, 0.0f}, {40.0f, 40.0f}, "icon_play")->SetRaycastTarget(false);
+  UiFactory::Label("Text", play->gameObject(), {20.0f, 0.0f}, {180.0f, 50.0f}, "PLAY", 38)->SetFontStyle(engine::FontStyle::Bold);
+
+  // Tabs and the video-coin button.
+  const char* tabHandlers[4] = {"NewSongBtnClick", "AllSongBtnClick", "HotSongBtnClick", "FavSongBtnClick"};
+  const char* tabLabels[4] = {"New", "All", "Hot", "Favourite"};
+  void (MainView::*tabCalls[4])() = {&MainView::NewSongBtnClick, &MainView::AllSongBtnClick, &MainView::HotSongBtnClick,
+                                     &MainView::FavSongBtnClick};
+  for (int i = 0; i < 4; ++i) {
+    engine::Button* tab = UiFactory::HandlerButton(tabHandlers[i], column, {-266.0f + 130.0f * i, 0.0f}, {124.0f, 62.0f},
+                                                   "tab_off", "", 0, call(tabCalls[i]));
+    AtTop(tab->gameObject(), kTabsY);
+    engine::Image* on = UiFactory::Picture("On", tab->gameObject(), {0.0f, 0.0f}, {124.0f, 62.0f}, "tab_on");
+    on->SetRaycastTarget(false);
+    UiFactory::Label("Text", tab->gameObject(), {0.0f, 0.0f}, {120.0f, 40.0f}, tabLabels[i], i == 3 ? 21 : 25);
+    view->songListBtn[static_cast<size_t>(i)] = tab;
+    if (i == 0) view->newSP = RedDot("RedDot", tab->gameObject(), {54.0f, 24.0f});
+  }
+  engine::Button* video = UiFactory::HandlerButton("CoinVideoBtnClick", column, {272.0f, 0.0f}, {136.0f, 62.0f}, "btn_orange",
+                                                   "", 0, call(&MainView::CoinVideoBtnClick));
+  AtTop(video->gameObject(), kTabsY);
+  UiFactory::Picture("icon", video->gameObject(), {-40.0f, 0.0f}, {40.0f, 40.0f}, "icon_video")->SetRaycastTarget(false);
+  view->videoAddCoinText = UiFactory::Label("Text", video->gameObject(), {18.0f, 0.0f}, {80.0f, 40.0f}, "+80", 26);
+
+  // The list viewport between the tabs and the bottom bar.
+  engine::GameObject* viewport = engine::GameObject::Create("ScrollView", &column->transform());
+  auto* viewRect = viewport->AddComponent<engine::RectTransform>();
+  viewRect->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+  viewRect->SetSizeDelta({-20.0f, -(kListTop + kBarHeight)});
+  viewRect->SetAnchoredPosition({0.0f, (kBarHeight - kListTop) * 0.5f});
+  viewport->AddComponent<engine::Image>("white", glm::vec4(0.02f, 0.03f, 0.1f, 0.35f));
+  viewport->AddComponent<engine::RectMask2D>();
+  auto* scroll = viewport->AddComponent<engine::ScrollRect>();
+  view->scrollView = viewport;
+  engine::GameObject* content = engine::GameObject::Create("Content", &viewport->transform());
+  auto* contentRect = content->AddComponent<engine::RectTransform>();
+  contentRect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+  contentRect->SetPivot({0.5f, 1.0f});
+  contentRect->SetSizeDelta({680.0f, kRowHeight});
+  contentRect->SetAnchoredPosition({0.0f, 0.0f});
+  scroll->content = contentRect;
+  scroll->viewport = viewRect;
+  auto* list = content->AddComponent<SongListView>();
+  list->mainView = view;
+  list->itemSizeDelta = {680.0f, kRowHeight};
+  list->itemTemplate = [](engine::Transform* parentRow) { return SongItem::Build(parentRow); };
+  list->BindScrollView(viewport);
+  view->songListView = list;
+
+  // Bottom bar: themes, tasks, battle, daily challenge, more games.
+  engine::Image* bar = UiFactory::Picture("Buttom", column, {0.0f, 0.0f}, {720.0f, kBarHeight}, "ui_bar");
+  auto* barRect = engine::RectTransform::Of(bar->gameObject());
+  barRect->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
+  barRect->SetAnchoredPosition({0.0f, kBarHeight * 0.5f});
+  engine::GameObject* barNode = bar->gameObject();
+  view->buttom = barNode;
+  engine::Button* shop = BarButton("ShopBtnClick", barNode, -284.0f, "btn_purple", "icon_shop", "Themes", call(&MainView::ShopBtnClick));
+  view->shopRedSP = RedDot("RedDot", shop->gameObject(), {50.0f, 42.0f});
+  engine::Button* task = BarButton("TaskBtnClick", barNode, -142.0f, "btn_blue", "icon_task", "Tasks", call(&MainView::TaskBtnClick));
+  view->taskRedSP = RedDot("RedDot", task->gameObject(), {50.0f, 42.0f});
+  engine::Button* battle = BarButton("BattleBtnClick", barNode, 0.0f, view->onlineBtnSp[0], view->onlineBtnSp[2], "Battle",
+                                     call(&MainView::BattleBtnClick));
+  view->onlineBtn = battle;
+  view->onlineBtnIcon = battle->gameObject()->transform().Find("icon")->gameObject()->GetComponent<engine::Image>();
+  engine::Button* daily = BarButton("DailySongBtnClick", barNode, 142.0f, "btn_orange", "icon_daily", "Daily",
+                                    call(&MainView::DailySongBtnClick));
+  view->dailyRedSP = RedDot("RedDot", daily->gameObject(), {50.0f, 42.0f});
+  engine::Button* more = BarButton("MoreGameBtnClick", barNode, 284.0f, "btn_green", "icon_more", "More",
+                                   call(&MainView::MoreGameBtnClick));
+  engine::GameObject* moreDot = RedDot("RedDot", more->gameObject(), {50.0f, 42.0f});
+  UiFactory::Label("Text", moreDot, {0.0f, 0.0f}, {26.0f, 26.0f}, "", 16);
+  view->moreGameRed = moreDot;
+
+  root->SetActive(false);
+  return root;
+}
+
+void MainView::FirstShow() {
+  // The canvas grows with the screen's shape instead of scaling to a matched side, and the list's
+  // viewport is anchored between the tabs and the bottom bar, so it takes whatever height there is.
+  const float r = 1280.0f * static_cast<float>(engine::Screen::width()) / (720.0f * std::max(1, engine::Screen::height()));
+  engine::Log::Infof(kTag, "动态缩放动画:{} 分辨率h:{}", r, engine::Screen::height());
+  RefreshDataText();
+  ShowSongList(curSongType);
+  isInit = true;
+  if (auto* label = videoAddCoinText.Get()) label->SetText("+" + std::to_string(GameConfig::addVideoCoin));
+  RegisterEvents();
+  if (PlayerLocalData::CanShowDaily() && engine::Resources::HasPrefab(UIManager::uiPath + "DailyPanel")) {
+    UIManager::Instance()->ShowPanel(UIType::DAILY, true);
+  }
+}
+
+void MainView::RegisterEvents() {
+  using Bus = EventManager<MainSceneEvent>;
+  engine::Ref<MainView> self(this);
+  Bus::AddListener(MainSceneEvent::RefreshCoinLife, this, [self](engine::Component*) {
+    if (MainView* view = self.Get()) view->RefreshDataText();
+  });
+  // The challenge and task lists come with their own screens; until then nothing waits for a reward.
+  Bus::AddListener(MainSceneEvent::DailyRedRefresh, this, [self](engine::Component*) {
+    if (MainView* view = self.Get(); view && view->dailyRedSP) view->dailyRedSP.Get()->SetActive(false);
+  });
+  Bus::AddListener(MainSceneEvent::TaskRedRefresh, this, [self](engine::Component*) {
+    MainView* view = self.Get();
+    if (!view) return;
+    if (view->taskRedSP) view->taskRedSP.Get()->SetActive(false);
+    view->RefreshMoreGameRed();
+  });
+}
+
+void MainView::RefreshUI() {
+  // The template is built before its children exist, so the first show does the setting up.
+  if (!isInit) FirstShow();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
+  RefreshDataText();
+  RefreshNextSong();
+  if (SongListView* list = songListView.Get()) list->RefreshItems();
+  if (auto* dot = newSP.Get()) dot->SetActive(NewSongDotShown());
+  const bool locked = PlayerLocalData::PlayerStar() < GameConfig::unlockMatchNum;
+  if (engine::Button* battle = onlineBtn.Get()) {
+    battle->gameObject()->GetComponent<engine::Image>()->SetSprite(locked ? onlineBtnSp[1] : onlineBtnSp[0]);
+  }
+  if (auto* icon = onlineBtnIcon.Get()) icon->SetSprite(locked ? onlineBtnSp[3] : onlineBtnSp[2]);
+  if (auto* dot = taskRedSP.Get()) dot->SetActive(false);
+  if (auto* dot = dailyRedSP.Get()) dot->SetActive(false);
+  if (auto* dot = shopRedSP.Get()) dot->SetActive(PlayerLocalData::ShowShopRed());
+  RefreshMoreGameRed();
+}
+
+bool MainView::NewSongDotShown() const {
+  const int count = static_cast<int>(DataManager::Instance()->GetNewSongList().size());
+  return count != PlayerLocalData::GetNewSongNum();
+}
+
+void MainView::RefreshView() {
+  RefreshDataText();
+  if (SongListView* list = songListView.Get()) list->ReloadData(curSongType);
+}
+
+void MainView::RefreshDataText() {
+  if (auto* text = coinText.Get()) text->SetText(engine::Text::FormatN0(PlayerLocalData::Coin()));
+  if (auto* text = starText.Get()) text->SetText(engine::Text::FormatN0(PlayerLocalData::PlayerStar()));
+}
+
+void MainView::RefreshNextSong() {
+  nextSongData = PlayerLocalData::GetNextPlaySongDataMain(PlayerLocalData::GetPlayingSongIdx());
+  engine::Image* pic = curSongPic.Get();
+  engine::Text* name = curSongNameText.Get();
+  if (!nextSongData) {
+    if (pic) pic->SetSprite(deSongPic);
+    if (name) name->SetText("");
+    return;
+  }
+  const int songId = nextSongData->SongID;
+  if (pic) {
+    if (SongListView::BuiltInCoverExists(songId)) {
+      pic->SetSprite("Pictures/" + std::to_string(songId));
+    } else {
+      // The card shows a downloaded cover when there is one, and never downloads.
+      pic->SetSprite(deSongPic);
+      const std::string path = SongItem::CoverFilePath(songId);
+      if (engine::FileSystem::Exists(path)) {
+        std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
+        std::shared_ptr<engine::Texture> texture = sprite ? sprite->texture : nullptr;
+        if (SongItem::IsBrokenCover(texture.get())) {
+          engine::FileSystem::Remove(path);
+        } else {
+          delectSp = texture;
+          pic->SetTexture(texture);
+        }
+      }
+    }
+  }
+  if (name) {
+    name->SetText(nextSongData->SongName);
+    if (engine::Button* listen = btnListenPlay.Get()) {
+      auto* rect = engine::RectTransform::Of(listen->gameObject());
+      rect->SetAnchoredPosition({-(name->preferredWidth() * 0.5f) - 20.0f, rect->anchoredPosition().y});
+    }
+  }
+}
+
+void MainView::RefreshMoreGameRed() {
+  // No cross-promotion list yet, so no new apps to announce.
+  const int n = 0;
+  engine::GameObject* dot = moreGameRed.Get();
+  if (!dot) return;
+  dot->SetActive(n > 0);
+  if (engine::Transform* text = dot->transform().Find("Text")) {
+    if (auto* label = text->gameObject()->GetComponent<engine::Text>()) label->SetText(n > 0 ? std::to_string(n) : "");
+  }
+}
+
+void MainView::ShowSongList(int index) {
+  if (index == curSongType && isInit) return;
+  curSongType = index;
+  RefreshListBtn();
+  if (SongListView* list = songListView.Get()) list->ReloadData(index);
+}
+
+void MainView::RefreshListBtn() {
+  for (size_t i = 0; i < songListBtn.size(); ++i) {
+    engine::Button* tab = songListBtn[i].Get();
+    if (!tab) continue;
+    if (engine::Transform* on = tab->gameObject()->transform().Find("On")) {
+      if (auto* image = on->gameObject()->GetComponent<engine::Image>()) image->SetEnabled(static_cast<int>(i) == curSongType);
+    }
+  }
+}
+
+void MainView::PlayMusic() {
+  PlayTap();
+  if (isPlay) {
+    StopMusic();
+    return;
+  }
+  if (!nextSongData) return;
+  const std::string path = "Songs/" + nextSongData->SongName;
+  std::shared_ptr<engine::AudioClip> clip = nextSongData->HasSafeSongName() ? engine::AudioResources::Load(path) : nullptr;
+  if (!clip) {
+    engine::Log::Infof(kTag, "no preview clip {}", path);
+    return;
+  }
+  if (SongListView* list = songListView.Get()) list->StopAllItemListen();
+  if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[1]);
+  isPlay = true;
+  if (engine::AudioSource* source = audioSoure.Get()) {
+    source->SetClip(clip);
+    source->SetVolume(PlayerLocalData::BgmVolume());
+    source->Play();
+  }
+  listenct = clip->length();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+}
+
+void MainView::StopMusic() {
+  const bool wasPlaying = isPlay;
+  isPlay = false;
+  listenct = 0.0f;
+  if (engine::AudioSource* source = audioSoure.Get()) source->Stop();
+  if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[0]);
+  if (wasPlaying) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
+  }
+}
+
+void MainView::Update() {
+  const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  if (engine::Image* pic = curSongPic.Get()) {
+    glm::vec3 angles = pic->transform()->localEulerAngles();
+    angles.z = std::fmod(angles.z - kCardTurnSpeed * dt, 360.0f);
+    pic->transform()->SetLocalEulerAngles(angles);
+  }
+  if (!isPlay) return;
+  listenct -= dt;
+  if (listenct <= 0.0f) StopMusic();
+}
+
+void MainView::OnHide(bool animation) {
+  UIBase::OnHide(animation);
+  if (SongListView* list = songListView.Get()) list->StopAllItemListen();
+  StopMusic();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+}
+
+void MainView::OpenDownload(const SongDataPtr& level) {
+  if (!level) return;
+  if (!ShowLaterPanel(UIType::DOWNLOAD, true)) return;
+}
+
+bool MainView::ShowLaterPanel(UIType type, bool animation) {
+  UIManager* manager = UIManager::Instance();
+  const std::string& asset = UITypes::AssetNames()[static_cast<size_t>(type)];
+  if (!engine::Resources::HasPrefab(UIManager::uiPath + asset)) {
+    manager->ShowTip(kComingSoon, 1.5f);
+    return false;
+  }
+  return manager->ShowPanel(type, animation) != nullptr;
+}
+
+void MainView::ShowTab(int index) {
+  PlayTap();
+  ShowSongList(index);
+}
+
+void MainView::PlayGameBtnClick() {
+  PlayTap();
+  OpenDownload(nextSongData);
+}
+
+void MainView::NewSongBtnClick() {
+  ShowTab(SongListView::kNew);
+  if (engine::GameObject* dot = newSP.Get(); dot && dot->activeSelf()) {
+    dot->SetActive(false);
+    PlayerLocalData::SetNewSongNum(static_cast<int>(DataManager::Instance()->GetNewSongList().size()));
+  }
+}
+
+void MainView::AllSongBtnClick() { ShowTab(SongListView::kAll); }
+void MainView::HotSongBtnClick() { ShowTab(SongListView::kHot); }
+void MainView::FavSongBtnClick() { ShowTab(SongListView::kFavourite); }
+void MainView::AvatarBtnClick() { PlayTap(); }
+
+void MainView::CoinBtnClick() {
+  PlayTap();
+  ShowLaterPanel(UIType::COINSHOP, true);
+}
+
+void MainView::MoreGameBtnClick() {
+  PlayTap();
+  Analytics::Event("moregame");
+  ShowLaterPanel(UIType::MOREGAME, true);
+}
+
+void MainView::SetBtnClick() {
+  PlayTap();
+  ShowLaterPanel(UIType::SETTING, true);
+}
+
+void MainView::CoinVideoBtnClick() {
+  PlayTap();
+  // No rewarded-video service yet: never ready.
+  Analytics::Event("click_video_fail", "video_get_coin_main");
+  UIManager::Instance()->ShowTip("Ad is loading...", 1.5f);
+}
+
+void MainView::ShopBtnClick() {
+  PlayTap();
+  const std::string asset = UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::THEME_MAIN)];
+  if (!engine::Resources::HasPrefab(asset)) {
+    UIManager::Instance()->ShowTip(kComingSoon, 1.5f);
+    return;
+  }
+  if (engine::GameObject* dot = shopRedSP.Get(); dot && dot->activeSelf()) {
+    PlayerLocalData::SetShowShopRed(false);
+    dot->SetActive(false);
+  }
+  UIManager::Instance()->HideAllPanel(false);
+  UIManager::Instance()->ShowPanel(UIType::THEME_MAIN, true);
+}
+
+void MainView::TaskBtnClick() {
+  PlayTap();
+  ShowLaterPanel(UIType::TASK, true);
+}
+
+void MainView::BattleBtnClick() {
+  PlayTap();
+  if (PlayerLocalData::PlayerStar() < GameConfig::unlockMatchNum) {
+    UIManager::Instance()->ShowTip("Get " + std::to_string(GameConfig::unlockMatchNum) + " stars to unlock!", 3.0f);
+    return;
+  }
+  const std::string asset = UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::MATCH)];
+  if (!engine::Resources::HasPrefab(asset)) {
+    UIManager::Instance()->ShowTip(kComingSoon, 1.5f);
+    return;
+  }
+  UIManager::Instance()->HideAllPanel(false);
+  UIManager::Instance()->ShowPanel(UIType::MATCH, false);
+}
+
+void MainView::DailySongBtnClick() {
+  PlayTap();
+  ShowLaterPanel(UIType::CHALLENGE, true);
+  if (SongListView* list = songListView.Get()) list->StopAllItemListen();
+}

@@ -1,0 +1,403 @@
+#include "ui/SongItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DataManager.h"
+#include "content/DownloadMgr.h"
+#include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
+#include "content/FileTool.h"
+#include "engine/anim/SkeletonAnimation.h"
+#include "engine/app/Engine.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "player/PlayerLocalData.h"
+#include "platform/Analytics.h"
+#include "ui/MainView.h"
+#include "ui/SongListView.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "UI";
+constexpr int kFullStars = 3;
+constexpr float kFavAnimSeconds = 0.6f;
+
+void PlayTap() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+}
+
+// The favourite burst: a heart that swells and fades over the one-shot animation.
+std::shared_ptr<const engine::SkeletonData> FavSkeletonData() {
+  static const auto data = [] {
+    auto d = std::make_shared<engine::SkeletonData>();
+    d->animations.push_back({"animation", kFavAnimSeconds});
+    return d;
+  }();
+  return data;
+}
+
+void PoseFavBurst(engine::SkeletonAnimation& skeleton) {
+  engine::GameObject* object = skeleton.gameObject();
+  engine::TrackEntry* entry = skeleton.GetCurrent(0);
+  const float t = entry ? std::clamp(entry->trackTime / kFavAnimSeconds, 0.0f, 1.0f) : 1.0f;
+  object->transform().SetLocalScale(glm::vec3(1.0f + t * 1.2f));
+  if (auto* image = object->GetComponent<engine::Image>()) {
+    glm::vec4 c = skeleton.color();
+    c.a *= 1.0f - t;
+    image->SetColor(c);
+  }
+}
+}  // namespace
+
+engine::GameObject* SongItem::Build(engine::Transform* parent) {
+  const glm::vec2 size(680.0f, 132.0f);
+  engine::GameObject* root = UiFactory::Node("SongItem", parent ? parent->gameObject() : nullptr, {0.0f, 0.0f}, size);
+  auto* item = root->AddComponent<SongItem>();
+  item->audioSoure = root->AddComponent<engine::AudioSource>();
+
+  engine::GameObject* body = UiFactory::Stretch("SongItemNode", root);
+  item->songItemNode = body;
+  UiFactory::Picture("Bg", body, {0.0f, 0.0f}, {670.0f, 120.0f}, "ui_row");
+  item->songPic = UiFactory::Picture("SongPic", body, {-272.0f, 0.0f}, {100.0f, 100.0f}, item->deSongPic);
+  engine::Image* badge = UiFactory::Picture("JiaoBiao", body, {-298.0f, 42.0f}, {62.0f, 26.0f}, item->tipSp[0]);
+  item->jiaoBiao = badge;
+  item->jiaoBiaoText = UiFactory::Label("Text", badge->gameObject(), {0.0f, 0.0f}, {62.0f, 26.0f}, "HOT", 16);
+  badge->gameObject()->SetActive(false);
+
+  engine::Ref<SongItem> self(item);
+  const auto call = [self](void (SongItem::*handler)()) {
+    return [self, handler] {
+      if (SongItem* row = self.Get()) (row->*handler)();
+    };
+  };
+  // The preview button sits on the cover, its icon shows idle or playing.
+  engine::Button* listen = UiFactory::HandlerButton("PlayMusic", body, {-272.0f, 0.0f}, {56.0f, 56.0f}, "ui_disc_hole", "", 0,
+                                                    call(&SongItem::PlayMusic));
+  item->btnListenPlay = listen;
+  item->listenBtnSp = UiFactory::Picture("icon", listen->gameObject(), {0.0f, 0.0f}, {34.0f, 34.0f}, item->listenSp[0]);
+
+  engine::Text* name = UiFactory::Label("SongName", body, {-48.0f, 24.0f}, {300.0f, 40.0f}, "", 30, glm::vec4(1.0f),
+                                        engine::TextAnchor::MiddleLeft);
+  name->SetFontStyle(engine::FontStyle::Bold);
+  item->songNameText = name;
+  item->textSinger = UiFactory::Label("TextSinger", body, {-48.0f, -4.0f}, {300.0f, 28.0f}, "", 20,
+                                      glm::vec4(0.8f, 0.8f, 0.9f, 1.0f), engine::TextAnchor::MiddleLeft);
+  item->textSinger.Get()->gameObject()->SetActive(false);
+
+  engine::Image* mode = UiFactory::Picture("ImMode", body, {-152.0f, -28.0f}, {92.0f, 28.0f}, item->modeSp[0]);
+  item->imMode = mode;
+  item->imModeText = UiFactory::Label("Text", mode->gameObject(), {0.0f, 0.0f}, {92.0f, 28.0f}, "NORMAL", 15);
+  for (int i = 0; i < 3; ++i) {
+    item->gradeObj[static_cast<size_t>(i)] =
+        UiFactory::Picture("Star" + std::to_string(i), body, {-80.0f + 36.0f * i, -28.0f}, {32.0f, 32.0f}, item->gradeSp[0]);
+  }
+
+  engine::Button* fav = UiFactory::HandlerButton("BtnFavClick", body, {118.0f, 0.0f}, {56.0f, 56.0f}, item->favSp[0], "", 0,
+                                                 call(&SongItem::BtnFavClick));
+  item->favBtn = fav;
+  item->favObj = fav->gameObject()->GetComponent<engine::Image>();
+  engine::Image* burst = UiFactory::Picture("FavAnim", fav->gameObject(), {0.0f, 0.0f}, {56.0f, 56.0f}, item->favSp[1]);
+  burst->SetRaycastTarget(false);
+  auto* skeleton = burst->gameObject()->AddComponent<engine::SkeletonAnimation>();
+  skeleton->SetSkeletonData(FavSkeletonData());
+  skeleton->poser = PoseFavBurst;
+  item->favSkeleton = skeleton;
+  burst->gameObject()->SetActive(false);
+
+  item->rankBtn = UiFactory::HandlerButton("BtnRankClick", body, {186.0f, 0.0f}, {56.0f, 56.0f}, "icon_rank", "", 0,
+                                           call(&SongItem::BtnRankClick));
+  engine::Button* play = UiFactory::HandlerButton("BtnPlayClick", body, {272.0f, 0.0f}, {104.0f, 76.0f}, item->btnTypeSp[0], "",
+                                                  0, call(&SongItem::BtnPlayClick));
+  item->btnPlay = play;
+  item->unlockTypeSp = UiFactory::Picture("icon", play->gameObject(), {0.0f, 0.0f}, {40.0f, 40.0f}, "icon_play");
+  item->btnValueText = UiFactory::Label("Value", play->gameObject(), {0.0f, -24.0f}, {100.0f, 24.0f}, "", 18);
+  item->btnValueText.Get()->gameObject()->SetActive(false);
+
+  // A promotion entry's body; the promotion row fills it.
+  engine::GameObject* ad = UiFactory::Stretch("AdItemNode", root);
+  item->adItemNode = ad;
+  UiFactory::Picture("Bg", ad, {0.0f, 0.0f}, {670.0f, 120.0f}, "ui_row_light");
+  UiFactory::Label("Text", ad, {0.0f, 0.0f}, {600.0f, 40.0f}, "More games", 28);
+  ad->SetActive(false);
+  return root;
+}
+
+bool SongItem::ShowsSong(int songId) const { return curSong && !curSong->isAd && curSong->SongID == songId; }
+
+void SongItem::InitData(const SongDataPtr& data, int index) {
+  rowIndex_ = index;
+  if (!data) return;
+  if (data->isAd) {
+    if (isPlay) StopMusic();
+    curSong = data;
+    if (auto* ad = adItemNode.Get()) ad->SetActive(true);
+    if (auto* body = songItemNode.Get()) body->SetActive(false);
+    return;
+  }
+  if (auto* ad = adItemNode.Get()) ad->SetActive(false);
+  if (auto* body = songItemNode.Get()) body->SetActive(true);
+  curSong = data;
+  idx = index;
+  if (auto* skeleton = favSkeleton.Get()) skeleton->gameObject()->SetActive(false);
+  if (auto* pic = songPic.Get()) pic->transform()->SetLocalEulerAngles(glm::vec3(0.0f));
+  LoadCover();
+  RefreshData();
+  if (auto* badge = jiaoBiao.Get()) {
+    const bool hot = data->IsHotSong == "1";
+    const bool fresh = data->IsNewSong == "1";
+    badge->gameObject()->SetActive(hot || fresh);
+    badge->SetSprite(hot ? tipSp[0] : tipSp[1]);
+    if (auto* text = jiaoBiaoText.Get()) text->SetText(hot ? "HOT" : "NEW");
+  }
+}
+
+void SongItem::RefreshData() {
+  if (!curSong || curSong->isAd) return;
+  if (auto* name = songNameText.Get()) name->SetText(curSong->SongName);
+  if (auto* fav = favObj.Get()) fav->SetSprite(curSong->IsFavorite == 1 ? favSp[1] : favSp[0]);
+  PlayBtnRefresh();
+  StopMusic();
+}
+
+SongDataPtr SongItem::PlayLevel() const {
+  if (!curSong || curSong->isAd) return nullptr;
+  const auto& levels = DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
+  if (levels.empty()) return curSong;
+  const SongDataPtr& normal = levels.front();
+  if (normal->LevelStar >= kFullStars) {
+    for (const SongDataPtr& level : levels) {
+      if (level->Difficulty == SongDifficulty::Endless) return level;
+    }
+  }
+  return normal;
+}
+
+void SongItem::PlayBtnRefresh() {
+  if (!curSong || curSong->isAd) return;
+  const auto& levels = DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
+  const SongDataPtr normal = levels.empty() ? curSong : levels.front();
+  if (auto* singer = textSinger.Get()) singer->gameObject()->SetActive(false);
+  if (auto* fav = favBtn.Get()) fav->gameObject()->SetActive(true);
+  if (auto* rank = rankBtn.Get()) rank->gameObject()->SetActive(true);
+  auto* playImage = btnPlay.Get() ? btnPlay.Get()->gameObject()->GetComponent<engine::Image>() : nullptr;
+  const bool endless = normal->LevelStar > 2;
+  if (playImage) playImage->SetSprite(endless ? btnTypeSp[1] : btnTypeSp[0]);
+  if (auto* mode = imMode.Get()) mode->SetSprite(endless ? modeSp[1] : modeSp[0]);
+  if (auto* modeText = imModeText.Get()) modeText->SetText(endless ? "ENDLESS" : "NORMAL");
+  int stars = curSong->LevelStar;
+  if (endless) {
+    stars = normal->LevelStar;
+    for (const SongDataPtr& level : levels) {
+      if (level->Difficulty == SongDifficulty::Endless) {
+        stars = level->LevelStar;
+        break;
+      }
+    }
+  }
+  SetStars(stars, endless);
+  if (auto* value = btnValueText.Get()) value->gameObject()->SetActive(false);
+  if (auto* icon = unlockTypeSp.Get()) icon->SetSprite("icon_play");
+}
+
+void SongItem::SetStars(int count, bool endless) {
+  const size_t look = endless ? 2 : 0;
+  for (size_t i = 0; i < gradeObj.size(); ++i) {
+    if (auto* star = gradeObj[i].Get()) star->SetSprite(static_cast<int>(i) < count ? gradeSp[look + 1] : gradeSp[look]);
+  }
+}
+
+void SongItem::BtnPlayClick() {
+  SongDataPtr level = PlayLevel();
+  if (!level) return;
+  PlayTap();
+  MainView::OpenDownload(level);
+}
+
+void SongItem::BtnFavClick() {
+  if (!curSong || curSong->isAd) return;
+  PlayTap();
+  engine::SkeletonAnimation* skeleton = favSkeleton.Get();
+  if (curSong->IsFavorite == 1) {
+    if (skeleton) skeleton->gameObject()->SetActive(false);
+    if (auto* fav = favObj.Get()) fav->SetSprite(favSp[0]);
+    SongData::SetFavorite(*curSong, 0);
+  } else {
+    Analytics::Event("favorite", std::to_string(curSong->SongID));
+    if (skeleton) {
+      skeleton->gameObject()->SetActive(true);
+      skeleton->SetAnimation(0, "animation", false);
+    }
+    if (auto* fav = favObj.Get()) fav->SetSprite(favSp[1]);
+    SongData::SetFavorite(*curSong, 1);
+  }
+}
+
+void SongItem::BtnRankClick() {
+  if (!curSong || curSong->isAd) return;
+  PlayTap();
+  MainView::ShowLaterPanel(UIType::RANK);
+}
+
+void SongItem::PlayMusic() {
+  if (!curSong || curSong->isAd) return;
+  PlayTap();
+  if (isPlay) {
+    StopMusic();
+    return;
+  }
+  const std::string path = "Songs/" + curSong->SongName;
+  std::shared_ptr<engine::AudioClip> clip = curSong->HasSafeSongName() ? engine::AudioResources::Load(path) : nullptr;
+  if (!clip) {
+    // No preview ships with this song: the preview stays idle and the menu music plays on.
+    engine::Log::Infof(kTag, "no preview clip {}", path);
+    return;
+  }
+  if (MainView* main = mainView.Get()) main->StopMusic();
+  if (SongListView* list = songView.Get()) list->StopAllItemListen();
+  if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[1]);
+  isPlay = true;
+  engine::Log::Info(kTag, "Songs/ " + curSong->SongName);
+  if (engine::AudioSource* source = audioSoure.Get()) {
+    source->SetClip(clip);
+    source->SetVolume(PlayerLocalData::BgmVolume());
+    source->Play();
+  }
+  listenct = clip->length();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+}
+
+void SongItem::StopMusic() {
+  const bool wasPlaying = isPlay;
+  isPlay = false;
+  listenct = 0.0f;
+  if (engine::AudioSource* source = audioSoure.Get()) source->Stop();
+  if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[0]);
+  if (auto* pic = songPic.Get()) pic->transform()->SetLocalEulerAngles(glm::vec3(0.0f));
+  // Only a preview that played gives the menu music back; idle rows leave it alone.
+  if (wasPlaying) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
+  }
+}
+
+void SongItem::Update() {
+  if (!isPlay) return;
+  const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  listenct -= dt;
+  if (listenct <= 0.0f) {
+    StopMusic();
+    return;
+  }
+  if (auto* pic = songPic.Get()) {
+    glm::vec3 angles = pic->transform()->localEulerAngles();
+    angles.z -= kCoverTurnSpeed * dt;
+    pic->transform()->SetLocalEulerAngles(angles);
+  }
+}
+
+std::string SongItem::CoverFilePath(int songId) {
+  return GameConfig::persistentDataPath() + "/pictures/" + std::to_string(songId) + ".png";
+}
+
+bool SongItem::IsBrokenCover(const engine::Texture* texture) {
+  return !texture || texture->width() == 8 || texture->height() == 8 || texture->width() <= 0 || texture->height() <= 0;
+}
+
+void SongItem::ShowDefaultCover() {
+  if (auto* pic = songPic.Get()) pic->SetSprite(deSongPic);
+}
+
+void SongItem::ShowCoverTexture(const std::shared_ptr<engine::Texture>& texture) {
+  delectSp = texture;
+  if (auto* pic = songPic.Get()) pic->SetTexture(texture);
+}
+
+void SongItem::LoadCover() {
+  const int songId = curSong->SongID;
+  SongListView* list = songView.Get();
+  const std::string builtIn = "Pictures/" + std::to_string(songId);
+  if (list ? list->HasBuiltInCover(songId) : SongListView::BuiltInCoverExists(songId)) {
+    if (auto* pic = songPic.Get()) pic->SetSprite(builtIn);
+    return;
+  }
+  if (list) {
+    if (std::shared_ptr<engine::Texture> cached = list->FileCover(songId)) {
+      ShowCoverTexture(cached);
+      return;
+    }
+  }
+  ShowDefaultCover();
+  const std::string path = CoverFilePath(songId);
+  if (engine::FileSystem::Exists(path)) {
+    LoadCoverFile(path, true);
+  } else {
+    RequestCoverDownload(path);
+  }
+}
+
+void SongItem::LoadCoverFile(const std::string& path, bool deleteBroken) {
+  const int songId = curSong->SongID;
+  engine::Ref<SongItem> self(this);
+  engine::Ref<SongListView> list = songView;
+  // Decoded on a later frame, like any other asynchronous picture.
+  engine::Engine::Get().delays().AfterUnscaled(0.0, [self, list, path, songId, deleteBroken] {
+    std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
+    std::shared_ptr<engine::Texture> texture = sprite ? sprite->texture : nullptr;
+    const bool broken = IsBrokenCover(texture.get());
+    if (broken) {
+      engine::Log::Warnf(kTag, "broken cover picture for song {}", songId);
+      if (deleteBroken) engine::FileSystem::Remove(path);
+    } else if (SongListView* view = list.Get()) {
+      view->KeepFileCover(songId, texture);
+    }
+    SongItem* row = self.Get();
+    if (!row || !row->ShowsSong(songId)) return;
+    if (broken) {
+      row->ShowDefaultCover();
+    } else {
+      row->ShowCoverTexture(texture);
+    }
+  }, engine::Ref<engine::Object>(this));
+}
+
+void SongItem::RequestCoverDownload(const std::string& path) {
+  const int songId = curSong->SongID;
+  SongListView* list = songView.Get();
+  const std::string& url = curSong->ImgUrl;
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+  if (list && !list->MarkCoverRequested(songId)) return;
+  engine::Log::Info(kTag, "开始下载图片:" + std::to_string(songId));
+  auto unit = std::make_shared<DownloadUnit>();
+  unit->name = std::to_string(songId);
+  unit->downUrl = url;
+  unit->savePath = path;
+  engine::Ref<SongItem> self(this);
+  engine::Ref<SongListView> view(list);
+  unit->completeFun += [self, view, path, songId](DownloadUnit&) {
+    if (SongListView* owner = view.Get()) {
+      // Whichever row shows the song by now takes the picture.
+      owner->CoverRequestDone(songId);
+      for (SongItem* row : owner->ActiveItems()) {
+        if (row->ShowsSong(songId)) row->LoadCoverFile(path, false);
+      }
+    } else if (SongItem* row = self.Get(); row && row->ShowsSong(songId)) {
+      row->LoadCoverFile(path, false);
+    }
+  };
+  if (list) list->TrackCoverDownload(songId, unit);
+  DownloadMgr::Instance().DownloadAsync(unit);
+}
