@@ -24,7 +24,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "content/DownLoadPanel.h"
 #include "content/FileTool.h"
+#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -403,7 +405,8 @@ void MainView::OnHide(bool animation) {
 
 void MainView::OpenDownload(const SongDataPtr& level) {
   if (!level) return;
-  if (!ShowLaterPanel(UIType::DOWNLOAD, true)) return;
+  auto* panel = dynamic_cast<DownLoadPanel*>(UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, true));
+  if (panel) panel->InitData(level);
 }
 
 bool MainView::ShowLaterPanel(UIType type, bool animation) {
@@ -457,7 +460,18 @@ void MainView::SetBtnClick() {
 
 void MainView::CoinVideoBtnClick() {
   PlayTap();
-  // No rewarded-video service yet: never ready.
+  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
+  if (ads && ads->IsAdRewardReceive()) {
+    engine::Ref<MainView> self(this);
+    // The reward arrives on the main thread.
+    const bool shown = ads->ShowRewardVideo([self] {
+      Analytics::Event("video_get_coin_main");
+      PlayerLocalData::SetCoin(PlayerLocalData::Coin() + GameConfig::addVideoCoin);
+      if (MainView* view = self.Get()) view->RefreshDataText();
+      UIManager::Instance()->ShowTip("Got " + std::to_string(GameConfig::addVideoCoin) + " coins.", 1.5f);
+    });
+    if (shown) return;
+  }
   Analytics::Event("click_video_fail", "video_get_coin_main");
   UIManager::Instance()->ShowTip("Ad is loading...", 1.5f);
 }
