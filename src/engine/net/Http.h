@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ class Http {
                                         HttpClient::Completion done, HttpClient::Progress progress,
                                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
   static void Cancel(HttpClient::RequestId id);
+  // Percent-encodes `text` for a URL's query value (RFC 3986: unreserved characters stay).
+  static std::string EscapeQueryValue(std::string_view text);
 };
 
 }  // namespace engine
