@@ -10,6 +10,11 @@
 
 namespace {
 
+// Forty notes a minute add one point: a calm level sits near 4, a busy hard one near 8 to 10.
+constexpr double kNotesPerMinPerPoint = 40.0;
+// Past four misses a minute a player is lost anyway; more misses say nothing new.
+constexpr double kMissPerMinCap = 4.0;
+
 struct PlayerMeans {
   double loss = 0;         // share of the level not reached
   double missPerMin = 0;   // misses per minute of play
@@ -110,7 +115,11 @@ double LevelRating::Score(const std::vector<Run>& runs) {
   const PlayerMeans perfect = MeansOf(runs, "perfect");
   const PlayerMeans good = MeansOf(runs, "good");
   const PlayerMeans sloppy = MeansOf(runs, "sloppy");
-  const double rating = 1.0 + perfect.notesPerMin / 40.0 + 8.0 * perfect.loss + 6.0 * good.loss +
-                        4.0 * sloppy.loss + 0.5 * std::min(sloppy.missPerMin, 4.0);
+  // Trouble counts more the better the player who runs into it.
+  const auto trouble = [](const PlayerMeans& m, double lossWeight, double missWeight) {
+    return lossWeight * m.loss + missWeight * std::min(m.missPerMin, kMissPerMinCap);
+  };
+  const double rating = 1.0 + perfect.notesPerMin / kNotesPerMinPerPoint + trouble(perfect, 8.0, 1.5) +
+                        trouble(good, 6.0, 1.0) + trouble(sloppy, 4.0, 0.5);
   return std::round(rating * 100.0) / 100.0;
 }

@@ -2,6 +2,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,21 @@ TEST_P(ClickTrackTest, TheGridKeepsTheClicksTempoAndBeats) {
 INSTANTIATE_TEST_SUITE_P(Tempos, ClickTrackTest,
                          ::testing::Values(ClickCase{100, 44100}, ClickCase{128, 44100}, ClickCase{174, 44100},
                                            ClickCase{128, 48000}, ClickCase{174, 22050}));
+
+TEST(AudioAnalyzerTest, ReportsProgressAndStopsWhenTold) {
+  const auto pcm = ClickTrack(120, 25.0, 44100);
+  std::vector<float> seen;
+  ASSERT_TRUE(engine::AudioAnalyzer::Analyze(pcm, 44100, [&](float share) {
+    seen.push_back(share);
+    return true;
+  }));
+  ASSERT_GE(seen.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0f);
+  int calls = 0;
+  EXPECT_FALSE(engine::AudioAnalyzer::Analyze(pcm, 44100, [&](float share) { return ++calls < 3 && share < 1; }));
+  EXPECT_EQ(calls, 3);
+}
 
 TEST(SongImportTest, AClickTrackIsChartedAtItsTempoIntoLevelsThePerfectPlayerWins) {
   const fs::path dir = TempDir("click");

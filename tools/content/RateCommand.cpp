@@ -9,6 +9,7 @@
 #include "content/JsonText.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
+#include "gameplay/LevelFiles.h"
 #include "gameplay/LevelRating.h"
 
 namespace content_tool {
@@ -32,7 +33,7 @@ bool SplitLevelName(const fs::path& level, std::string& song, bool& hard) {
 }
 
 // One record out of a record file: the file's own when it holds one, else the first of its list
-// that plays this level file.
+// (plain or sealed) whose song and difficulty the level file's name carries.
 std::optional<nlohmann::ordered_json> PickRecord(const fs::path& file, const fs::path& level, std::string& error) {
   const auto text = engine::FileSystem::ReadText(file);
   if (!text) {
@@ -41,7 +42,8 @@ std::optional<nlohmann::ordered_json> PickRecord(const fs::path& file, const fs:
   }
   nlohmann::ordered_json json;
   try {
-    json = VorniskTools::JsonText::Parse(*text);
+    // A song list may be sealed like the game's own.
+    json = VorniskTools::JsonText::Parse(LevelFiles::Plaintext(*text));
   } catch (const std::exception& e) {
     error = file.string() + ": " + e.what();
     return std::nullopt;
@@ -57,12 +59,13 @@ std::optional<nlohmann::ordered_json> PickRecord(const fs::path& file, const fs:
     error = "cannot tell the level's difficulty from its name " + level.filename().string();
     return std::nullopt;
   }
-  for (const auto& record : json) {
-    const auto* difficulty = VorniskTools::JsonText::AtPosition(record, 3);
-    const auto text3 = difficulty ? VorniskTools::JsonText::ValueText(*difficulty) : std::nullopt;
-    if (text3 && *text3 == (hard ? "hard" : "normal")) return record;
-  }
-  error = file.string() + " has no " + (hard ? "hard" : "normal") + " record";
+  const auto textAt = [](const nlohmann::ordered_json& record, size_t position) {
+    const auto* value = VorniskTools::JsonText::AtPosition(record, position);
+    return value ? VorniskTools::JsonText::ValueText(*value).value_or("") : std::string();
+  };
+  for (const auto& record : json)
+    if (textAt(record, 1) == song && textAt(record, 3) == (hard ? "hard" : "normal")) return record;
+  error = file.string() + " has no " + (hard ? "hard" : "normal") + " record of " + song;
   return std::nullopt;
 }
 
