@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ChildProcess.h"
@@ -97,6 +100,34 @@ TEST_F(EncryptToolTest, UnwritableOutputIsReportedAndTheOtherFilesStillWritten) 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("File Create Fail!"), std::string::npos) << run.out;
   EXPECT_EQ(OpenSslDecrypt(root() + "/out/GameData/b.json", GameConfig::aesKey()), "[2]");
+}
+
+TEST_F(EncryptToolTest, AnOutputAtTheTopOfTheFileSystemIsRefused) {
+  WriteFile(root() + "/src/Level/a.json", "[1]");
+  for (const char* out : {"", "/", "//", "/.", "/tmp/.."}) {
+    SCOPED_TRACE(std::string("--out \"") + out + "\"");
+    const ChildResult run = RunChild({kTool, "encrypt", "--level", root() + "/src/Level", "--out", out}, {}, true);
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.out.find("--out must name a folder"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/Level/a.json"));
+}
+
+TEST_F(EncryptToolTest, AnUnreadableLevelFolderIsAnError) {
+  namespace fs = std::filesystem;
+  const std::string source = root() + "/locked";
+  WriteFile(source + "/a.json", "[1]");
+  fs::create_directories(root() + "/out");
+  // As root, permissions bind only a process that gave up root: run the tool as nobody then.
+  fs::permissions(root(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(root() + "/out", fs::perms::all, fs::perm_options::add);
+  ::chmod(source.c_str(), 0);
+  std::vector<std::string> command = {kTool, "encrypt", "--level", source, "--out", root() + "/out"};
+  if (::geteuid() == 0) command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  const ChildResult run = RunChild(command, {}, true);
+  ::chmod(source.c_str(), 0755);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.out.find("cannot read the folder"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <string>
 
 #include "Commands.h"
@@ -19,6 +20,13 @@ constexpr const char* kTag = "Encrypt";
 // kept). Returns the number of files that could not be written.
 int EncryptFolder(const std::string& sourceDir, const std::string& outDir) {
   using VorniskTools::FileTool;
+  // A folder that cannot be listed would look like an empty one and "succeed".
+  std::error_code ec;
+  std::filesystem::directory_iterator listing(sourceDir, ec);
+  if (ec) {
+    engine::Log::Error(kTag, "cannot read the folder " + sourceDir + ": " + ec.message());
+    return 1;
+  }
   const auto files = FileTool::GetAllFileNamesByPath(sourceDir, std::vector<std::string>{"json"});
   engine::Log::Info(kTag, "保存的路径:" + outDir);
   engine::Log::Info(kTag, "文件数量:" + std::to_string(files.size()));
@@ -64,6 +72,14 @@ int RunEncrypt(int argc, char** argv) {
   }
   if (levelDir.empty() && gameDataDir.empty()) {
     engine::Log::Error(kTag, "nothing to do: give --level and/or --gamedata");
+    return 2;
+  }
+  // The output gets Level/ and GameData/ folders: an empty --out or the file system's root would
+  // put them at the top of the machine.
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(out, ec), ec);
+  if (out.empty() || ec || resolved == resolved.root_path()) {
+    engine::Log::Error(kTag, "--out must name a folder, not \"" + out + "\"");
     return 2;
   }
   while (out.size() > 1 && out.back() == '/') out.pop_back();

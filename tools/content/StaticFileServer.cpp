@@ -1,5 +1,7 @@
 #include "StaticFileServer.h"
 
+#include "BoundedHttpServer.h"
+
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -36,12 +38,27 @@ const char* ContentTypeOf(const fs::path& path) {
   return "application/octet-stream";
 }
 
-// The first byte a single range asks for, or -1 for none/several (httplib handles those).
-int64_t SingleRangeStart(const httplib::Request& req, int64_t size) {
-  if (req.ranges.size() != 1) return -1;
-  const auto [first, last] = req.ranges.front();
-  if (first >= 0) return first;
-  return last >= 0 ? std::max<int64_t>(0, size - last) : -1;  // "bytes=-N": the last N bytes
+// The request's ranges made plain for the library: several ranges are answered with the whole
+// file (allowed, and what a downloader needs), and one range gets explicit bounds within the file,
+// "bytes=-N" (the last N bytes) and an end past the file included. The first byte asked for, or -1
+// when the whole file is sent.
+int64_t NormaliseRanges(httplib::Request& req, int64_t size) {
+  if (req.ranges.size() != 1) {
+    req.ranges.clear();
+    return -1;
+  }
+  auto& [first, last] = req.ranges.front();
+  if (first < 0) {
+    if (last < 0) {
+      req.ranges.clear();
+      return -1;
+    }
+    first = std::max<int64_t>(0, size - last);
+    last = size - 1;
+  } else if (last < 0 || last >= size) {
+    last = size - 1;
+  }
+  return first;
 }
 
 // Changes whenever the file's size or modification time does.
@@ -55,9 +72,11 @@ std::string EntityTag(const fs::path& file, int64_t size) {
 }  // namespace
 
 StaticFileServer::StaticFileServer(fs::path root)
-    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
+    : root_(std::move(root)), server_(std::make_unique<BoundedHttpServer>()) {
   // Kept-alive connections hold a pool thread each; a game downloads with up to 20 at once.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Slow clients hold a thread each for at most the request read limit; twice what a game uses
+  // at once keeps the others served meanwhile.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(128); };
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(2);
   // The library listens with a backlog of 5: twenty clients connecting at once lose SYNs and
@@ -117,10 +136,10 @@ void StaticFileServer::Route() {
     if (!etag.empty()) res.set_header("ETag", etag);
     // A client resuming another version of the file gets the whole current one (RFC 9110 If-Range;
     // the library itself ignores the header).
-    if (req.has_header("If-Range") && req.get_header_value("If-Range") != etag)
-      const_cast<httplib::Request&>(req).ranges.clear();
-    const int64_t rangeStart = SingleRangeStart(req, size);
-    if (!req.ranges.empty() && (rangeStart >= size || (size == 0 && rangeStart >= 0))) {
+    auto& request = const_cast<httplib::Request&>(req);
+    if (req.has_header("If-Range") && req.get_header_value("If-Range") != etag) request.ranges.clear();
+    const int64_t rangeStart = NormaliseRanges(request, size);
+    if (!req.ranges.empty() && (rangeStart >= size || req.ranges.front().second < rangeStart)) {
       res.status = 416;
       res.set_header("Content-Range", "bytes */" + std::to_string(size));
       return;
@@ -138,6 +157,14 @@ void StaticFileServer::Route() {
                                const auto got = stream->gcount();
                                return got > 0 && sink.write(block.data(), static_cast<size_t>(got));
                              });
+  });
+  // The library refuses a Range it cannot parse (numbers past 64 bits) before any handler runs;
+  // the answer still says how long the file is.
+  server_->set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (res.status != 416 || res.has_header("Content-Range")) return;
+    if (const auto file = Resolve(root_, req.path)) {
+      res.set_header("Content-Range", "bytes */" + std::to_string(engine::FileSystem::FileSize(*file)));
+    }
   });
   server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
     if (res.status >= 400) engine::Log::Infof(kTag, "{} {} -> {}", req.method, req.path, res.status);
@@ -157,6 +184,8 @@ bool StaticFileServer::Run() {
   runEnded_ = true;
   return served;
 }
+
+void StaticFileServer::SetRequestReadLimit(std::chrono::milliseconds limit) { server_->requestReadLimit = limit; }
 
 void StaticFileServer::Stop() {
   stopRequested_ = true;

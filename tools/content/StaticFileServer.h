@@ -1,16 +1,15 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
-
 namespace content_tool {
+
+class BoundedHttpServer;
 
 // Serves the files below one folder over HTTP, with byte ranges, for local play and tests.
 // Nothing outside the folder is ever served: paths with "..", NUL or backslashes are refused,
@@ -26,6 +25,8 @@ class StaticFileServer {
   bool Run();
   // From any thread, also before or while Run() starts.
   void Stop();
+  // How long a client may take to send one request (5 s unless set); before Run().
+  void SetRequestReadLimit(std::chrono::milliseconds limit);
 
   // The file that the request path names, or nothing when it would leave the root.
   static std::optional<std::filesystem::path> Resolve(const std::filesystem::path& root,
@@ -35,7 +36,7 @@ class StaticFileServer {
   void Route();
 
   std::filesystem::path root_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<BoundedHttpServer> server_;
   // httplib forgets a stop() that comes before its accept loop runs; these close that gap.
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> runStarted_{false};
