@@ -185,7 +185,9 @@ TEST_F(DownLoadPanelTest, ProgressReadsZeroPercentBeforeTheFirstReportThenTheMus
 
 TEST_F(DownLoadPanelTest, ADownloadErrorFailsWithRetryAndCloseAndTheRetryRecovers) {
   server.Put("/m/Gamma.mp3", Wav(kEndTime));
-  server.Put("/music/level/Gamma-normal.json", Encrypt(kLevel));
+  // The level is on the device: with two failing downloads, whichever reports first ends the
+  // preparation and the other's report is dropped, so the music's failure is made the only one.
+  WriteFile(DownloadedLevel("Gamma-normal"), Encrypt(kLevel));
   server.failGets = true;
   DownLoadPanel* panel = Open(1003);
   ASSERT_TRUE(StepUntil([panel] { return panel->IsFailed(); }));

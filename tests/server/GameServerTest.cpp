@@ -177,6 +177,11 @@ TEST_P(GameServerTest, NoAcknowledgedUpdateIsLostWhenTheServerIsKilled) {
   for (int i = 0; i < kClients; ++i) {
     const Login fresh = SignIn(restarted, "burst-" + std::to_string(i));
     const std::string stored = Read(restarted, fresh).body["data"]["per_data"];
+    // A client that got no answer before the kill may have nothing stored (or its first save).
+    if (stored.empty()) {
+      EXPECT_EQ(acknowledged[i], 0) << "client " << i << " lost acknowledged saves";
+      continue;
+    }
     const std::string prefix = stored.substr(0, stored.find('-', 5));
     const int storedNumber = std::stoi(prefix.substr(5));
     EXPECT_TRUE(storedNumber == acknowledged[i] || storedNumber == acknowledged[i] + 1)
