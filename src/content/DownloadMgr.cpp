@@ -116,6 +116,15 @@ bool DownloadMgr::HasPendingWork() {
   return std::any_of(_runningList.begin(), _runningList.end(), [](const Worker& w) { return w.current != nullptr; });
 }
 
+bool DownloadMgr::HasPendingDownloads() {
+  std::lock_guard lock(_lock);
+  const auto live = [](const std::shared_ptr<DownloadFileMac>& mac) { return mac && !mac->unit->isDelete; };
+  if (std::any_of(_readyList.begin(), _readyList.end(), [&](const Waiting& w) { return live(w.mac); })) return true;
+  if (std::any_of(_runningList.begin(), _runningList.end(), [&](const Worker& w) { return live(w.current); }))
+    return true;
+  return std::any_of(_completeList.begin(), _completeList.end(), live);
+}
+
 int DownloadMgr::LiveWorkersLocked() const {
   return static_cast<int>(std::count_if(_runningList.begin(), _runningList.end(),
                                         [](const Worker& w) { return !w.ended; }));

@@ -60,6 +60,9 @@ class DownloadMgr {
   static bool CachedNetworkReachability();
 
   int runningWorkers();
+  // True while a unit that was not cancelled waits, runs or has a completion to deliver: a host
+  // that steps game time faster than the wall clock holds back while this is so.
+  bool HasPendingDownloads();
   // Whether any unit is waiting, being fetched or has a callback still to deliver.
   bool HasPendingWork();
 

@@ -17,6 +17,8 @@
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
 #include "platform/Analytics.h"
+#include "ui/UIManager.h"
+#include "ui/UIType.h"
 
 namespace app {
 const char* GameVersion();
@@ -87,7 +89,28 @@ DownloadMgr& LoadScene::Downloads() { return downloads ? *downloads : DownloadMg
 
 void LoadScene::ShowTip(const std::string& text, float seconds) {
   engine::Log::Infof(kTag, "tip: {}", text);
-  if (showTip) showTip(text, seconds);
+  if (showTip) {
+    showTip(text, seconds);
+  } else {
+    UIManager::Instance()->ShowTip(text, seconds);
+  }
+}
+
+// The loading screen appears at once: it is the first thing on the screen.
+void LoadScene::ShowLoadingPanel() {
+  if (showLoadingPanel) {
+    showLoadingPanel();
+  } else {
+    UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false);
+  }
+}
+
+void LoadScene::HideLoadingPanel(const std::function<void()>& hook) {
+  if (hook) {
+    hook();
+  } else if (UIManager::HasInstance()) {
+    UIManager::Instance()->HidePanel(UIType::DOWNLOAD, false);
+  }
 }
 
 void LoadScene::StartSceneLoad() {
@@ -98,11 +121,11 @@ void LoadScene::StartSceneLoad() {
     return;
   }
   loading_->allowSceneActivation = false;
-  if (showLoadingPanel) showLoadingPanel();
+  ShowLoadingPanel();
   // This component is destroyed by then: the callback holds copies only.
   loading_->completed = [name = nextScene, hide = hideLoadingPanel] {
     engine::Log::Infof(kTag, "{}加载完毕", name);
-    if (hide) hide();
+    HideLoadingPanel(hide);
   };
 }
 

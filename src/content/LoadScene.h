@@ -28,13 +28,14 @@ class LoadScene : public engine::Component {
 
   using TipHook = std::function<void(const std::string& text, float seconds)>;
 
-  // Set where the scene is built, before its first frame.
+  // Set where the scene is built, before its first frame. The hooks replace the panel manager
+  // (tests, other hosts); unset, the download panel and tips go through UIManager.
   std::string nextScene;
   std::string appVersion;                  // the running application's version text
-  std::function<void()> showLoadingPanel;  // the download panel as the loading screen
+  std::function<void()> showLoadingPanel;  // the loading screen; unset: the download panel
   // Runs once the next scene has been activated, after this scene's objects are gone.
   std::function<void()> hideLoadingPanel;
-  TipHook showTip;                 // unset: the tip only reaches the log
+  TipHook showTip;
   DownloadMgr* downloads = nullptr;  // unset: DownloadMgr::Instance()
 
   LoadScene();
@@ -57,6 +58,8 @@ class LoadScene : public engine::Component {
  private:
   DownloadMgr& Downloads();
   void ShowTip(const std::string& text, float seconds);
+  void ShowLoadingPanel();
+  static void HideLoadingPanel(const std::function<void()>& hook);
   void StartSceneLoad();
   void ShowNetworkTipWhenKnown();
   void StartVersionDownload();

@@ -300,6 +300,35 @@ TEST_F(DownloadMgrTest, CancelledUnitNeverCallsBack) {
   EXPECT_EQ(mgr.runningWorkers(), 0);
 }
 
+TEST_F(DownloadMgrTest, PendingFromQueueingUntilTheCompletionIsDeliveredOrTheUnitCancelled) {
+  server.Put("/a.bin", PatternBytes(3000, 3));
+  server.gateGets = true;
+  DownloadMgr mgr(FastOptions());
+  EXPECT_FALSE(mgr.HasPendingDownloads());
+  auto unit = MakeUnit(server.Url("/a.bin"), dir.File("a.bin"));
+  mgr.DownloadAsync(unit);
+  EXPECT_TRUE(mgr.HasPendingDownloads());
+  ASSERT_TRUE(server.WaitForArrivedGets(1));
+  EXPECT_TRUE(mgr.HasPendingDownloads());
+  server.ReleaseAll();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Exists(dir.File("a.bin")) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // On the disk, but the completion has not been handed over yet.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(mgr.HasPendingDownloads());
+  mgr.Update();
+  EXPECT_FALSE(mgr.HasPendingDownloads());
+
+  server.failGets = true;
+  auto failing = MakeUnit(server.Url("/a.bin"), dir.File("b.bin"));
+  mgr.DownloadAsync(failing);
+  UpdateFrames(mgr, 20);
+  EXPECT_TRUE(mgr.HasPendingDownloads()) << "retried without end";
+  mgr.DeleteDownload(failing);
+  EXPECT_FALSE(mgr.HasPendingDownloads());
+}
+
 TEST_F(DownloadMgrTest, TwoHundredFilesThroughTwentyWorkersAllArriveChecked) {
   constexpr int kFiles = 200;
   std::vector<std::string> bodies;

@@ -17,7 +17,10 @@
 #include "content/NetworkTool.h"
 #include "content/SongListRefresh.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Screen.h"
 #include "platform/Analytics.h"
+#include "ui/UIManager.h"
+#include "ui/UIType.h"
 
 namespace {
 
@@ -349,6 +352,20 @@ TEST_F(LoadSceneTest, ListFetchedInAnEarlierRunTakesItsPlaceAtTheNextStart) {
   StartUp(server.BaseUrl());
   EXPECT_EQ(ReadWhole(GameConfig::songlistPatch()), "whole and checked");
   EXPECT_FALSE(Exists(SongListRefresh::PendingPath(GameConfig::songlistPatch())));
+}
+
+TEST_F(LoadSceneTest, UnwiredHooksFallBackToTheDownloadPanelAndTipsOfThePanelManager) {
+  engine::Screen::Get().SetSize(720, 1280);
+  LoadScene* scene = StartUp("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()));
+  scene->showLoadingPanel = nullptr;
+  scene->hideLoadingPanel = nullptr;
+  scene->showTip = nullptr;
+  Frame();
+  ASSERT_TRUE(UIManager::HasInstance());
+  EXPECT_TRUE(UIManager::Instance()->IsActive(UIType::DOWNLOAD));
+  ASSERT_TRUE(StepPaced([&] { return UIManager::Instance()->IsActive(UIType::TIP); }, 1.0));
+  ASSERT_TRUE(StepPaced([&] { return NextSceneActive(); }, 2.5));
+  EXPECT_FALSE(UIManager::Instance()->IsActive(UIType::DOWNLOAD));
 }
 
 TEST_F(LoadSceneTest, NoNextSceneDoesNothingMore) {
