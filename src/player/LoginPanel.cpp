@@ -13,7 +13,12 @@
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "content/GameConfig.h"
+#include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
+#include "player/SaveManager.h"
+#include "player/SignInReward.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/UIManager.h"
@@ -24,8 +29,16 @@ constexpr const char* kTag = "Login";
 constexpr float kTiltDelaySeconds = 1.8f;
 }  // namespace
 
+namespace {
+bool SignedIn() {
+  VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
+  return fb && fb->IsLoggedIn();
+}
+}  // namespace
+
 void LoginPanel::Awake() {
   PlayerLocalData::InitData();
+  SaveManager::Instance()->GetGameDataFromHttp();
   if (engine::GameObject* background = bg.Get()) bgX_ = background->transform().position().x;
 }
 
@@ -39,6 +52,12 @@ void LoginPanel::OnEnable() {
     audio->SetBgmVolume(PlayerLocalData::BgmVolume());
     audio->PlayBGM();
   }
+}
+
+// After the scene's builder has wired the buttons.
+void LoginPanel::Start() {
+  if (engine::Text* coins = facebookCoinText.Get()) coins->SetText("+" + std::to_string(GameConfig::facebookCoin));
+  if (engine::GameObject* button = facebookBtn.Get()) button->SetActive(!SignedIn());
 }
 
 void LoginPanel::Update() {
@@ -59,6 +78,22 @@ void LoginPanel::StartBtnClick() {
   if (load_) load_->allowSceneActivation = true;
   if (engine::Button* button = startBtn.Get()) button->SetInteractable(false);
   if (!PlayerLocalData::IsFirstPlay()) UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false);
+}
+
+void LoginPanel::FacebookTouch() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+  VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
+  if (!fb) {
+    engine::Log::Error(kTag, "no social login service");
+    return;
+  }
+  if (fb->IsLoggedIn()) return;
+  const engine::Ref<engine::GameObject> button = facebookBtn;
+  fb->Login([button](bool ok) {
+    SignInReward::Handle(ok, [button] {
+      if (engine::GameObject* shown = button.Get()) shown->SetActive(false);
+    });
+  });
 }
 
 void LoginPanel::OnGameSceneLoaded() {

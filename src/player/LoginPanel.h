@@ -9,10 +9,11 @@ namespace engine {
 class AsyncOperation;
 class Button;
 class GameObject;
+class Text;
 }  // namespace engine
 
-// The title screen: prepares the player profile, loads the game scene in the background and waits
-// for the start button. A new player's first start goes straight into the first level of the first
+// The title screen: prepares the player profile, starts a cloud sync, loads the game scene in the
+// background and waits for the start button or a social sign-in. A new player's first start goes straight into the first level of the first
 // song; everyone else lands on the main menu.
 class LoginPanel : public engine::Component {
  public:
@@ -21,12 +22,17 @@ class LoginPanel : public engine::Component {
   engine::Ref<engine::Button> startBtn;
   engine::Ref<engine::GameObject> bg;
   engine::Ref<engine::GameObject> sceneObj;
+  engine::Ref<engine::GameObject> facebookBtn;
+  engine::Ref<engine::Text> facebookCoinText;
 
   void Awake() override;
   void OnEnable() override;
+  void Start() override;
   void Update() override;
 
   void StartBtnClick();
+  // The sign-in button: nothing when signed in; otherwise the social login, then the gift and a sync.
+  void FacebookTouch();
   bool IsStarting() const { return starting_; }
 
  private:

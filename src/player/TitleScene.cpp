@@ -53,6 +53,11 @@ void TitleScene::Build() {
   engine::Button* start = UiFactory::HandlerButton("StartBtnClick", canvasObject, {0.0f, -330.0f}, {380.0f, 120.0f},
                                                    "btn_green", "Start", 52, [login] { login->StartBtnClick(); });
   login->startBtn = start;
+  engine::Button* signIn = UiFactory::HandlerButton("FacebookTouch", canvasObject, {0.0f, -190.0f}, {380.0f, 96.0f},
+                                                    "btn_blue", "Sign in", 40, [login] { login->FacebookTouch(); });
+  login->facebookBtn = signIn->gameObject();
+  login->facebookCoinText = UiFactory::Label("Coin", signIn->gameObject(), {250.0f, 0.0f}, {120.0f, 60.0f}, "", 36,
+                                             glm::vec4(1.0f, 0.85f, 0.3f, 1.0f));
   engine::Tween::Scale(&start->gameObject()->transform(), 1.06f, 0.8f).SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
   UiFactory::Label("Hint", canvasObject, {0.0f, -470.0f}, {700.0f, 50.0f}, "Best with headphones", 28,
                    glm::vec4(0.8f, 0.85f, 1.0f, 0.8f));

@@ -34,6 +34,12 @@ class Device {
 
   // Starts the application up to the title screen's work: profile, social login, snapshot, sync.
   void Start(const LocalSocialLogin::Account& account) {
+    Boot(account);
+    PlayerLocalData::InitData();
+    SaveManager::Instance()->GetGameDataFromHttp();
+  }
+  // The engine and the platform services only, for a test that builds the title screen itself.
+  void Boot(const LocalSocialLogin::Account& account) {
     Stop();
     engine::FileSystem::CreateDirectories(dataDir_);
     engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{dataDir_, 1});
@@ -42,8 +48,6 @@ class Device {
     sdk_ = std::make_shared<LocalSocialLogin>(std::vector<LocalSocialLogin::Account>{account});
     engine_->System<SocialLoginService>().Use(sdk_);
     VorniskTools::SDKManager::Create();
-    PlayerLocalData::InitData();
-    SaveManager::Instance()->GetGameDataFromHttp();
   }
   void Stop() {
     if (!engine_) return;
