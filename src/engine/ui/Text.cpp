@@ -70,27 +70,36 @@ void Text::Rebuild(float scaleFactor, float width) {
   auto& fonts = FontLibrary::Get();
   const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize_ * scaleFactor)));
   const auto lines = fonts.BreakLines(text_, pixelSize, style_, wrap_ ? width * scaleFactor : 0.0f);
-  texture_ = text_.empty() ? nullptr : fonts.Rasterize(lines, pixelSize, style_, HorizontalAlign(alignment_));
+  layout_ = text_.empty() ? TextLayout{} : fonts.Layout(lines, pixelSize, style_, HorizontalAlign(alignment_));
   dirty_ = false;
   builtScale_ = scaleFactor;
   builtWidth_ = width;
 }
 
-const Texture* Text::texture(float scaleFactor) { return texture_.get(); }
+const Texture* Text::texture(float scaleFactor) { return layout_.texture; }
 
 void Text::Populate(std::vector<DrawVertex>& out, const glm::mat4& m, const RectTransform::Rect& r, float groupAlpha,
                     float scaleFactor) {
   glm::vec4 c = color_;
   c.a *= groupAlpha;
   if (c.a <= 0.0f || text_.empty()) return;
-  if (dirty_ || builtScale_ != scaleFactor || (wrap_ && builtWidth_ != r.width)) Rebuild(scaleFactor, r.width);
-  if (!texture_) return;
-  const glm::vec2 size = glm::vec2(texture_->width(), texture_->height()) / scaleFactor;
+  if (dirty_ || builtScale_ != scaleFactor || (wrap_ && builtWidth_ != r.width) ||
+      layout_.generation != FontLibrary::Get().atlasGeneration()) {
+    Rebuild(scaleFactor, r.width);
+  }
+  if (layout_.quads.empty()) return;
+  const glm::vec2 size = glm::vec2(layout_.size) / scaleFactor;
   const int h = HorizontalAlign(alignment_);
   const int v = VerticalAlign(alignment_);
   const float x = h == 0 ? r.x : h == 1 ? r.x + (r.width - size.x) / 2 : r.x + r.width - size.x;
   const float y = v == 0 ? r.y + r.height - size.y : v == 1 ? r.y + (r.height - size.y) / 2 : r.y;
-  AddQuad(out, m, {x, y}, {x + size.x, y + size.y}, {0, 1}, {1, 0}, c);
+  // Block pixels run down from the top; canvas units run up.
+  const float top = y + size.y;
+  for (const TextLayout::Quad& q : layout_.quads) {
+    const glm::vec2 min(x + q.min.x / scaleFactor, top - q.max.y / scaleFactor);
+    const glm::vec2 max(x + q.max.x / scaleFactor, top - q.min.y / scaleFactor);
+    AddQuad(out, m, min, max, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}, c);
+  }
 }
 
 }  // namespace engine

@@ -49,8 +49,9 @@ class Text : public Cloneable<Text, Graphic> {
   FontStyle style_ = FontStyle::Normal;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool wrap_ = false;
-  // Rasterised at the screen's pixel size for sharp glyphs; rebuilt when anything changes.
-  std::shared_ptr<Texture> texture_;
+  // Glyphs of the shared atlas, rasterised at the screen's pixel size for sharp glyphs; laid out
+  // again when anything changes (or the atlas was emptied).
+  TextLayout layout_;
   bool dirty_ = true;
   float builtScale_ = 0.0f;
   float builtWidth_ = -1.0f;
