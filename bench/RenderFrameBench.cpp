@@ -1,5 +1,5 @@
-// A frame with the real OpenGL renderer (llvmpipe when there is no GPU): a scenery, 200 notes in
-// flight and the HUD, at 540x960 and 720x1280. Our code's CPU time (engine frame minus the time
+// A frame with the real OpenGL renderer (llvmpipe when there is no GPU): the sky picture, a
+// scenery, 200 notes in flight and the HUD, at 540x960 and 720x1280. Our code's CPU time (engine frame minus the time
 // spent inside backend calls) is reported apart from the backend + GL driver's wall time (inside
 // the backend calls, each frame ending with glFinish so the driver's rasterising is counted where
 // it happens). Every scene frame is followed by a frame that only clears the screen, measured the
@@ -34,6 +34,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/render/TextureLibrary.h"
+#include "gameplay/GameTextures.h"
 #include "gameplay/SceneryBuilder.h"
 
 using namespace engine;
@@ -118,7 +120,20 @@ void BuildScene() {
     c->SetFieldOfView(45);
     return c;
   };
-  camera("BGCamera", "BG", 0, CameraClearFlags::SolidColor);
+  // As in the game: a sky camera draws the day picture over the whole view, the scenery goes on top.
+  GameTextures::Register(TextureLibrary::Get());
+  Camera* sky = GameObject::Create("SkyCamera")->AddComponent<Camera>();
+  sky->SetCullingMask(0);
+  sky->SetDepth(-1);
+  sky->SetBackgroundColor({0, 0, 0, 1});
+  GameObject* skyCanvas = GameObject::Create("BgCanvas");
+  skyCanvas->SetLayer(LayerMask::kUI);
+  skyCanvas->AddComponent<RectTransform>();
+  skyCanvas->AddComponent<Canvas>()->SetWorldCamera(sky);
+  GameObject* skyPicture = GameObject::Create("bg1", &skyCanvas->transform());
+  skyPicture->AddComponent<RectTransform>()->StretchToParent();
+  skyPicture->AddComponent<Image>("bg_day_3");
+  camera("BGCamera", "BG", 0, CameraClearFlags::Depth);
   camera("NoteCamera", "Note", 1, CameraClearFlags::Depth);
   Camera* ui = camera("UICamera", "UI", 2, CameraClearFlags::Depth);
   SceneryBuilder::Build(3, nullptr);
@@ -201,8 +216,8 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   RenderSystem::Get().SetBackend(std::move(timing));
   BuildScene();
   Text* score = GameObject::Find("Canvas/Score")->GetComponent<Text>();
-  const std::vector<GameObject*> sceneCameras = {GameObject::Find("BGCamera"), GameObject::Find("NoteCamera"),
-                                                 GameObject::Find("UICamera")};
+  const std::vector<GameObject*> sceneCameras = {GameObject::Find("SkyCamera"), GameObject::Find("BGCamera"),
+                                                 GameObject::Find("NoteCamera"), GameObject::Find("UICamera")};
   GameObject* clearCamera = GameObject::Create("ClearCamera");
   clearCamera->AddComponent<Camera>()->SetCullingMask(0);
   clearCamera->SetActive(false);

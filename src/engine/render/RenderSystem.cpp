@@ -86,9 +86,26 @@ CameraPass RenderSystem::MakePass(const Camera& camera) const {
 void RenderSystem::Render() {
   stats_ = Stats{};
   backend_->BeginFrame(Screen::width(), Screen::height());
+  std::vector<Camera*> cameras;
   for (Camera* camera : SortedCameras()) {
-    if (!camera->isActiveAndEnabled()) continue;
-    DrawCamera(*camera);
+    if (camera->isActiveAndEnabled()) cameras.push_back(camera);
+  }
+  // A camera that clears the colour and draws only canvases (a sky picture), followed by one that
+  // keeps the colour: its canvases are drawn inside the next camera, after that camera's opaque
+  // meshes and behind them, so the sky is shaded only where the scene leaves it visible. The
+  // picture is the same: opaque meshes overwrite what lies under them.
+  std::vector<Canvas*> background;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    Camera& camera = *cameras[i];
+    const bool deferrable = background.empty() && i + 1 < cameras.size() && DrawsOnlyCanvases(camera) &&
+                            cameras[i + 1]->clearFlags() == CameraClearFlags::Depth;
+    if (deferrable) {
+      backend_->BeginCamera(MakePass(camera));
+      background = CanvasesOf(camera);
+    } else {
+      DrawCamera(camera, background);
+      background.clear();
+    }
     ++stats_.cameras;
   }
   // Overlay canvases go over every camera, lowest sorting order first.
@@ -211,7 +228,22 @@ void RenderSystem::DrawOpaque(std::vector<DrawItem>& items) {
   }
 }
 
-void RenderSystem::DrawCamera(Camera& camera) {
+bool RenderSystem::DrawsOnlyCanvases(const Camera& camera) {
+  return camera.clearFlags() == CameraClearFlags::SolidColor && camera.cullingMask() == 0;
+}
+
+std::vector<Canvas*> RenderSystem::CanvasesOf(const Camera& camera) const {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : canvases_) {
+    if (c->renderMode() == CanvasRenderMode::ScreenSpaceCamera && c->worldCamera() == &camera && c->isRootCanvas()) {
+      canvases.push_back(c);
+    }
+  }
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  return canvases;
+}
+
+void RenderSystem::DrawCamera(Camera& camera, const std::vector<Canvas*>& background) {
   const CameraPass pass = MakePass(camera);
   backend_->BeginCamera(pass);
   const glm::mat4 cameraWorld = camera.transform()->localToWorldMatrix();
@@ -221,6 +253,7 @@ void RenderSystem::DrawCamera(Camera& camera) {
   std::vector<DrawItem> transparent;
   CollectMeshes(camera, cameraPos, opaque, transparent);
   DrawOpaque(opaque);
+  for (Canvas* c : background) stats_.batches += UIRenderer::DrawCanvas(*c, *backend_, true);
   // Blended meshes back to front; neighbours in that order that share mesh and state are drawn
   // as one instanced call, which keeps the order.
   std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -229,15 +262,7 @@ void RenderSystem::DrawCamera(Camera& camera) {
   });
   DrawInOrder(transparent);
   DrawCameraParticles(camera, pass, cameraWorld);
-
-  std::vector<Canvas*> canvases;
-  for (Canvas* c : canvases_) {
-    if (c->renderMode() == CanvasRenderMode::ScreenSpaceCamera && c->worldCamera() == &camera && c->isRootCanvas()) {
-      canvases.push_back(c);
-    }
-  }
-  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-  for (Canvas* c : canvases) stats_.batches += UIRenderer::DrawCanvas(*c, *backend_);
+  for (Canvas* c : CanvasesOf(camera)) stats_.batches += UIRenderer::DrawCanvas(*c, *backend_);
 }
 
 void RenderSystem::DrawCameraParticles(const Camera& camera, const CameraPass& pass, const glm::mat4& cameraWorld) {

@@ -60,7 +60,9 @@ class RenderSystem : public EngineSystem {
 
  private:
   struct DrawItem;
-  void DrawCamera(Camera& camera);
+  void DrawCamera(Camera& camera, const std::vector<Canvas*>& background);
+  std::vector<Canvas*> CanvasesOf(const Camera& camera) const;
+  static bool DrawsOnlyCanvases(const Camera& camera);
   void CollectMeshes(const Camera& camera, const glm::vec3& cameraPos, std::vector<DrawItem>& opaque,
                      std::vector<DrawItem>& transparent) const;
   void DrawOpaque(std::vector<DrawItem>& items);

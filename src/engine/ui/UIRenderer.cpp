@@ -36,13 +36,14 @@ void UIRenderer::AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, c
   }
 }
 
-int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
+int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend, bool farPlane) {
   const glm::vec2 size = canvas.canvasSize();
   const float scale = canvas.scaleFactor();
   const glm::mat4 projection = glm::ortho(-size.x / 2, size.x / 2, -size.y / 2, size.y / 2, -10000.0f, 10000.0f);
   int batches = 0;
   TriangleBatch batch;
   batch.viewProjection = projection;
+  batch.farPlane = farPlane;
   auto flush = [&]() {
     if (!batch.vertices.empty()) {
       backend.DrawTriangles(batch);
@@ -86,6 +87,7 @@ int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
         flush();
         TriangleBatch particles;
         particles.viewProjection = projection;
+        particles.farPlane = farPlane;
         particles.texture = ps->material()->mainTexture().get();
         particles.blend = ps->material()->blend();
         particles.clipped = node.clipped;

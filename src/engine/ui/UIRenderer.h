@@ -10,8 +10,9 @@ class ParticleSystem;
 // particle effects that live on the canvas, in canvas units.
 class UIRenderer {
  public:
-  // Returns the number of batches drawn.
-  static int DrawCanvas(Canvas& canvas, RenderBackend& backend);
+  // Returns the number of batches drawn. `farPlane`: behind everything drawn so far (a background
+  // drawn after the opaque scene, see TriangleBatch::farPlane).
+  static int DrawCanvas(Canvas& canvas, RenderBackend& backend, bool farPlane = false);
   // Appends camera-facing quads of a particle effect to a batch, in the space of `toSpace`.
   static void AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, const glm::vec3& right, const glm::vec3& up,
                               std::vector<DrawVertex>& out);

@@ -11,6 +11,9 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "OffscreenRender.h"
 
 using namespace engine;
@@ -133,6 +136,33 @@ TEST(ClosedSolidTest, EveryTriangleOfTheBuiltInSolidsFacesOutward) {
   }
   EXPECT_FALSE(Mesh::Quad()->closed());
   EXPECT_FALSE(Mesh::Plane(1, 1)->closed());
+}
+
+TEST_F(DrawBatchingTest, ASkyCameraIsDrawnBehindTheOpaqueSceneAndUnderItsBlendedMeshes) {
+  // As the game sets it up: a sky camera with a picture on its canvas, then the scene's camera
+  // clearing only depth. The sky goes in after the scene's opaque meshes, on the far plane.
+  GameObject* skyObject = GameObject::Create("SkyCamera");
+  auto* sky = skyObject->AddComponent<Camera>();
+  sky->SetCullingMask(0);
+  sky->SetDepth(-1);
+  sky->SetBackgroundColor({0, 0, 0, 1});
+  GameObject::Find("BGCamera")->GetComponent<Camera>()->SetClearFlags(CameraClearFlags::Depth);
+  GameObject* canvasObject = GameObject::Create("BgCanvas");
+  canvasObject->AddComponent<RectTransform>();
+  canvasObject->AddComponent<Canvas>()->SetWorldCamera(sky);
+  GameObject* picture = GameObject::Create("bg", &canvasObject->transform());
+  picture->AddComponent<RectTransform>()->StretchToParent();
+  picture->AddComponent<Image>("white", glm::vec4(1, 0, 0, 0.5f));
+  Place("box", Mesh::Cube({1, 1, 1}), Material::Create("box", {0, 1, 0, 1}), {0, 0, 6});
+  auto glass = Material::Create("glass", {0, 0, 1, 0.5f});
+  glass->SetBlend(BlendMode::Transparent);
+  Place("glass", Mesh::Quad(4, 20), glass, {-2, 0, 5});
+  render.Frame();
+  EXPECT_TRUE(OffscreenRender::Near(render.At(render.width / 2 + 5, render.height / 2), {0, 255, 0}, 2)) << "the box hides the sky";
+  EXPECT_TRUE(OffscreenRender::Near(render.At(render.width - 3, 3), {128, 0, 0}, 2)) << "half red over black";
+  const glm::ivec3 underGlass = render.At(3, 3);
+  EXPECT_TRUE(OffscreenRender::Near(underGlass, {64, 0, 128}, 2)) << underGlass.x << "," << underGlass.y << "," << underGlass.z;
+  EXPECT_EQ(RenderSystem::Get().lastFrameStats().cameras, 2);
 }
 
 TEST_F(DrawBatchingTest, AMirroredSolidShowsItsNearFaces) {
