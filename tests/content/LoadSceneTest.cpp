@@ -90,34 +90,13 @@ class LoadSceneTest : public ContentFixture {
     return active && active->name() == "Next";
   }
 
-  // Frames of 1/60 s until `done` or `maxSeconds` of game time; game time never runs ahead of
-  // the wall clock, so a real server's latency counts as it would for a player.
   bool StepPaced(const std::function<bool()>& done, double maxSeconds) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double gameStart = engine().time().time();
-    while (engine().time().time() - gameStart < maxSeconds) {
-      const double ahead = engine().time().time() + kFrame - gameStart -
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-      if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-      Frame();
-      if (done()) return true;
-    }
-    return false;
+    return StepFrames(engine(), done, maxSeconds, true, &longestFrame, kFrame);
   }
-  // Frames as fast as the CPU allows.
   bool StepFast(const std::function<bool()>& done, double maxSeconds) {
-    const double gameStart = engine().time().time();
-    while (engine().time().time() - gameStart < maxSeconds) {
-      Frame();
-      if (done()) return true;
-    }
-    return false;
+    return StepFrames(engine(), done, maxSeconds, false, &longestFrame, kFrame);
   }
-  void Frame() {
-    const auto start = std::chrono::steady_clock::now();
-    engine().Frame(kFrame);
-    longestFrame = std::max(longestFrame, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  void Frame() { StepFrames(engine(), [] { return true; }, kFrame, false, &longestFrame, kFrame); }
   // Runs the manager after the start-up scene has gone, as later screens do.
   bool DownloadsUntil(const std::function<bool()>& done) { return UpdateUntil(downloads, done, 10.0); }
 

@@ -7,13 +7,40 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackContent.h"
+#include "engine/app/Engine.h"
+
+// Frames of `frame` seconds until `done` or `maxSeconds` of game time. Paced, game time never runs
+// ahead of the wall clock, so a real server's latency counts as it would for a player. Notes the
+// longest frame's wall time in `longestFrame` when given.
+inline bool StepFrames(engine::Engine& engine, const std::function<bool()>& done, double maxSeconds, bool paced,
+                       double* longestFrame = nullptr, double frame = 1.0 / 60.0) {
+  using Clock = std::chrono::steady_clock;
+  const auto wallStart = Clock::now();
+  const double gameStart = engine.time().time();
+  while (engine.time().time() - gameStart < maxSeconds) {
+    if (paced) {
+      const double ahead = engine.time().time() + frame - gameStart -
+                           std::chrono::duration<double>(Clock::now() - wallStart).count();
+      if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+    }
+    const auto start = Clock::now();
+    engine.Frame(frame);
+    if (longestFrame)
+      *longestFrame = std::max(*longestFrame, std::chrono::duration<double>(Clock::now() - start).count());
+    if (done()) return true;
+  }
+  return false;
+}
 
 class StartUpContentServer {
  public:
