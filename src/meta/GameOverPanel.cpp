@@ -27,6 +27,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -296,7 +297,7 @@ void GameOverPanel::InitData() {
   }
   curSong = game->playingSong;
   star = std::clamp(game->Star, 0, 3);
-  const int extraCoins = game->ExtraCoinNum;
+  extraCoins = game->ExtraCoinNum;
   SetText(runCoinText, "+ " + std::to_string(extraCoins));
   SetText(videoText, "X3");
   SetText(songNameText, curSong->SongName);
@@ -532,9 +533,24 @@ void GameOverPanel::GoToMain() {
 
 void GameOverPanel::CoinVideoBtnClick() {
   PlaySound(MusicName::btn);
-  // No rewarded-video service yet: never a video ready.
-  Analytics::Event("click_video_fail", "video_get_coin_gameover");
-  UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
+  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
+  if (!ads || !ads->IsAdRewardReceive()) {
+    Analytics::Event("click_video_fail", "video_get_coin_gameover");
+    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
+    return;
+  }
+  ads->ShowRewardVideo([self = engine::Ref<GameOverPanel>(this)] {
+    if (GameOverPanel* panel = self.Get()) panel->GrantTripleCoins();
+  });
+}
+
+void GameOverPanel::GrantTripleCoins() {
+  Analytics::Event("video_get_coin_gameover");
+  // The run's coins were granted once already: the video adds the other two thirds.
+  PlayerLocalData::SetCoin(PlayerLocalData::Coin() + 2 * extraCoins);
+  RefreshCoin();
+  UIManager::Instance()->ShowTip("Got " + std::to_string(3 * extraCoins) + " coins.", 1.5f);
+  Shown(videoBtn, false);
 }
 
 void GameOverPanel::ShowRate() {

@@ -45,6 +45,8 @@ class GameOverPanel : public UIBase {
   SongDataPtr nextSong;
   MyRank myData;
   int star = 0;
+  // Coins collected in the run.
+  int extraCoins = 0;
 
   engine::Ref<engine::Text> coinText;
   engine::Ref<engine::Text> runCoinText;
@@ -93,6 +95,8 @@ class GameOverPanel : public UIBase {
   void CloseClick();
   void GoToMain();
   void CoinVideoBtnClick();
+  // The triple-coins video was watched to the end (main thread).
+  void GrantTripleCoins();
   void ShowRate();
   // The next song's play button.
   void BtnPlayClick();

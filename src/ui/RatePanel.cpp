@@ -14,14 +14,16 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "platform/PlatformTool.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "Rate";
-constexpr const char* kStarEmpty = "star_dark";
-constexpr const char* kStarFilled = "star_bright";
+constexpr const char* kStarEmpty = "star_grey";
+constexpr const char* kStarFilled = "star_gold";
+constexpr const char* kStorePackage = "com.android.vending";
 
 void Tap() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
@@ -53,11 +55,12 @@ engine::GameObject* RatePanel::Build(engine::Transform* parent) {
   panel->adExitNode = BuildStars("AdExitNode", parts.frame, panel, 10.0f);
   panel->adNode = UiFactory::Label("AdNode", parts.frame, {0.0f, 10.0f}, {520.0f, 80.0f}, "Thanks for your rating!", 32)
                       ->gameObject();
-  UiFactory::HandlerButton("Exit", parts.frame, {-130.0f, -170.0f}, {220.0f, 90.0f}, "btn_red", "Exit", 36,
+  UiFactory::HandlerButton("Exit", parts.frame, {0.0f, -170.0f}, {220.0f, 90.0f}, "btn_red", "Exit", 36,
                            [panel] { panel->Exit(); });
-  engine::Button* notNow = UiFactory::HandlerButton("NoNowClick", parts.frame, {130.0f, -170.0f}, {220.0f, 90.0f},
+  engine::Button* notNow = UiFactory::HandlerButton("NoNowClick", parts.frame, {0.0f, -170.0f}, {220.0f, 90.0f},
                                                     "btn_grey", "", 32, [panel] { panel->NoNowClick(); });
   panel->notText = UiFactory::Label("NotText", notNow->gameObject(), {0.0f, 0.0f}, {220.0f, 90.0f}, "Not now", 32);
+  notNow->gameObject()->AddComponent<engine::CanvasGroup>();
   panel->closeBtn = UiFactory::HandlerButton("CloseClick", parts.frame, {260.0f, 220.0f}, {70.0f, 70.0f},
                                              "icon_close", "", 0, [panel] { panel->CloseClick(); })
                         ->gameObject();
@@ -79,13 +82,22 @@ void RatePanel::SetIsExit(bool value) {
   if (engine::Text* title = titleText.Get()) title->SetText(value ? "Exit" : "Rate");
   if (engine::GameObject* close = closeBtn.Get()) close->SetActive(value);
   if (engine::Text* notNow = notText.Get()) {
-    engine::Tween::KillTarget(notNow);
-    if (value) {
-      notNow->SetAlpha(0.0f);
-    } else {
-      // The way out appears only after a moment, so the question gets read.
-      notNow->SetAlpha(0.0f);
-      engine::Tween::Fade(notNow, 1.0f, 3.0f);
+    // Only the rate form has a way out besides the close button; it appears only after a
+    // moment, so the question gets read, and takes presses once it is there.
+    engine::GameObject* button = notNow->gameObject()->transform().parent()->gameObject();
+    button->SetActive(!value);
+    if (engine::CanvasGroup* group = button->GetComponent<engine::CanvasGroup>(); group && !value) {
+      engine::Tween::KillTarget(group);
+      group->SetAlpha(0.0f);
+      group->SetInteractable(false);
+      group->SetBlocksRaycasts(false);
+      engine::Ref<engine::CanvasGroup> handle(group);
+      engine::Tween::Fade(group, 1.0f, 3.0f).OnComplete([handle] {
+        if (engine::CanvasGroup* g = handle.Get()) {
+          g->SetInteractable(true);
+          g->SetBlocksRaycasts(true);
+        }
+      });
     }
   }
   const bool rated = PlayerLocalData::IsRate();
@@ -145,6 +157,7 @@ void RatePanel::StarTouch(int num) {
 
 void RatePanel::RateUs() {
   engine::Log::Infof(kTag, "store page of {}", GameConfig::packName);
+  VorniskTools::PlatformTool::Application_link(GameConfig::packName, kStorePackage);
 }
 
 void RatePanel::CloseClick() {

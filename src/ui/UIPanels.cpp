@@ -4,7 +4,9 @@
 #include "engine/io/Resources.h"
 #include "engine/render/TextureLibrary.h"
 #include "meta/GameOverPanel.h"
+#include "ui/CoinShop.h"
 #include "ui/MainView.h"
+#include "ui/ProtocolPanel.h"
 #include "ui/RatePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
@@ -25,4 +27,7 @@ void UIPanels::RegisterAll() {
   Register<DownLoadPanel>("DownLoadPanel");
   Register<GameOverPanel>("GameOverPanel");
   Register<MainView>("MainView");
+  Register<CoinShop>("CoinShopPanel");
+  // Not a panel of the manager: the start-up screens place it themselves.
+  Register<ProtocolPanel>("ProtocolPanel");
 }

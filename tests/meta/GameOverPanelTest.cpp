@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/ContentFixture.h"
+#include "platform/LocalAds.h"
 #include "content/DataManager.h"
 #include "content/DownLoadPanel.h"
 #include "engine/anim/Animator.h"
@@ -331,6 +332,39 @@ TEST_F(GameOverPanelTest, NextSongIsTheFirstLevelOfTheSongAfterTheLastChosen) {
   auto* download = ui->GetPanel<DownLoadPanel>(UIType::DOWNLOAD);
   ASSERT_NE(download, nullptr);
   EXPECT_EQ(download->curSong->LevelID, 1002);
+}
+
+TEST_F(GameOverPanelTest, AWatchedVideoTriplesTheRunsCoinsAndAnEarlyCloseGrantsNothing) {
+  LocalAds ads;
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  PlayerLocalData::SetCoin(100);
+  GameOverPanel* panel = Finish(Level(1002), 3, 100, 20);
+  ASSERT_EQ(PlayerLocalData::Coin(), 120);
+  Press(panel, "CoinVideoBtnClick");
+  ASSERT_TRUE(ads.Watch(false));
+  runner.RunFor(0.2);
+  EXPECT_EQ(PlayerLocalData::Coin(), 120) << "closed early";
+  EXPECT_TRUE(panel->videoBtn.Get()->activeSelf());
+
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  Press(panel, "CoinVideoBtnClick");
+  ASSERT_TRUE(ads.Watch(true));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [] { return PlayerLocalData::Coin() != 120; }));
+  EXPECT_EQ(PlayerLocalData::Coin(), 160);
+  EXPECT_EQ(panel->coinText.Get()->text(), "160");
+  EXPECT_FALSE(panel->videoBtn.Get()->activeSelf());
+  EXPECT_EQ(ui->GetPanel<TipPanel>(UIType::TIP)->tipText.Get()->text(), "Got 60 coins.");
+  EXPECT_TRUE(HasEvent("video_get_coin_gameover", ""));
+
+  // No coins collected: the video is still offered and names 0 coins.
+  ui->HidePanel(UIType::GAMEOVER, false);
+  panel = Finish(Level(1002), 3, 100, 0);
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  Press(panel, "CoinVideoBtnClick");
+  ASSERT_TRUE(ads.Watch(true));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [&] { return !panel->videoBtn.Get()->activeSelf(); }));
+  EXPECT_EQ(PlayerLocalData::Coin(), 160);
+  EXPECT_EQ(ui->GetPanel<TipPanel>(UIType::TIP)->tipText.Get()->text(), "Got 0 coins.");
 }
 
 TEST(GameOverPanelText, Capitalised) {
