@@ -5,6 +5,7 @@
 #include "engine/io/Log.h"
 #include "platform/AdmobID.h"
 #include "platform/Loom.h"
+#include "platform/RewardVideoView.h"
 #include "platform/RewardedVideoAd.h"
 #include "platform/RewardedVideoService.h"
 
@@ -55,6 +56,8 @@ void AdmobManager::Init() {
   engine::Log::Info(kTag, "AdmobManager Init");
   isInit = true;
   service_ = RewardedVideoService::Shared();
+  // Videos play on screen unless the host has chosen another player.
+  if (!service_->overlay()) service_->SetOverlay(std::make_shared<RewardVideoViewOverlay>());
   Loom::Initialize();
   if (!isCachingReward) {
     isCachingReward = true;
