@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "platform/AdmobManager.h"
+#include "platform/PromoManager.h"
 #include "player/FBManager.h"
 
 namespace VorniskTools {
@@ -51,6 +52,7 @@ void SDKManager::Awake() {
 void SDKManager::AddServiceSingletons() {
   // The services are added here in their fixed order: ads, promotion, social login.
   AddSingleton<AdmobManager>();
+  AddSingleton<PromoManager>();
   AddSingleton<FBManager>();
   engine::Log::Info(kTag, "service root ready");
 }

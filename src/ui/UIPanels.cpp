@@ -3,6 +3,7 @@
 #include "content/DownLoadPanel.h"
 #include "engine/io/Resources.h"
 #include "engine/render/TextureLibrary.h"
+#include "platform/MoreGamePanel.h"
 #include "meta/GameOverPanel.h"
 #include "ui/CoinShop.h"
 #include "ui/MainView.h"
@@ -25,6 +26,7 @@ void UIPanels::RegisterAll() {
   Register<TipPanel>("TipPanel");
   Register<RatePanel>("RatePanel");
   Register<DownLoadPanel>("DownLoadPanel");
+  Register<MoreGamePanel>("MoreGamePanel");
   Register<GameOverPanel>("GameOverPanel");
   Register<MainView>("MainView");
   Register<CoinShop>("CoinShopPanel");

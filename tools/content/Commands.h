@@ -9,4 +9,5 @@ int RunServe(int argc, char** argv);
 int RunBuild(int argc, char** argv);
 int RunChart(int argc, char** argv);
 int RunRate(int argc, char** argv);
+int RunPromo(int argc, char** argv);
 }  // namespace content_tool

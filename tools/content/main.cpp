@@ -13,6 +13,7 @@ void PrintUsage() {
       "  build --builtin DIR --server DIR              build the built-in content and the pack\n"
       "  chart AUDIO --out DIR [--name TEXT] [--bpm N]  chart a normal and a hard level from audio\n"
       "  rate LEVEL | --level-id N                     rate a level with the autoplay players\n"
+      "  promo --out DIR                               build the promotion host's folder\n"
       "Run a command with --help for its options.\n",
       stderr);
 }
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(command, "build")) return content_tool::RunBuild(argc - 1, argv + 1);
   if (!std::strcmp(command, "chart")) return content_tool::RunChart(argc - 1, argv + 1);
   if (!std::strcmp(command, "rate")) return content_tool::RunRate(argc - 1, argv + 1);
+  if (!std::strcmp(command, "promo")) return content_tool::RunPromo(argc - 1, argv + 1);
   std::fprintf(stderr, "temposight-content: unknown command '%s'\n", command);
   PrintUsage();
   return 2;

@@ -1,0 +1,83 @@
+#include "platform/MoreGamePanel.h"
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "engine/core/GameObject.h"
+#include "engine/time/Time.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "platform/AppIcon.h"
+#include "platform/PromoManager.h"
+#include "ui/EventManager.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+// Icons appear one after another rather than all at once.
+constexpr float kIconInterval = 0.2f;
+constexpr float kColumnStep = 233.0f;
+constexpr float kIconScale = 1.2f;
+}  // namespace
+
+engine::GameObject* MoreGamePanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("MoreGamePanel", parent, {700.0f, 1000.0f});
+  auto* panel = parts.root->AddComponent<MoreGamePanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  UiFactory::Label("Title", parts.frame, {0.0f, 440.0f}, {500.0f, 60.0f}, "More Games", 44,
+                   glm::vec4(1.0f, 0.82f, 0.25f, 1.0f));
+  UiFactory::HandlerButton("CloseClick", parts.frame, {300.0f, 450.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
+                           [panel] { panel->CloseClick(); });
+  // The grid hangs from the top of the frame, below the title.
+  engine::GameObject* grid = UiFactory::Node("Content", parts.frame, {0.0f, 370.0f}, {700.0f, 0.0f});
+  panel->content = grid;
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+void MoreGamePanel::Start() {
+  if (VorniskTools::PromoManager* promo = VorniskTools::PromoManager::GetInstance()) appList = promo->appList;
+  if (auto* rect = content ? content->GetComponent<engine::RectTransform>() : nullptr) {
+    rect->SetSizeDelta({rect->sizeDelta().x, iconHeight * (static_cast<float>(appList.size()) / col + 2)});
+  }
+  AddIcon();
+}
+
+void MoreGamePanel::Update() {
+  if (index >= static_cast<int>(appList.size())) return;
+  delayTime += static_cast<float>(engine::Time::Get().deltaTime());
+  if (delayTime > kIconInterval) {
+    delayTime = 0.0f;
+    AddIcon();
+  }
+}
+
+void MoreGamePanel::AddIcon() {
+  if (index >= static_cast<int>(appList.size()) || !content) return;
+  const int i = index++;
+  const int row = i / col;
+  const int column = i - col * row;
+  engine::GameObject* tile = AppIcon::BuildIcon(&content->transform());
+  tile->SetName(std::to_string(i));
+  auto* icon = tile->GetComponent<AppIcon>();
+  icon->isDefault = false;
+  icon->index = i;
+  icon->isShowName = true;
+  auto* rect = tile->GetComponent<engine::RectTransform>();
+  rect->SetAnchoredPosition({kColumnStep * column - kColumnStep, -1.2f * iconHeight * row - 0.5f * iconHeight});
+  tile->transform().SetLocalScale(glm::vec3(kIconScale));
+  tile->SetActive(true);
+}
+
+void MoreGamePanel::OnHide(bool animation) {
+  UIBase::OnHide(animation);
+  // Also refreshes the red dot of the more-games button.
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::TaskRedRefresh, this);
+}
+
+void MoreGamePanel::CloseClick() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+  UIManager::Instance()->HidePanel(UIType::MOREGAME, true);
+}
