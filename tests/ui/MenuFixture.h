@@ -28,6 +28,7 @@ struct MenuSong {
   bool hot = false;
   bool fresh = false;
   bool endless = true;
+  std::string imgUrl;  // none: nothing is fetched
 };
 
 // A fresh engine with a catalogue of the given songs (songs 1 to 6 carry the names of the built-in
@@ -50,9 +51,10 @@ class MenuFixture : public ContentFixture {
   }
 
   static nlohmann::json Record(int levelId, const MenuSong& s, const std::string& difficulty) {
-    // No cover address: nothing is fetched from outside the test.
-    return nlohmann::json::array({std::to_string(levelId), s.name, "Artist", difficulty, "star", "", "", "3", "",
-                                  "Path1", "120", "1500", "90000", "a;b", s.hot ? "1" : "0", s.fresh ? "1" : "0", "1"});
+    // Only the normal level carries the hot and new marks, so each song counts once in those tabs.
+    const bool normal = difficulty == "normal";
+    return nlohmann::json::array({std::to_string(levelId), s.name, "Artist", difficulty, "star", "", "", "3", s.imgUrl,
+                                  "Path1", "120", "1500", "90000", "a;b", normal && s.hot ? "1" : "0", normal && s.fresh ? "1" : "0", "1"});
   }
 
   void WriteCatalogue(const std::vector<MenuSong>& songs) {
@@ -62,6 +64,11 @@ class MenuFixture : public ContentFixture {
       if (s.endless) list.push_back(Record(4000 + s.id, s, "endless"));
     }
     WriteResource("GameData/SongList_v2", Encrypt(list.dump()));
+  }
+
+  static void WriteBinary(const std::filesystem::path& path, const std::string& bytes) {
+    engine::FileSystem::CreateDirectories(path.parent_path());
+    ASSERT_TRUE(engine::FileSystem::WriteAtomic(path, bytes));
   }
 
   void SetUpMenu(const std::vector<MenuSong>& songs) {
