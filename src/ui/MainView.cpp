@@ -26,6 +26,7 @@
 #include "engine/ui/Text.h"
 #include "content/DownLoadPanel.h"
 #include "content/FileTool.h"
+#include "content/NetworkTool.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
@@ -500,6 +501,10 @@ void MainView::BattleBtnClick() {
   PlayTap();
   if (PlayerLocalData::PlayerStar() < GameConfig::unlockMatchNum) {
     UIManager::Instance()->ShowTip("Get " + std::to_string(GameConfig::unlockMatchNum) + " stars to unlock!", 3.0f);
+    return;
+  }
+  if (!NetworkTool::IsNetworkReachability()) {
+    UIManager::Instance()->ShowTip("Please check your network!", 4.0f);
     return;
   }
   const std::string asset = UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::MATCH)];

@@ -9,6 +9,7 @@
 
 #include "audio/AudioManager.h"
 #include "content/DownLoadPanel.h"
+#include "content/NetworkTool.h"
 #include "content/DownloadTestServer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
@@ -71,6 +72,7 @@ class MainViewTest : public MenuFixture {
     Analytics::SetSink([this](const AnalyticsEvent& e) { events.push_back(e); });
   }
   void TearDown() override {
+    NetworkTool::Reset();
     Analytics::Reset();
     MenuFixture::TearDown();
   }
@@ -169,14 +171,17 @@ TEST_F(MainViewTest, ARowPreviewStopsTheCardAndOtherRowsAndTheMenuMusicPausesUnt
   EXPECT_TRUE(Bgm()->isPaused());
 }
 
-TEST_F(MainViewTest, BattleNeedsThirtyStars) {
+TEST_F(MainViewTest, BattleNeedsThirtyStarsAndTheNetwork) {
   Start();
   struct Case {
     int stars;
+    bool online;
     const char* look;
     const char* icon;
   };
-  for (const Case& c : {Case{29, "btn_grey", "icon_lock"}, Case{30, "btn_red", "icon_battle"}}) {
+  for (const Case& c : {Case{29, true, "btn_grey", "icon_lock"}, Case{30, false, "btn_red", "icon_battle"},
+                        Case{30, true, "btn_red", "icon_battle"}}) {
+    NetworkTool::SetProbe([online = c.online] { return online; });
     PlayerLocalData::SetPlayerStar(c.stars);
     manager->HidePanel(UIType::MAIN, false);
     manager->ShowPanel(UIType::MAIN, false);
@@ -190,6 +195,11 @@ TEST_F(MainViewTest, BattleNeedsThirtyStars) {
       EXPECT_EQ(TipText(), "Get 30 stars to unlock!") << "shown for 3 s";
       runner.RunFor(1.0);
       EXPECT_EQ(TipText(), "");
+    } else if (!c.online) {
+      EXPECT_EQ(TipText(), "Please check your network!");
+      runner.RunFor(3.5);
+      EXPECT_EQ(TipText(), "Please check your network!") << "shown for 4 s";
+      runner.RunFor(1.0);
     } else if (!engine::Resources::HasPrefab(UIManager::uiPath + "MatchPanel")) {
       EXPECT_EQ(TipText(), MainView::kComingSoon);
     }
