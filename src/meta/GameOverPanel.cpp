@@ -19,6 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/render/Sprite.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
@@ -29,6 +30,7 @@
 #include "gameplay/GameManager.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
+#include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -461,10 +463,17 @@ void GameOverPanel::RefreshRank() {
   if (!curSong) return;
   // The level's generated board comes with the leaderboard; until then only the player's row.
   myData.score = curSong->LevelScore;
-  myData.name.clear();
+  VorniskTools::FBManager* login = VorniskTools::FBManager::GetInstance();
+  const bool signedIn = login && login->IsLoggedIn();
+  myData.name = signedIn ? login->GetUserInfo().name : "";
   myData.userId = GameConfig::myLocalId;
   RankRow& mine = rankRows[0];
   SetText(mine.name, myData.name.empty() ? "You" : myData.name);
+  if (engine::Image* avatar = mine.avatar.Get(); avatar && signedIn) {
+    if (std::shared_ptr<engine::Sprite> picture = login->GetAvatarSp(); picture && picture->texture) {
+      avatar->SetTexture(picture->texture);
+    }
+  }
   if (engine::Image* medal = mine.medal.Get()) medal->gameObject()->SetActive(false);
   SetText(mine.place, "99+");
   SetText(mine.score, engine::Text::FormatN0(myData.score) + " pts");

@@ -20,6 +20,7 @@
 #include "gameplay/GameManager.h"
 #include "meta/GameOverPanel.h"
 #include "platform/Analytics.h"
+#include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -314,6 +315,7 @@ TEST_F(GameOverPanelTest, ThePlayersRowShowsTheBestAndNoPlaceYet) {
   GameOverPanel* panel = Finish(Level(1002), 2, 4321);
   const GameOverPanel::RankRow& mine = panel->rankRows[0];
   EXPECT_EQ(mine.place.Get()->text(), "99+");
+  EXPECT_EQ(mine.name.Get()->text(), "You") << "not signed in";
   EXPECT_EQ(mine.score.Get()->text(), "4,321 pts");
   EXPECT_EQ(panel->myData.userId, "8888");
   for (size_t i = 1; i < panel->rankRows.size(); ++i) EXPECT_FALSE(panel->rankRows[i].root.Get()->activeSelf());
@@ -365,6 +367,19 @@ TEST_F(GameOverPanelTest, AWatchedVideoTriplesTheRunsCoinsAndAnEarlyCloseGrantsN
   ASSERT_TRUE(LocalAds::StepUntil(runner, [&] { return !panel->videoBtn.Get()->activeSelf(); }));
   EXPECT_EQ(PlayerLocalData::Coin(), 160);
   EXPECT_EQ(ui->GetPanel<TipPanel>(UIType::TIP)->tipText.Get()->text(), "Got 0 coins.");
+}
+
+TEST_F(GameOverPanelTest, ASignedInPlayersRowCarriesTheAccountsName) {
+  auto& store = engine::KeyValueStore::Get();
+  store.SetString(VorniskTools::FBManager::kLoggedInKey, "true");
+  store.SetString(VorniskTools::FBManager::kIdKey, "77");
+  store.SetString(VorniskTools::FBManager::kNameKey, "Ann");
+  store.SetString(VorniskTools::FBManager::kAvatarUrlKey, "http://127.0.0.1:1/a.png");
+  store.SetString(VorniskTools::FBManager::kAvatarPathKey, (dataDir() / "avatar" / "77.bytes").string());
+  LocalAds ads;  // the service root, with the social login among its managers
+  GameOverPanel* panel = Finish(Level(1002), 1, 100);
+  EXPECT_EQ(panel->myData.name, "Ann");
+  EXPECT_EQ(panel->rankRows[0].name.Get()->text(), "Ann");
 }
 
 TEST(GameOverPanelText, Capitalised) {
