@@ -292,7 +292,8 @@ void RenderSystem::DrawCameraParticles(const Camera& camera, const CameraPass& p
     batch.fog = pass.fog;
     batch.fog.enabled = fog;
     const size_t first = batch.vertices.size();
-    UIRenderer::AppendParticles(*ps, ps->transform()->localToWorldMatrix(), right, up, batch.vertices);
+    UIRenderer::AppendParticles(*ps, ps->transform()->localToWorldMatrix(), right, up, batch.viewProjection,
+                                static_cast<float>(pass.viewport.w), batch.vertices);
     const glm::vec4 tint = material->color();
     for (size_t i = first; i < batch.vertices.size(); ++i) batch.vertices[i].color *= tint;
   }

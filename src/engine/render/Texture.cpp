@@ -48,4 +48,48 @@ void Texture::Fill(const glm::vec4& color) {
   ++revision_;
 }
 
+const std::vector<glm::vec2>& Texture::VisibleOutline() const {
+  if (outlineRevision_ == revision_) return outline_;
+  outlineRevision_ = revision_;
+  // Extremes of the visible texels' corners along x, y and both diagonals: the octagon where
+  // those eight half-planes meet. Three texels of margin all round keep filtering's reach inside
+  // while the picture is drawn at half its size or larger (mipmap level 1 at most).
+  float lo[4] = {1e9f, 1e9f, 1e9f, 1e9f}, hi[4] = {-1e9f, -1e9f, -1e9f, -1e9f};
+  bool any = false;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      if (pixels_[(static_cast<size_t>(y) * width_ + x) * 4 + 3] == 0) continue;
+      any = true;
+      for (int cy = -3; cy <= 4; cy += 7) {
+        for (int cx = -3; cx <= 4; cx += 7) {
+          const float px = static_cast<float>(x + cx), py = static_cast<float>(y + cy);
+          const float values[4] = {px, py, px + py, px - py};
+          for (int k = 0; k < 4; ++k) {
+            lo[k] = std::min(lo[k], values[k]);
+            hi[k] = std::max(hi[k], values[k]);
+          }
+        }
+      }
+    }
+  }
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  if (!any) {
+    outline_.clear();
+    return outline_;
+  }
+  // Inside the picture only; the diagonals may not cut a corner at all.
+  const float x0 = std::max(lo[0], 0.0f), x1 = std::min(hi[0], w), y0 = std::max(lo[1], 0.0f), y1 = std::min(hi[1], h);
+  const float s0 = std::max(lo[2], x0 + y0), s1 = std::min(hi[2], x1 + y1);
+  const float d0 = std::max(lo[3], x0 - y1), d1 = std::min(hi[3], x1 - y0);
+  const glm::vec2 corners[8] = {
+      {s0 - y0, y0}, {d1 + y0, y0},  // top edge, from the x+y cut to the x-y cut
+      {x1, x1 - d1}, {x1, s1 - x1},  // right edge
+      {s1 - y1, y1}, {d0 + y1, y1},  // bottom edge
+      {x0, x0 - d0}, {x0, s0 - x0},  // left edge
+  };
+  outline_.clear();
+  for (const glm::vec2& c : corners) outline_.push_back({c.x / w, c.y / h});
+  return outline_;
+}
+
 }  // namespace engine

@@ -27,6 +27,12 @@ class Texture {
   glm::vec4 GetPixel(int x, int y) const;
   void Fill(const glm::vec4& color);
 
+  // A convex outline (eight corners, texture coordinates with v down, in drawing order) holding
+  // every texel that is not fully transparent, with texels to spare for filtering: quads drawn
+  // with this picture at half its size or larger can be cut to it without changing a pixel.
+  // Kept until the pixels change.
+  const std::vector<glm::vec2>& VisibleOutline() const;
+
   // Whether sampling repeats (scenery stripes) or clamps (sprites).
   bool repeat() const { return repeat_; }
   void SetRepeat(bool repeat) { repeat_ = repeat; }
@@ -39,6 +45,8 @@ class Texture {
   std::vector<uint8_t> pixels_;
   uint64_t revision_ = 1;
   bool repeat_ = false;
+  mutable std::vector<glm::vec2> outline_;
+  mutable uint64_t outlineRevision_ = 0;
 };
 
 }  // namespace engine

@@ -15,10 +15,19 @@
 namespace engine {
 
 void UIRenderer::AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, const glm::vec3& right, const glm::vec3& up,
-                                 std::vector<DrawVertex>& out) {
+                                 const glm::mat4& viewProjection, float viewportHeight, std::vector<DrawVertex>& out) {
   const bool local = ps.simulationSpace == ParticleSpace::Local;
   const glm::vec3 scale(glm::length(glm::vec3(toSpace[0])), glm::length(glm::vec3(toSpace[1])), glm::length(glm::vec3(toSpace[2])));
   const float sizeScale = local ? (scale.x + scale.y) * 0.5f : 1.0f;
+  // Quads are cut to the part of the picture that shows: the transparent corners of a glow or a
+  // sparkle are never shaded.
+  static const std::vector<glm::vec2> kWholeQuad = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const Texture* texture = ps.material()->mainTexture().get();
+  const std::vector<glm::vec2>& visible = texture ? texture->VisibleOutline() : kWholeQuad;
+  if (visible.size() < 3) return;
+  // Screen pixels per unit at a point: the projection's vertical scale over the point's depth.
+  const float yScale = glm::length(glm::vec3(viewProjection[0][1], viewProjection[1][1], viewProjection[2][1])) * viewportHeight * 0.5f;
+  const float trimFrom = texture ? 0.5f * static_cast<float>(std::max(texture->width(), texture->height())) : 0.0f;
   for (const Particle& p : ps.particles()) {
     const float t = std::min(1.0f, p.age / p.lifetime);
     const glm::vec4 color = p.color * (ps.colorStart + (ps.colorEnd - ps.colorStart) * t);
@@ -28,11 +37,18 @@ void UIRenderer::AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, c
     const float a = glm::radians(p.rotation);
     const glm::vec3 r = (right * std::cos(a) + up * std::sin(a)) * size;
     const glm::vec3 u = (up * std::cos(a) - right * std::sin(a)) * size;
-    const DrawVertex v0{centre - r - u, {0, 1}, color};
-    const DrawVertex v1{centre + r - u, {1, 1}, color};
-    const DrawVertex v2{centre + r + u, {1, 0}, color};
-    const DrawVertex v3{centre - r + u, {0, 0}, color};
-    out.insert(out.end(), {v0, v1, v2, v0, v2, v3});
+    const float w = (viewProjection * glm::vec4(centre, 1.0f)).w;
+    const float pixels = 2.0f * size * yScale / std::max(std::abs(w), 1e-6f);
+    const std::vector<glm::vec2>& outline = pixels >= trimFrom ? visible : kWholeQuad;
+    // Texture u runs along r, v (rows, top first) against u.
+    auto vertex = [&](const glm::vec2& uv) { return DrawVertex{centre + (2 * uv.x - 1) * r + (1 - 2 * uv.y) * u, uv, color}; };
+    const DrawVertex first = vertex(outline[0]);
+    DrawVertex previous = vertex(outline[1]);
+    for (size_t i = 2; i < outline.size(); ++i) {
+      const DrawVertex next = vertex(outline[i]);
+      out.insert(out.end(), {first, previous, next});
+      previous = next;
+    }
   }
 }
 
@@ -94,7 +110,7 @@ int UIRenderer::DrawCanvas(Canvas& canvas, RenderBackend& backend, bool farPlane
         particles.clipRect = node.clipRect;
         glm::vec4 tint = ps->material()->color();
         tint.a *= node.alpha;
-        AppendParticles(*ps, node.toCanvas, glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), particles.vertices);
+        AppendParticles(*ps, node.toCanvas, glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), projection, size.y * scale, particles.vertices);
         for (auto& v : particles.vertices) v.color *= tint;
         backend.DrawTriangles(particles);
         ++batches;

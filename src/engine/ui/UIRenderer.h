@@ -14,8 +14,10 @@ class UIRenderer {
   // drawn after the opaque scene, see TriangleBatch::farPlane).
   static int DrawCanvas(Canvas& canvas, RenderBackend& backend, bool farPlane = false);
   // Appends camera-facing quads of a particle effect to a batch, in the space of `toSpace`.
+  // Particles drawn large (at least half their picture's size on a screen `viewportHeight` pixels
+  // high through `viewProjection`) are cut to the picture's visible outline.
   static void AppendParticles(ParticleSystem& ps, const glm::mat4& toSpace, const glm::vec3& right, const glm::vec3& up,
-                              std::vector<DrawVertex>& out);
+                              const glm::mat4& viewProjection, float viewportHeight, std::vector<DrawVertex>& out);
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "engine/app/Engine.h"
@@ -11,6 +13,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureLibrary.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -177,6 +181,70 @@ TEST_F(DrawBatchingTest, AMirroredSolidShowsItsNearFaces) {
   const glm::ivec3 mirrored = render.At(render.width / 2 + 27, render.height / 2);
   EXPECT_GT(plain.x, 170) << "the near face is lit";
   EXPECT_TRUE(OffscreenRender::Near(plain, mirrored, 2)) << plain.x << " / " << mirrored.x;
+}
+
+}  // namespace
+
+namespace {
+
+double PolygonArea(const std::vector<glm::vec2>& p) {
+  double area = 0.0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const glm::vec2 a = p[i], b = p[(i + 1) % p.size()];
+    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return std::abs(area) / 2;
+}
+
+// Inside a convex polygon (either winding), edges included.
+bool Inside(const std::vector<glm::vec2>& p, glm::vec2 q) {
+  int sign = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const glm::vec2 a = p[i], b = p[(i + 1) % p.size()];
+    const float cross = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+    if (std::abs(cross) < 1e-6f) continue;
+    const int s = cross > 0 ? 1 : -1;
+    if (sign != 0 && s != sign) return false;
+    sign = s;
+  }
+  return true;
+}
+
+TEST(VisibleOutlineTest, HoldsEveryVisibleTexelWithRoomForFilteringAndCutsTheEmptyCorners) {
+  Engine engine;
+  struct Case {
+    const char* picture;
+    double largestShare;  // of the whole square
+  };
+  for (const Case& c : {Case{"spark", 0.62}, Case{"star", 0.85}, Case{"glow", 0.9}, Case{"white", 1.0}}) {
+    auto texture = TextureLibrary::Get().GetTexture(c.picture);
+    ASSERT_TRUE(texture) << c.picture;
+    const std::vector<glm::vec2>& outline = texture->VisibleOutline();
+    ASSERT_EQ(outline.size(), 8u) << c.picture;
+    const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+    int outside = 0;
+    for (int y = 0; y < texture->height(); ++y) {
+      for (int x = 0; x < texture->width(); ++x) {
+        if (texture->GetPixel(x, y).a <= 0.0f) continue;
+        // The texel and the two around it that filtering at mipmap level 1 reads.
+        for (glm::vec2 corner : {glm::vec2(x - 2, y - 2), glm::vec2(x + 3, y - 2), glm::vec2(x - 2, y + 3), glm::vec2(x + 3, y + 3)}) {
+          const glm::vec2 clamped = glm::clamp(corner, glm::vec2(0.0f), glm::vec2(w, h));
+          outside += Inside(outline, clamped / glm::vec2(w, h)) ? 0 : 1;
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0) << c.picture;
+    EXPECT_LE(PolygonArea(outline), c.largestShare) << c.picture;
+  }
+  // A picture with nothing visible has nothing to draw.
+  Texture empty("empty", 8, 8);
+  EXPECT_TRUE(empty.VisibleOutline().empty());
+  // The outline follows changed pixels.
+  Texture dot("dot", 16, 16);
+  dot.SetPixel(8, 8, glm::vec4(1.0f));
+  EXPECT_LT(PolygonArea(dot.VisibleOutline()), 0.3);
+  dot.Fill(glm::vec4(1.0f));
+  EXPECT_NEAR(PolygonArea(dot.VisibleOutline()), 1.0, 1e-6);
 }
 
 }  // namespace
