@@ -58,7 +58,8 @@ class LevelBuilder {
     lastBeat_ = grid.BeatOf(a.seconds - kTailSeconds);
     const double minGapSeconds = hard_ ? kHardMinGapSeconds : kNormalMinGapSeconds;
     minGapBeats_ = (hard_ ? 0.5 : 1.0) * spacing_;
-    while (minGapBeats_ * grid.period < minGapSeconds * spacing_) minGapBeats_ += 0.5;
+    if (grid.Valid())
+      while (minGapBeats_ * grid.period < minGapSeconds * spacing_) minGapBeats_ += 0.5;
   }
 
   std::vector<ChartedNote> Build() {

@@ -62,6 +62,41 @@ double ShareNear(const std::vector<ChartedNote>& notes, const std::vector<int>& 
   return counted ? static_cast<double>(near) / counted : 0;
 }
 
+// What every charted level must be, whatever the music: sorted, nothing before 2 s, three stars,
+// notes no closer than the level's gap, a multi-hit note alone while its hits last, and a bomb in a
+// lane away from both fixed-lane neighbours.
+void ExpectPlayableShape(const std::vector<ChartedNote>& notes, bool hard, double period, const std::string& what) {
+  using Kind = ChartedNote::Kind;
+  ASSERT_FALSE(notes.empty()) << what;
+  EXPECT_GE(notes.front().time, 2000) << what;
+  int stars = 0;
+  const double gapMs = std::max(hard ? 190.0 : 330.0, (hard ? 0.5 : 1.0) * period * 1000) - 2;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const auto& n = notes[i];
+    stars += n.kind == Kind::Star;
+    if (i > 0) {
+      EXPECT_LE(notes[i - 1].time, n.time) << what;
+    }
+    if (i == 0 || i + 1 >= notes.size()) continue;
+    const auto& prev = notes[i - 1];
+    const auto& next = notes[i + 1];
+    if (n.kind == Kind::MoreHit) {
+      EXPECT_GE(next.time, n.EndMs()) << what << " at " << n.time;
+      EXPECT_EQ(n.length, hard ? 6 : 4) << what;
+    }
+    if (n.kind == Kind::Boom) {
+      ASSERT_GT(prev.lane, 0) << what << " bomb at " << n.time;
+      ASSERT_GT(next.lane, 0) << what << " bomb at " << n.time;
+      EXPECT_GE(std::min(std::abs(n.lane - prev.lane), std::abs(n.lane - next.lane)), 2) << what << " at " << n.time;
+    }
+    const auto played = [](const ChartedNote& x) { return x.kind != Kind::Boom && x.kind != Kind::Coin; };
+    if (played(n) && played(next) && n.kind != Kind::MoreHit) {
+      EXPECT_GE(next.time - n.time, gapMs) << what << " at " << n.time;
+    }
+  }
+  EXPECT_EQ(stars, 3) << what;
+}
+
 }  // namespace
 
 struct BuiltinSong {
@@ -97,6 +132,19 @@ TEST_P(BuiltinSongChartTest, NotesFallOnTheComposersEventsAndEveryLevelIsWonAndH
   const auto events = ComposerEventMs(score);
   const double normalShare = ShareNear(outcome->chart.normal, events, 30);
   const double hardShare = ShareNear(outcome->chart.hard, events, 30);
+  ExpectPlayableShape(outcome->chart.normal, false, outcome->chart.grid.period, name + " normal");
+  ExpectPlayableShape(outcome->chart.hard, true, outcome->chart.grid.period, name + " hard");
+  // Every song with a break of held chords gets its multi-hit note there.
+  const bool hasBreak = std::any_of(score.sections.begin(), score.sections.end(),
+                                    [](const cb::Section& s) { return s.kind == cb::SectionKind::Break; });
+  const auto countHolds = [](const std::vector<ChartedNote>& notes) {
+    return std::count_if(notes.begin(), notes.end(),
+                         [](const ChartedNote& n) { return n.kind == ChartedNote::Kind::MoreHit; });
+  };
+  if (hasBreak) {
+    EXPECT_GE(countHolds(outcome->chart.normal), 1);
+    EXPECT_GE(countHolds(outcome->chart.hard), 1);
+  }
   EXPECT_GE(normalShare, 0.8);
   EXPECT_GE(hardShare, 0.8);
   std::printf("%s: %.2f bpm; within 30 ms: normal %.1f%% of %zu notes, hard %.1f%% of %zu notes; median "

@@ -176,6 +176,10 @@ TEST_P(SongImportRefusalTest, IsRefusedWithItsMessageAndLeavesNothing) {
     std::string bytes = *engine::FileSystem::ReadText(file);
     for (size_t i = 12; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
     engine::FileSystem::WriteAtomic(file, bytes);
+  } else if (kind == "silent") {
+    WriteWav(file, std::vector<float>(30 * 44100, 0.0f), 44100);
+  } else if (kind == "long") {
+    WriteWav(file, std::vector<float>(static_cast<size_t>((SongImport::kLongestSeconds + 5) * 8000), 0.0f), 8000);
   } else if (kind == "text") {
     engine::FileSystem::WriteAtomic(file, std::string(200000, 'x'));
   }
@@ -197,5 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SongImportRefusalTest,
                          ::testing::Values(RefusalCase{"short", "five.wav", "a song needs at least 20 s"},
                                            RefusalCase{"damaged", "broken.wav", "does not decode"},
                                            RefusalCase{"text", "notes.mp3", "does not decode"},
-                                           RefusalCase{"missing", "absent.flac", "does not decode"}),
+                                           RefusalCase{"missing", "absent.flac", "does not decode"},
+                                           RefusalCase{"silent", "silence.wav", "has no steady beat"},
+                                           RefusalCase{"long", "endless.wav", "lasts over 15 minutes"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -141,7 +141,7 @@ fs::path SongImport::MusicFile(const fs::path& dir, const std::string& name) { r
 std::optional<SongImport::Outcome> SongImport::Run(const Options& options, std::string& error) {
   Outcome out;
   auto start = std::chrono::steady_clock::now();
-  const auto decoded = engine::AudioDecoder::DecodeFile(options.audio);
+  const auto decoded = engine::AudioDecoder::DecodeFile(options.audio, kLongestSeconds);
   if (!decoded || decoded->Frames() == 0) {
     error = options.audio.filename().string() + " does not decode as WAV, OGG, FLAC or MP3 audio";
     return std::nullopt;
@@ -151,6 +151,11 @@ std::optional<SongImport::Outcome> SongImport::Run(const Options& options, std::
     std::snprintf(text, sizeof text, "%s lasts %.1f s; a song needs at least %.0f s",
                   options.audio.filename().string().c_str(), decoded->Seconds(), kShortestSeconds);
     error = text;
+    return std::nullopt;
+  }
+  if (decoded->truncated) {
+    error = options.audio.filename().string() + " lasts over " + std::to_string(static_cast<int>(kLongestSeconds / 60)) +
+            " minutes; a song may last at most that";
     return std::nullopt;
   }
   out.decodeSeconds = SecondsSince(start);

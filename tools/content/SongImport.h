@@ -30,6 +30,8 @@ class SongImport {
   };
 
   static constexpr double kShortestSeconds = 20.0;
+  // A bound on what a file may cost in memory (15 minutes of 48 kHz stereo is 330 MB of samples).
+  static constexpr double kLongestSeconds = 15 * 60.0;
 
   // Nothing, with `error` set to the message for the player, when the file is refused.
   static std::optional<Outcome> Run(const Options& options, std::string& error);
