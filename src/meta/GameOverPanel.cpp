@@ -333,12 +333,11 @@ void GameOverPanel::InitData() {
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + extraCoins);
   RefreshCoin();
   ShowNextSong();
-  // No video to triple a run short of three stars; the cross-promotion stands in its place.
+  // No video to triple a run short of three stars. The cross-promotion item that would stand in
+  // its place stays hidden while no promotion list is served.
   Shown(videoBtn, star == 3);
-  Shown(adItem, star != 3);
-  RefreshRank();
-  // The cross-promotion list is not served yet: the item stays hidden.
   Shown(adItem, false);
+  RefreshRank();
 }
 
 void GameOverPanel::ShowNewBest() {
