@@ -42,6 +42,12 @@ TEST_P(GameServerTest, LoginsKeepOneIdPerIdentityAndSavesRoundTrip) {
   ASSERT_EQ(Update(server, first, save).status, 200);
   EXPECT_EQ(Read(server, again).body["data"]["per_data"], save);
   EXPECT_EQ(Read(server, other).body["data"]["per_data"], "");
+
+  // A save of a large catalogue: far beyond the 8 KB an HTTP library may allow a form by default.
+  std::string large;
+  for (int i = 0; large.size() < 100 * 1024; ++i) large += "H4sI+/" + std::to_string(i) + "==";
+  ASSERT_EQ(Update(server, first, large).status, 200);
+  EXPECT_EQ(Read(server, first).body["data"]["per_data"], large);
 }
 
 TEST_P(GameServerTest, MalformedRequestsGetClearRefusals) {
@@ -67,6 +73,18 @@ TEST_P(GameServerTest, MalformedRequestsGetClearRefusals) {
        [&] { return Post(server, "/userupdate", {{"user_id", id}, {"user_id", "99"}, {"per_data", "x"}}, token); },
        400},
       {"unknown path", [&] { return Get(server, "/admin"); }, 404},
+      {"update that is not a form",
+       [&] {
+         httplib::Client client("127.0.0.1", server.port());
+         return From(client.Post("/userupdate", token, R"({"user_id":1})", "application/json"));
+       },
+       415},
+      {"broken percent encoding",
+       [&] {
+         httplib::Client client("127.0.0.1", server.port());
+         return From(client.Post("/userupdate", token, "user_id=" + id + "&per_data=%zz", "application/x-www-form-urlencoded"));
+       },
+       400},
       {"body over the limit",
        [&] { return Post(server, "/userupdate", {{"user_id", id}, {"per_data", std::string(5000, 'a')}}, token); },
        413},

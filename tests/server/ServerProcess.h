@@ -11,7 +11,15 @@
 // from its first line of output.
 class ServerProcess {
  public:
-  static std::string BinaryPath() { return std::string(TEMPOSIGHT_BINARY_DIR) + "/tools/server/temposight-server"; }
+  // The build's server; a program outside the test suite (a benchmark) sets the path first.
+  static std::string& BinaryPath() {
+#ifdef TEMPOSIGHT_BINARY_DIR
+    static std::string path = std::string(TEMPOSIGHT_BINARY_DIR) + "/tools/server/temposight-server";
+#else
+    static std::string path = "tools/server/temposight-server";
+#endif
+    return path;
+  }
 
   ServerProcess() = default;
   ServerProcess(const ServerProcess&) = delete;

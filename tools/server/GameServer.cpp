@@ -1,8 +1,11 @@
 #include "GameServer.h"
 
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "SessionTokens.h"
@@ -52,19 +55,30 @@ GameServer::GameServer(SaveStore& store, ServerLimits limits, Clock clock)
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server_.set_read_timeout(10, 0);
   server_.set_write_timeout(10, 0);
+  // Small answers must not wait for the peer's delayed acknowledgement.
+  server_.set_tcp_nodelay(true);
+  // A client keeps its connection for a whole session of requests.
+  server_.set_keep_alive_max_count(1000);
+  server_.set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = sock;  // the last socket made is the one that gets bound
+  });
   Routes();
 }
 
 void GameServer::Routes() {
-  server_.Post("/", [this](const httplib::Request& req, httplib::Response& res) {
-    HandleLogin(req, res, "imei", "imei");
+  PostForm("/", [this](const httplib::Request&, const Form& form, httplib::Response& res) {
+    HandleLogin(form, res, "imei", "imei");
   });
-  server_.Post("/third", [this](const httplib::Request& req, httplib::Response& res) {
-    HandleLogin(req, res, "openid", "openid");
+  PostForm("/third", [this](const httplib::Request&, const Form& form, httplib::Response& res) {
+    HandleLogin(form, res, "openid", "openid");
   });
-  server_.Get("/user/msg", [this](const httplib::Request& req, httplib::Response& res) { HandleGetUser(req, res); });
-  server_.Post("/userupdate",
-               [this](const httplib::Request& req, httplib::Response& res) { HandleUpdateUser(req, res); });
+  server_.Get("/user/msg", [this](const httplib::Request& req, httplib::Response& res) {
+    HandleGetUser(req, Form(req.params.begin(), req.params.end()), res);
+  });
+  PostForm("/userupdate", [this](const httplib::Request& req, const Form& form, httplib::Response& res) {
+    HandleUpdateUser(req, form, res);
+  });
   // Refusals made by the HTTP layer itself (unknown path, oversized body) get the envelope too.
   const httplib::Server::HandlerWithResponse onError = [](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) SendEnvelope(res, res.status, nullptr, StatusMessage(res.status));
@@ -73,9 +87,92 @@ void GameServer::Routes() {
   server_.set_error_handler(onError);
 }
 
+void GameServer::PostForm(const std::string& path, FormHandler handler) {
+  server_.Post(path, [this, handler](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (!type.starts_with("application/x-www-form-urlencoded")) {
+      SendEnvelope(res, 415, nullptr, "expected a form body (application/x-www-form-urlencoded)");
+      return;
+    }
+    std::string body;
+    bool tooLarge = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > limits_.maxBodyBytes;
+    const bool complete = !tooLarge && reader([&](const char* data, size_t length) {
+      // A chunked body has no length up front: it is cut off at the limit.
+      if (body.size() + length > limits_.maxBodyBytes) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (tooLarge) {
+      // The unread rest of the body would be taken for the next request.
+      res.set_header("Connection", "close");
+      SendEnvelope(res, 413, nullptr, "request body too large");
+      return;
+    }
+    if (!complete) {
+      SendEnvelope(res, 400, nullptr, "incomplete request body");
+      return;
+    }
+    Answer(res, [&] { handler(req, ParseForm(body), res); });
+  });
+}
+
+GameServer::Form GameServer::ParseForm(std::string_view body) {
+  Form form;
+  while (!body.empty()) {
+    const size_t end = std::min(body.find('&'), body.size());
+    const std::string_view pair = body.substr(0, end);
+    body.remove_prefix(std::min(end + 1, body.size()));
+    if (pair.empty()) continue;
+    const size_t equals = pair.find('=');
+    bool keyOk = true;
+    bool valueOk = true;
+    std::string key = PercentDecode(pair.substr(0, equals), &keyOk);
+    std::string value = equals == std::string_view::npos ? "" : PercentDecode(pair.substr(equals + 1), &valueOk);
+    if (!keyOk || !valueOk) throw Refused{400, "malformed form encoding"};
+    form.emplace(std::move(key), std::move(value));
+  }
+  return form;
+}
+
+std::string GameServer::PercentDecode(std::string_view text, bool* ok) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out.push_back(' ');
+    } else if (text[i] == '%') {
+      const int high = i + 2 < text.size() ? hex(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? hex(text[i + 2]) : -1;
+      if (high < 0 || low < 0) {
+        *ok = false;
+        return {};
+      }
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 int GameServer::Bind(const std::string& host, int port) {
-  if (port == 0) return server_.bind_to_any_port(host);
-  return server_.bind_to_port(host, port) ? port : -1;
+  const int bound = port == 0 ? server_.bind_to_any_port(host) : (server_.bind_to_port(host, port) ? port : -1);
+  // The HTTP library listens with a backlog of 5: many clients connecting at once would see
+  // their connection attempts dropped and retried a second later. Linux lets a second listen()
+  // raise it.
+  if (bound > 0 && listenSocket_ >= 0) ::listen(listenSocket_, kListenBacklog);
+  return bound;
 }
 
 bool GameServer::Run() { return server_.listen_after_bind(); }
@@ -96,21 +193,21 @@ void GameServer::Answer(httplib::Response& res, const std::function<void()>& bod
   }
 }
 
-std::string GameServer::Field(const httplib::Request& req, const char* name, size_t maxBytes, bool required) {
-  const size_t count = req.get_param_value_count(name);
+std::string GameServer::Field(const Form& form, const char* name, size_t maxBytes, bool required) {
+  const size_t count = form.count(name);
   if (count == 0) {
     if (required) throw Refused{400, std::string("missing field ") + name};
     return {};
   }
   if (count > 1) throw Refused{400, std::string("field given twice: ") + name};
-  std::string value = req.get_param_value(name);
+  std::string value = form.find(name)->second;
   if (value.size() > maxBytes) throw Refused{413, std::string("field too long: ") + name};
   if (value.find('\0') != std::string::npos) throw Refused{400, std::string("bad field ") + name};
   return value;
 }
 
-int64_t GameServer::UserIdField(const httplib::Request& req, const char* name) {
-  const std::string text = Field(req, name, 18, true);
+int64_t GameServer::UserIdField(const Form& form, const char* name) {
+  const std::string text = Field(form, name, 18, true);
   if (text.empty()) throw Refused{400, std::string("empty field ") + name};
   int64_t id = 0;
   for (char c : text) {
@@ -121,7 +218,7 @@ int64_t GameServer::UserIdField(const httplib::Request& req, const char* name) {
   return id;
 }
 
-std::optional<std::string> GameServer::PresentedToken(const httplib::Request& req) {
+std::optional<std::string> GameServer::PresentedToken(const httplib::Request& req, const Form& form) {
   std::optional<std::string> fromHeader;
   if (req.has_header("Authorization")) {
     const std::string value = req.get_header_value("Authorization");
@@ -130,13 +227,13 @@ std::optional<std::string> GameServer::PresentedToken(const httplib::Request& re
     fromHeader = value.substr(kBearer.size());
   }
   std::optional<std::string> fromField;
-  if (req.get_param_value_count("token") > 0) fromField = Field(req, "token", 128, true);
+  if (form.count("token") > 0) fromField = Field(form, "token", 128, true);
   if (fromHeader && fromField && *fromHeader != *fromField) throw Refused{400, "two different tokens"};
   return fromHeader ? fromHeader : fromField;
 }
 
-void GameServer::RequireSessionOf(const httplib::Request& req, int64_t userId) {
-  const std::optional<std::string> token = PresentedToken(req);
+void GameServer::RequireSessionOf(const httplib::Request& req, const Form& form, int64_t userId) {
+  const std::optional<std::string> token = PresentedToken(req, form);
   if (!token || token->empty()) throw Refused{401, "session token required"};
   if (!SessionTokens::LooksLikeToken(*token)) throw Refused{401, "invalid or expired session token"};
   const std::optional<int64_t> owner = store_.SessionUser(SessionTokens::Hash(*token), clock_());
@@ -144,12 +241,11 @@ void GameServer::RequireSessionOf(const httplib::Request& req, int64_t userId) {
   if (*owner != userId) throw Refused{403, "token belongs to another user"};
 }
 
-void GameServer::HandleLogin(const httplib::Request& req, httplib::Response& res, const char* kind,
-                             const char* field) {
+void GameServer::HandleLogin(const Form& form, httplib::Response& res, const char* kind, const char* field) {
   Answer(res, [&] {
-    const std::string identity = Field(req, field, limits_.maxIdentityBytes, true);
+    const std::string identity = Field(form, field, limits_.maxIdentityBytes, true);
     if (identity.empty()) throw Refused{400, std::string("empty field ") + field};
-    const std::string name = Field(req, "user_name", limits_.maxNameBytes, false);
+    const std::string name = Field(form, "user_name", limits_.maxNameBytes, false);
     const int64_t userId = store_.LoginUser(kind, identity, name);
     const std::string token = SessionTokens::NewToken();
     const int64_t now = clock_();
@@ -163,25 +259,25 @@ void GameServer::HandleLogin(const httplib::Request& req, httplib::Response& res
   });
 }
 
-void GameServer::HandleGetUser(const httplib::Request& req, httplib::Response& res) {
+void GameServer::HandleGetUser(const httplib::Request& req, const Form& form, httplib::Response& res) {
   Answer(res, [&] {
-    const int64_t userId = UserIdField(req, "user_id");
-    const int64_t aimUserId = UserIdField(req, "aim_user_id");
+    const int64_t userId = UserIdField(form, "user_id");
+    const int64_t aimUserId = UserIdField(form, "aim_user_id");
     // A session reads only its own save.
     if (aimUserId != userId) throw Refused{403, "only the user's own data can be read"};
-    RequireSessionOf(req, userId);
+    RequireSessionOf(req, form, userId);
     const std::optional<std::string> perData = store_.ReadPerData(userId);
     if (!perData) throw Refused{404, "no such user"};
     SendEnvelope(res, 200, Json{{"user_id", std::to_string(userId)}, {"per_data", *perData}});
   });
 }
 
-void GameServer::HandleUpdateUser(const httplib::Request& req, httplib::Response& res) {
+void GameServer::HandleUpdateUser(const httplib::Request& req, const Form& form, httplib::Response& res) {
   Answer(res, [&] {
-    const int64_t userId = UserIdField(req, "user_id");
-    // Checked before the session, so an oversized body costs no lookup.
-    const std::string perData = Field(req, "per_data", limits_.maxPerDataBytes, true);
-    RequireSessionOf(req, userId);
+    const int64_t userId = UserIdField(form, "user_id");
+    // Checked before the session, so an oversized save costs no lookup.
+    const std::string perData = Field(form, "per_data", limits_.maxPerDataBytes, true);
+    RequireSessionOf(req, form, userId);
     if (!store_.WritePerData(userId, perData)) throw Refused{404, "no such user"};
     SendEnvelope(res, 200, Json{{"user_id", std::to_string(userId)}});
   });

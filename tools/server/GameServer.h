@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "SaveStore.h"
 
@@ -39,23 +41,35 @@ class GameServer {
   void Stop();
 
  private:
+  // Query fields of a GET, or the form fields of a POST body.
+  using Form = std::multimap<std::string, std::string>;
+  using FormHandler = std::function<void(const httplib::Request&, const Form&, httplib::Response&)>;
+
   void Routes();
-  void HandleLogin(const httplib::Request& req, httplib::Response& res, const char* kind, const char* field);
-  void HandleGetUser(const httplib::Request& req, httplib::Response& res);
-  void HandleUpdateUser(const httplib::Request& req, httplib::Response& res);
+  // Reads a POST body itself: httplib refuses URL-encoded bodies over 8 KB on its own, below the
+  // size a save needs, so the body is read raw (up to maxBodyBytes) and parsed here.
+  void PostForm(const std::string& path, FormHandler handler);
+  void HandleLogin(const Form& form, httplib::Response& res, const char* kind, const char* field);
+  void HandleGetUser(const httplib::Request& req, const Form& form, httplib::Response& res);
+  void HandleUpdateUser(const httplib::Request& req, const Form& form, httplib::Response& res);
   // Runs `body`, turning a refusal or a storage failure into its answer.
   void Answer(httplib::Response& res, const std::function<void()>& body);
 
-  static std::string Field(const httplib::Request& req, const char* name, size_t maxBytes, bool required);
-  static int64_t UserIdField(const httplib::Request& req, const char* name);
-  static std::optional<std::string> PresentedToken(const httplib::Request& req);
+  static Form ParseForm(std::string_view body);
+  static std::string PercentDecode(std::string_view text, bool* ok);
+  static std::string Field(const Form& form, const char* name, size_t maxBytes, bool required);
+  static int64_t UserIdField(const Form& form, const char* name);
+  static std::optional<std::string> PresentedToken(const httplib::Request& req, const Form& form);
   // Refuses unless the request carries a live token of `userId`.
-  void RequireSessionOf(const httplib::Request& req, int64_t userId);
+  void RequireSessionOf(const httplib::Request& req, const Form& form, int64_t userId);
+
+  static constexpr int kListenBacklog = 1024;
 
   SaveStore& store_;
   ServerLimits limits_;
   Clock clock_;
   httplib::Server server_;
+  int listenSocket_ = -1;
 };
 
 }  // namespace game_server
