@@ -43,6 +43,7 @@ void LoopScrollContent::PlaceRow(engine::GameObject* row, int index, bool resetX
 void LoopScrollContent::InitView() {
   engine::RectTransform* viewRect = engine::RectTransform::Of(scrollView.Get());
   const float viewHeight = viewRect ? viewRect->rect().height : 0.0f;
+  builtForHeight_ = viewHeight;
   const float rowHeight = std::max(1.0f, itemSizeDelta.y);
   itemShowMaxNum = static_cast<int>(viewHeight / rowHeight) + 1;
   topIndex = 1;
@@ -81,9 +82,23 @@ void LoopScrollContent::InitView() {
   }
 }
 
+engine::Transform* LoopScrollContent::EndRow(bool last) const {
+  // Rows a shorter list left inactive never take part in the recycling.
+  const auto& children = gameObject()->transform().children();
+  if (last) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if ((*it)->gameObject()->activeSelf()) return *it;
+    }
+  } else {
+    for (engine::Transform* child : children) {
+      if (child->gameObject()->activeSelf()) return child;
+    }
+  }
+  return nullptr;
+}
+
 void LoopScrollContent::OnDrag() {
-  engine::Transform& self = gameObject()->transform();
-  if (self.childCount() == 0) return;
+  if (!EndRow(false)) return;
   const float rowHeight = itemSizeDelta.y;
   // Scrolled down past the top row: it becomes the row after the last.
   if (ContentY() > contentPos.y + rowHeight * static_cast<float>(topIndex)) {
@@ -91,7 +106,7 @@ void LoopScrollContent::OnDrag() {
     if (index < listCount) {
       bottomIndex = topIndex;
       topIndex += 1;
-      engine::Transform* row = self.GetChild(0);
+      engine::Transform* row = EndRow(false);
       row->SetAsLastSibling();
       SetItemData(row->gameObject(), index);
       PlaceRow(row->gameObject(), index, false);
@@ -103,7 +118,7 @@ void LoopScrollContent::OnDrag() {
     bottomIndex -= 1;
     const int index = bottomIndex;
     if (itemShowMaxNum + index >= listCount) return;
-    engine::Transform* row = self.GetChild(self.childCount() - 1);
+    engine::Transform* row = EndRow(true);
     row->SetAsFirstSibling();
     SetItemData(row->gameObject(), index);
     PlaceRow(row->gameObject(), index, false);
@@ -134,4 +149,19 @@ void LoopScrollContent::ScrollToIndex(int index) {
   if (rowBottom > offset + viewHeight) offset = rowBottom - viewHeight;
   scroll->SetScrollOffset(offset);
   SyncRows();
+}
+
+void LoopScrollContent::LateUpdate() {
+  // A resized window changes the viewport's height, and with it how many rows it needs.
+  engine::RectTransform* viewRect = engine::RectTransform::Of(scrollView.Get());
+  if (!viewRect || builtForHeight_ < 0.0f) return;
+  const float height = viewRect->rect().height;
+  if (std::abs(height - builtForHeight_) < 0.5f) return;
+  engine::ScrollRect* scroll = scrollRect();
+  const float offset = scroll ? scroll->scrollOffset() : 0.0f;
+  InitView();
+  if (scroll) {
+    scroll->SetScrollOffset(offset);
+    SyncRows();
+  }
 }

@@ -49,12 +49,17 @@ class LoopScrollContent : public engine::Component {
   // Scrolls so that entry `index` lies inside the viewport and has its row.
   void ScrollToIndex(int index);
   engine::ScrollRect* scrollRect() const;
+  // Rebuilds the rows when the viewport's height has changed since the last InitView.
+  void LateUpdate() override;
   float RowY(int index) const { return -itemSizeDelta.y * 0.5f - itemSizeDelta.y * static_cast<float>(index); }
 
  protected:
   float ContentY() const;
   void PlaceRow(engine::GameObject* row, int index, bool resetX);
+  // The first or last active row among the content's children.
+  engine::Transform* EndRow(bool last) const;
 
  private:
   int boundListener_ = 0;
+  float builtForHeight_ = -1.0f;
 };

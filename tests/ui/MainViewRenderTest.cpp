@@ -5,6 +5,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/OffscreenRender.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/MenuFixture.h"
@@ -40,6 +41,30 @@ TEST_F(MainViewRenderTest, RowsAreCutAtTheViewportsEdge) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(OffscreenRender::Near(withRows[i], render.At(probes[i].x, probes[i].y), 2)) << "probe " << i;
   }
+}
+
+// On a landscape window the menu keeps its portrait column, centred, over the whole height.
+TEST_F(MainViewRenderTest, ALandscapeWindowKeepsTheColumnCentred) {
+  OffscreenRender render(engine(), 1280, 720);
+  ASSERT_TRUE(render.ok());
+  SetUpMenu(Songs(40));
+  engine::Screen::Get().SetSize(1280, 720);
+  engine::GameObject* cam = engine::GameObject::Create("Camera");
+  auto* camera = cam->AddComponent<engine::Camera>();
+  camera->SetClearFlags(engine::CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor({0.2f, 0.3f, 0.5f, 1.0f});
+  auto* view = dynamic_cast<MainView*>(manager->ShowPanel(UIType::MAIN, false));
+  ASSERT_NE(view, nullptr);
+  for (int i = 0; i < 90; ++i) render.Frame();
+  if (const char* dir = std::getenv("TEMPOSIGHT_SHOT_DIR")) engine::Screenshot::CaptureToPng(std::string(dir) + "/menu-landscape.png");
+  glm::vec2 corners[4];
+  engine::RectTransform::Of(view->buttom.Get())->GetCanvasCorners(corners);
+  EXPECT_NEAR(corners[0].x, -360.0f, 0.5f);
+  EXPECT_NEAR(corners[2].x, 360.0f, 0.5f);
+  // The bar stands on the window's bottom edge, the top bar below its top edge.
+  engine::Canvas* canvas = engine::RectTransformUtility::RootCanvasOf(view->buttom.Get()->transform());
+  EXPECT_NEAR(corners[0].y, -canvas->canvasSize().y * 0.5f, 0.5f);
+  EXPECT_GT(ScreenCentre(Child(view->gameObject(), "SetBtnClick")).y, 600.0f);
 }
 
 }  // namespace

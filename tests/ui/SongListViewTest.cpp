@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/SongData.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -92,6 +93,26 @@ TEST_F(SongListViewTest, JumpsOfSeveralRowsAndScriptedScrollsStillFillEveryRow) 
     ASSERT_NE(item, nullptr) << index;
     EXPECT_EQ(item->curSong, list->songList[static_cast<size_t>(index)]);
   }
+}
+
+TEST_F(SongListViewTest, AResizedWindowGivesTheViewportTheRowsItNeedsAndKeepsTheScroll) {
+  engine::ScrollRect* scroll = list->scrollRect();
+  scroll->SetScrollOffset(list->itemSizeDelta.y * 10.25f);
+  const int rowsBefore = list->itemShowMaxNum + 1;
+  for (glm::ivec2 size : {glm::ivec2(720, 1600), glm::ivec2(720, 1000), glm::ivec2(1280, 720)}) {
+    engine::Screen::Get().SetSize(size.x, size.y);
+    runner.Step();
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    EXPECT_EQ(static_cast<int>(list->ActiveItems().size()), list->itemShowMaxNum + 1);
+    EXPECT_NEAR(scroll->scrollOffset(), list->itemSizeDelta.y * 10.25f, 0.01f);
+    ExpectRowsConsistent();
+    for (float offset : {0.0f, 900.0f, 3000.0f, 450.0f, 2000.0f}) {
+      scroll->SetScrollOffset(offset);
+      ExpectRowsConsistent();
+    }
+    scroll->SetScrollOffset(list->itemSizeDelta.y * 10.25f);
+  }
+  EXPECT_GT(static_cast<int>(list->ListItmes.size()), rowsBefore) << "the taller window needed more rows";
 }
 
 TEST_F(SongListViewTest, WheelAndDragOverTheListScrollIt) {
