@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   postgresql libpq-dev
   libaubio-dev
+  libimgui-dev fonts-wqy-microhei
 )
 
 SUDO=""

@@ -13,6 +13,7 @@
 #include "engine/io/Log.h"
 #include "gameplay/HeadlessRun.h"
 #include "platform/AnalyticsFileSink.h"
+#include "platform/DiagnosticsOverlays.h"
 
 namespace app {
 const char* GameVersion();
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
   cli.add_option("--max-loops", run.maxLoops, "Endless loops after the first pass before a run is stopped")
       ->check(CLI::NonNegativeNumber);
   cli.add_flag("--first-play", run.firstPlay, "Treat a new profile as the player's first play");
+  bool showFps = false, fpsCounter = false;
+  cli.add_flag("--show-fps", showFps, "Show the frame rate (and run at 30 frames per second)");
+  cli.add_flag("--fps-counter", fpsCounter, "Show the frame rate with the process's memory");
   std::string script;
   cli.add_option("--script", script, "Drive the game with a JSON array of steps (window, or with --headless)");
   DesktopGame::Options desktop;
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   GameConfig::SetContentBaseUrl(contentUrl);
   GameConfig::SetServerBaseUrl(serverUrl);
   AnalyticsFileSink::Install();
+  DiagnosticsOverlays::Request(showFps, fpsCounter);
   if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
     std::cerr << "temposight: --window wants WxH, such as 540x960\n";
     return 2;

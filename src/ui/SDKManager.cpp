@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "platform/AdmobManager.h"
+#include "platform/DiagnosticsOverlays.h"
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
 
@@ -53,6 +54,7 @@ void SDKManager::AddServiceSingletons() {
   // The services are added here in their fixed order: ads, promotion, social login.
   AddSingleton<AdmobManager>();
   AddSingleton<PromoManager>();
+  DiagnosticsOverlays::AttachRequested(gameObject());
   AddSingleton<FBManager>();
   engine::Log::Info(kTag, "service root ready");
 }

@@ -9,6 +9,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/Window.h"
+#include "engine/debug/DebugGui.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -50,6 +51,7 @@ WindowedRunner::WindowedRunner(Engine& engine, Window& window) : engine_(engine)
 
 WindowedRunner::~WindowedRunner() {
   // The backend's GL objects go while the context still exists.
+  if (auto* gui = engine_.FindSystem<DebugGui>()) gui->ReleaseGpu();
   RenderSystem::Get().SetBackend(nullptr);
 }
 

@@ -578,6 +578,12 @@ void GLRenderBackend::EndFrame() {
   lastStats_ = stats_;
 }
 
+void GLRenderBackend::BindTarget() {
+  if (!fbo_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+}
+
 bool GLRenderBackend::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!fbo_) return false;
   width = width_;

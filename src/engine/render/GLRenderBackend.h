@@ -25,6 +25,8 @@ class GLRenderBackend : public RenderBackend {
   void DrawTriangles(const TriangleBatch& batch) override;
   void EndFrame() override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+  // Makes the frame's framebuffer the target again, for drawing after the frame (debug overlays).
+  void BindTarget();
 
   // Copies the frame to the window's framebuffer, centred and scaled to fit.
   void Present(int windowWidth, int windowHeight);
