@@ -264,6 +264,7 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   state.counters["triangles"] = sceneStats.triangles;
   state.counters["texture_binds"] = sceneStats.textureBinds;
   state.counters["mesh_draws"] = sceneDraws.meshDraws;
+  state.counters["culled"] = sceneDraws.culled;
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) > 0) state.counters["load_avg_1min"] = load[0];
   RenderSystem::Get().SetBackend(nullptr);

@@ -50,6 +50,15 @@ void Mesh::MakeClosedSolid(Outward outward) {
   MarkChanged();
 }
 
+const Mesh::BoundingSphere& Mesh::boundingSphere() const {
+  if (sphereRevision_ == revision_) return sphere_;
+  sphereRevision_ = revision_;
+  sphere_.centre = (boundsMin() + boundsMax()) * 0.5f;
+  sphere_.radius = 0.0f;
+  for (const glm::vec3& v : vertices) sphere_.radius = std::max(sphere_.radius, glm::length(v - sphere_.centre));
+  return sphere_;
+}
+
 glm::vec3 Mesh::boundsMin() const {
   glm::vec3 m(0.0f);
   for (size_t i = 0; i < vertices.size(); ++i) m = i == 0 ? vertices[i] : glm::min(m, vertices[i]);

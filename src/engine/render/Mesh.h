@@ -37,6 +37,12 @@ class Mesh {
   void RecalculateNormals();
   glm::vec3 boundsMin() const;
   glm::vec3 boundsMax() const;
+  // A sphere around every vertex (the bounds' centre), kept until the revision changes.
+  struct BoundingSphere {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+  };
+  const BoundingSphere& boundingSphere() const;
 
   // Procedural shapes, centred on the origin.
   static std::shared_ptr<Mesh> Quad(float width = 1.0f, float height = 1.0f);         // in the XY plane, facing -z
@@ -56,6 +62,8 @@ class Mesh {
   uint64_t id_;
   uint64_t revision_ = 1;
   bool closed_ = false;
+  mutable BoundingSphere sphere_;
+  mutable uint64_t sphereRevision_ = 0;
 };
 
 }  // namespace engine

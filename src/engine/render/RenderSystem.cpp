@@ -1,6 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "engine/app/Engine.h"
@@ -144,11 +145,31 @@ auto GroupKey(const MeshDraw& d) {
                          d.cullBackFaces, d.mirrored);
 }
 
+// The six planes of a view volume (x, y, z of the normal and the offset), pointing inward.
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& viewProjection) {
+  auto row = [&](int i) { return glm::vec4(viewProjection[0][i], viewProjection[1][i], viewProjection[2][i], viewProjection[3][i]); };
+  return {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+}
+
+// Whether a mesh placed by `model` lies wholly outside the view volume (it would draw nothing).
+bool OutsideView(const std::array<glm::vec4, 6>& planes, const Mesh& mesh, const glm::mat4& model) {
+  const Mesh::BoundingSphere& sphere = mesh.boundingSphere();
+  const glm::vec3 centre(model * glm::vec4(sphere.centre, 1.0f));
+  const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
+  const float radius = sphere.radius * scale;
+  for (const glm::vec4& p : planes) {
+    const float length = glm::length(glm::vec3(p));
+    if (glm::dot(glm::vec3(p), centre) + p.w < -radius * length) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void RenderSystem::CollectMeshes(const Camera& camera, const glm::vec3& cameraPos, std::vector<DrawItem>& opaque,
-                                 std::vector<DrawItem>& transparent) const {
+                                 std::vector<DrawItem>& transparent) {
   const uint32_t mask = camera.cullingMask();
+  const auto planes = FrustumPlanes(camera.projectionMatrix() * camera.worldToCameraMatrix());
   for (MeshRenderer* r : renderers_) {
     GameObject* object = r->gameObject();
     if (!LayerMask::Contains(mask, object->layer()) || !r->enabled() || !object->activeInHierarchy()) continue;
@@ -158,6 +179,10 @@ void RenderSystem::CollectMeshes(const Camera& camera, const glm::vec3& cameraPo
     DrawItem item;
     item.draw.mesh = filter->mesh().get();
     item.draw.model = object->transform().localToWorldMatrix();
+    if (OutsideView(planes, *item.draw.mesh, item.draw.model)) {
+      ++stats_.culled;
+      continue;
+    }
     item.draw.color = material->color();
     item.draw.texture = material->mainTexture().get();
     item.draw.textureTransform = glm::vec4(material->mainTextureScale, material->mainTextureOffset);

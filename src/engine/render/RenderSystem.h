@@ -43,9 +43,11 @@ class RenderSystem : public EngineSystem {
   void Render();
 
   // What the render system handed the backend last frame: cameras drawn, meshes (each copy of an
-  // instanced mesh counts), instanced mesh groups, triangle batches and triangles.
+  // instanced mesh counts), instanced mesh groups, triangle batches and triangles; meshes left
+  // out because they lay wholly outside their camera's view.
   struct Stats {
     int cameras = 0;
+    int culled = 0;
     int meshDraws = 0;
     int meshGroups = 0;
     int batches = 0;
@@ -64,7 +66,7 @@ class RenderSystem : public EngineSystem {
   std::vector<Canvas*> CanvasesOf(const Camera& camera) const;
   static bool DrawsOnlyCanvases(const Camera& camera);
   void CollectMeshes(const Camera& camera, const glm::vec3& cameraPos, std::vector<DrawItem>& opaque,
-                     std::vector<DrawItem>& transparent) const;
+                     std::vector<DrawItem>& transparent);
   void DrawOpaque(std::vector<DrawItem>& items);
   void DrawInOrder(const std::vector<DrawItem>& items);
   void DrawGroup(const std::vector<const DrawItem*>& group);

@@ -169,6 +169,21 @@ TEST_F(DrawBatchingTest, ASkyCameraIsDrawnBehindTheOpaqueSceneAndUnderItsBlended
   EXPECT_EQ(RenderSystem::Get().lastFrameStats().cameras, 2);
 }
 
+TEST_F(DrawBatchingTest, MeshesWhollyOutsideTheViewAreLeftOut) {
+  auto cube = Mesh::Cube({1, 1, 1});
+  auto material = Material::Create("box", {1, 1, 0, 1});
+  Place("behind", cube, material, {0, 0, -5});
+  Place("far left", cube, material, {-40, 0, 10});
+  Place("beyond the far plane", cube, material, {0, 0, 2000});
+  // Scaled up, this one's corner reaches into the view though its centre lies outside.
+  GameObject* big = Place("big", cube, material, {-7, 0, 10});
+  big->transform().SetLocalScale({6, 6, 6});
+  render.Frame();
+  EXPECT_EQ(RenderSystem::Get().lastFrameStats().culled, 3);
+  EXPECT_EQ(RenderSystem::Get().lastFrameStats().meshDraws, 1);
+  EXPECT_TRUE(OffscreenRender::Near(render.At(1, render.height / 2), {255, 255, 0})) << render.At(1, render.height / 2).x;
+}
+
 TEST_F(DrawBatchingTest, AMirroredSolidShowsItsNearFaces) {
   // Lit boxes side by side, the right one mirrored: with back faces skipped, a mirrored box whose
   // winding were taken as is would show its far face, which the light does not reach.
