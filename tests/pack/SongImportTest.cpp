@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "content/ClickTrack.h"
 #include "SongImport.h"
 #include "content/BeatGrid.h"
 #include "engine/audio/AudioAnalyzer.h"
@@ -28,38 +29,6 @@ fs::path TempDir(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
-}
-
-// A metronome: a noisy tick with a low thump on every beat, the bar's first beat louder.
-std::vector<float> ClickTrack(double bpm, double seconds, int rate) {
-  std::vector<float> pcm(static_cast<size_t>(seconds * rate), 0.0f);
-  std::mt19937 noise(7);
-  std::uniform_real_distribution<float> white(-1.0f, 1.0f);
-  const double period = 60.0 / bpm;
-  int beat = 0;
-  for (double t = 0.5; t < seconds - 0.2; t = 0.5 + (++beat) * period) {
-    const float gain = beat % 4 == 0 ? 0.9f : 0.6f;
-    const size_t start = static_cast<size_t>(std::lround(t * rate));
-    for (size_t i = 0; i < static_cast<size_t>(0.08 * rate) && start + i < pcm.size(); ++i) {
-      const double s = static_cast<double>(i) / rate;
-      const double tick = white(noise) * std::exp(-s * 300.0) + std::sin(2 * M_PI * 2000 * s) * std::exp(-s * 200.0);
-      const double thump = std::sin(2 * M_PI * 70 * s) * std::exp(-s * 40.0);
-      pcm[start + i] += static_cast<float>(gain * 0.5 * (tick + thump));
-    }
-  }
-  return pcm;
-}
-
-void WriteWav(const fs::path& file, const std::vector<float>& mono, int rate) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-  ASSERT_EQ(sf_writef_float(f, mono.data(), static_cast<sf_count_t>(mono.size())),
-            static_cast<sf_count_t>(mono.size()));
-  sf_close(f);
 }
 
 int RunChart(std::vector<std::string> args) {

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "builder/Envelope.h"
 #include "builder/Mp3Encoder.h"
-#include "engine/audio/AudioAnalyzer.h"
-#include "engine/audio/AudioDecoder.h"
+#include "content/SongChartJob.h"
 #include "engine/io/FileSystem.h"
 #include "gameplay/LevelRating.h"
 
@@ -24,10 +22,6 @@ constexpr int kMusicKbps = 128;
 // Each retry spreads the notes of a level the perfect player lost by this much more.
 constexpr double kSpacingStep = 1.3;
 constexpr int kSpacingTries = 4;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A folder under the system's temporary directory, removed with this object.
 class ScratchFolder {
@@ -62,15 +56,6 @@ std::optional<std::string> MusicBytes(const fs::path& audio, const engine::Decod
     pcm.right[f] = decoded.pcm[f * c + (c > 1 ? 1 : 0)];
   }
   return contentbuild::Mp3Encoder::Encode(pcm, kMusicKbps);
-}
-
-// The display text the name comes from: the option, the title tag, the file name.
-std::string SongName(const SongImport::Options& options, const engine::DecodedAudio& decoded) {
-  for (const std::string& text : {options.name, decoded.title, options.audio.stem().string()}) {
-    const std::string name = SongCharter::PlainName(text);
-    if (!name.empty()) return name;
-  }
-  return "MySong";
 }
 
 // The level the perfect player can win: charted again with wider gaps until it does.
@@ -139,57 +124,30 @@ fs::path SongImport::SongListFile(const fs::path& dir, const std::string& name) 
 fs::path SongImport::MusicFile(const fs::path& dir, const std::string& name) { return dir / (name + ".mp3"); }
 
 std::optional<SongImport::Outcome> SongImport::Run(const Options& options, std::string& error) {
+  SongChartJob::Request request;
+  request.audio = options.audio;
+  request.name = options.name;
+  request.bpm = options.bpm;
+  request.songId = options.songId;
+  request.baseUrl = options.baseUrl;
+  SongChartJob::Result charted = SongChartJob::Run(request);
+  if (!charted.ok) {
+    error = charted.error;
+    return std::nullopt;
+  }
   Outcome out;
-  auto start = std::chrono::steady_clock::now();
-  const auto decoded = engine::AudioDecoder::DecodeFile(options.audio, kLongestSeconds);
-  if (!decoded || decoded->Frames() == 0) {
-    error = options.audio.filename().string() + " does not decode as WAV, OGG, FLAC or MP3 audio";
-    return std::nullopt;
-  }
-  if (decoded->Seconds() < kShortestSeconds) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s lasts %.1f s; a song needs at least %.0f s",
-                  options.audio.filename().string().c_str(), decoded->Seconds(), kShortestSeconds);
-    error = text;
-    return std::nullopt;
-  }
-  if (decoded->truncated) {
-    error = options.audio.filename().string() + " lasts over " + std::to_string(static_cast<int>(kLongestSeconds / 60)) +
-            " minutes; a song may last at most that";
-    return std::nullopt;
-  }
-  out.decodeSeconds = SecondsSince(start);
-
-  start = std::chrono::steady_clock::now();
-  const auto analysis = engine::AudioAnalyzer::Analyze(engine::AudioAnalyzer::Downmix(*decoded), decoded->frequency);
-  if (!analysis) {
-    error = options.audio.filename().string() + " could not be analysed";
-    return std::nullopt;
-  }
-  out.analyseSeconds = SecondsSince(start);
-
-  start = std::chrono::steady_clock::now();
-  SongCharter::Options charting;
-  out.name = SongName(options, *decoded);
-  charting.name = out.name;
-  if (!decoded->artist.empty()) charting.artist = decoded->artist;
-  charting.songId = options.songId;
-  charting.bpmHint = options.bpm;
-  if (!options.baseUrl.empty()) charting.baseUrl = options.baseUrl;
-  out.chart = SongCharter::Make(*analysis, charting);
-  out.chartSeconds = SecondsSince(start);
-  constexpr size_t kFewestNotes = 8;
-  if (!out.chart.grid.Valid() || out.chart.normal.size() < kFewestNotes || out.chart.hard.size() < kFewestNotes) {
-    error = options.audio.filename().string() + " has no steady beat to chart";
-    return std::nullopt;
-  }
+  out.name = charted.charting.name;
+  out.chart = std::move(charted.chart);
+  out.decodeSeconds = charted.decodeSeconds;
+  out.analyseSeconds = charted.analyseSeconds;
+  out.chartSeconds = charted.chartSeconds;
   if (options.verify) {
     for (bool hard : {false, true})
-      if (!CheckWinnable(*analysis, out.chart, hard, charting, error)) return std::nullopt;
-    out.chart.records = SongCharter::Records(out.chart, charting);
+      if (!CheckWinnable(charted.analysis, out.chart, hard, charted.charting, error)) return std::nullopt;
+    out.chart.records = SongCharter::Records(out.chart, charted.charting);
   }
 
-  const auto music = MusicBytes(options.audio, *decoded);
+  const auto music = MusicBytes(options.audio, charted.audio);
   if (!music) {
     error = "cannot read " + options.audio.string();
     return std::nullopt;

@@ -3,11 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "content/SongChartJob.h"
 #include "content/SongCharter.h"
 
 namespace content_tool {
 
-// An audio file turned into a playable song: decoded, analysed, charted at two difficulties, each
+// An audio file turned into a playable song: charted at two difficulties (`SongChartJob`), each
 // level checked with the perfect autoplay player, then written as the game reads a downloaded
 // song. A refusal leaves nothing behind.
 class SongImport {
@@ -29,9 +30,8 @@ class SongImport {
     std::filesystem::path normalLevel, hardLevel, songList;
   };
 
-  static constexpr double kShortestSeconds = 20.0;
-  // A bound on what a file may cost in memory (15 minutes of 48 kHz stereo is 330 MB of samples).
-  static constexpr double kLongestSeconds = 15 * 60.0;
+  static constexpr double kShortestSeconds = SongChartJob::kShortestSeconds;
+  static constexpr double kLongestSeconds = SongChartJob::kLongestSeconds;
 
   // Nothing, with `error` set to the message for the player, when the file is refused.
   static std::optional<Outcome> Run(const Options& options, std::string& error);
