@@ -38,9 +38,10 @@ void FBManager::Init() {
     sdk().ActivateApp();
   } else {
     sdk().Init(
-        [this] {
-          if (sdk().IsInitialized()) {
-            sdk().ActivateApp();
+        [] {
+          SocialLoginSdk& service = SocialLoginService::Sdk();
+          if (service.IsInitialized()) {
+            service.ActivateApp();
           } else {
             engine::Log::Error(kTag, "Failed to Initialize the Facebook SDK");
           }

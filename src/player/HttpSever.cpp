@@ -107,12 +107,13 @@ void HttpSever::Send(engine::HttpRequest request, Action action, bool isLogin) {
 }
 
 void HttpSever::KeepSessionToken(const std::string& body) {
+  // The token belongs to the login just made; a server that issues none gets none.
+  sessionToken_.clear();
   try {
     const auto root = VorniskTools::JsonText::Parse(body);
     const auto data = root.find("data");
     if (data == root.end() || !data->is_object()) return;
     const auto token = data->find(kTokenField);
-    // A server that issues no token leaves the requests as they were.
     if (token != data->end() && token->is_string()) sessionToken_ = token->get<std::string>();
   } catch (const std::exception&) {
     // CheckDataCode has parsed it already; nothing to keep from a body that does not parse.

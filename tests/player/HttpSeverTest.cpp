@@ -197,4 +197,28 @@ TEST_F(HttpSeverTest, TheLoginsTokenGoesWithLaterRequestsAndNeverIntoTheLog) {
   EXPECT_EQ(log.str().find(FakeGameServer::kToken), std::string::npos);
 }
 
+TEST_F(HttpSeverTest, ALoginWithoutATokenLeavesNoneToSend) {
+  Outcome first;
+  http->ThridLogin("social-1", "Ann", Into(first));
+  ASSERT_TRUE(StepUntil(first));
+  ASSERT_TRUE(http->HasSessionToken());
+  // A server that knows nothing of tokens.
+  server.SetOverride([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path != "/third") return false;
+    res.set_content(R"({"head":{"code":200},"data":{"user":{"user_id":"42"}}})", "application/json");
+    return true;
+  });
+  Outcome second, update;
+  http->ThridLogin("social-1", "Ann", Into(second));
+  ASSERT_TRUE(StepUntil(second));
+  EXPECT_TRUE(second.ok);
+  EXPECT_FALSE(http->HasSessionToken());
+  http->UpdateUserInfo("42", "save", Into(update));
+  ASSERT_TRUE(StepUntil(update));
+  const FakeGameServer::Seen last = server.seen().back();
+  EXPECT_EQ(last.path, "/userupdate");
+  EXPECT_EQ(last.authorization, "");
+  EXPECT_EQ(last.params.count("token"), 0u);
+}
+
 }  // namespace
