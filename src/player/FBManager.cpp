@@ -43,7 +43,7 @@ void FBManager::Init() {
           if (service.IsInitialized()) {
             service.ActivateApp();
           } else {
-            engine::Log::Error(kTag, "Failed to Initialize the Facebook SDK");
+            engine::Log::Error(kTag, "the social login service did not initialise");
           }
         },
         [](bool isGameShown) { engine::Engine::Get().time().SetTimeScale(isGameShown ? 1.0 : 0.0); });
