@@ -29,6 +29,8 @@
 #include "content/NetworkTool.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
+#include "platform/PromoManager.h"
+#include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
@@ -221,6 +223,13 @@ void MainView::FirstShow() {
   // viewport is anchored between the tabs and the bottom bar, so it takes whatever height there is.
   const float r = 1280.0f * static_cast<float>(engine::Screen::width()) / (720.0f * std::max(1, engine::Screen::height()));
   engine::Log::Infof(kTag, "动态缩放动画:{} 分辨率h:{}", r, engine::Screen::height());
+  ShowAvatar();
+  if (VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance()) {
+    engine::Ref<MainView> self(this);
+    fb->refreshAvatar.Add(this, [self] {
+      if (MainView* view = self.Get()) view->ShowAvatar();
+    });
+  }
   RefreshDataText();
   ShowSongList(curSongType);
   isInit = true;
@@ -228,6 +237,18 @@ void MainView::FirstShow() {
   RegisterEvents();
   if (PlayerLocalData::CanShowDaily() && engine::Resources::HasPrefab(UIManager::uiPath + "DailyPanel")) {
     UIManager::Instance()->ShowPanel(UIType::DAILY, true);
+  }
+}
+
+void MainView::ShowAvatar() {
+  engine::Image* image = avatar.Get();
+  VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
+  if (!image) return;
+  std::shared_ptr<engine::Sprite> picture = fb && fb->IsLoggedIn() ? fb->GetAvatarSp() : nullptr;
+  if (picture && picture->texture) {
+    image->SetTexture(picture->texture);
+  } else {
+    image->SetSprite("avatar_default");
   }
 }
 
@@ -322,8 +343,8 @@ void MainView::RefreshNextSong() {
 }
 
 void MainView::RefreshMoreGameRed() {
-  // No cross-promotion list yet, so no new apps to announce.
-  const int n = 0;
+  VorniskTools::PromoManager* promo = VorniskTools::PromoManager::GetInstance();
+  const int n = promo ? promo->GetNewAppNum() : 0;
   engine::GameObject* dot = moreGameRed.Get();
   if (!dot) return;
   dot->SetActive(n > 0);

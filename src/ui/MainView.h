@@ -68,6 +68,8 @@ class MainView : public UIBase {
   void RefreshDataText();
   void RefreshNextSong();
   void RefreshMoreGameRed();
+  // The signed-in player's picture, else the default one.
+  void ShowAvatar();
   void ShowSongList(int index);
   void RefreshListBtn();
   void PlayMusic();

@@ -26,6 +26,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "platform/AdItem.h"
 #include "player/PlayerLocalData.h"
 #include "platform/Analytics.h"
 #include "ui/MainView.h"
@@ -128,11 +129,10 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
   item->btnValueText = UiFactory::Label("Value", play->gameObject(), {0.0f, -24.0f}, {100.0f, 24.0f}, "", 18);
   item->btnValueText.Get()->gameObject()->SetActive(false);
 
-  // A promotion entry's body; the promotion row fills it.
-  engine::GameObject* ad = UiFactory::Stretch("AdItemNode", root);
+  // A promotion entry's body: the cross-promotion row, filled when it is shown.
+  engine::GameObject* ad = AdItem::Build(&root->transform());
+  engine::RectTransform::Of(ad)->SetSizeDelta({670.0f, 120.0f});
   item->adItemNode = ad;
-  UiFactory::Picture("Bg", ad, {0.0f, 0.0f}, {670.0f, 120.0f}, "ui_row_light");
-  UiFactory::Label("Text", ad, {0.0f, 0.0f}, {600.0f, 40.0f}, "More games", 28);
   ad->SetActive(false);
   return root;
 }
@@ -145,7 +145,10 @@ void SongItem::InitData(const SongDataPtr& data, int index) {
   if (data->isAd) {
     if (isPlay) StopMusic();
     curSong = data;
-    if (auto* ad = adItemNode.Get()) ad->SetActive(true);
+    if (auto* ad = adItemNode.Get()) {
+      ad->SetActive(true);
+      if (auto* promo = ad->GetComponent<AdItem>()) promo->RereshData();
+    }
     if (auto* body = songItemNode.Get()) body->SetActive(false);
     return;
   }

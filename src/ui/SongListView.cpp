@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/io/Resources.h"
 #include "engine/tween/Tween.h"
+#include "platform/PromoManager.h"
 #include "ui/MainView.h"
 #include "ui/SongItem.h"
 
@@ -36,6 +37,12 @@ void SongListView::InsertPromotions(std::vector<SongDataPtr>& list, int promoApp
   }
 }
 
+int SongListView::PromotionAppCount() const {
+  if (promoAppCount >= 0) return promoAppCount;
+  VorniskTools::PromoManager* promo = VorniskTools::PromoManager::GetInstance();
+  return promo ? static_cast<int>(promo->appList.size()) : 0;
+}
+
 void SongListView::ReloadData(int indexType) {
   DataManager* data = DataManager::Instance();
   switch (indexType) {
@@ -50,7 +57,7 @@ void SongListView::ReloadData(int indexType) {
       break;
     default:
       songList = data->GetAllSongList();
-      InsertPromotions(songList, promoAppCount);
+      InsertPromotions(songList, PromotionAppCount());
       break;
   }
   StopAllItemListen();

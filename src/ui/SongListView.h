@@ -26,8 +26,8 @@ class SongListView : public LoopScrollContent {
   // The entries shown, in order.
   std::vector<SongDataPtr> songList;
   engine::Ref<MainView> mainView;
-  // Apps of the cross-promotion list; each All tab gets promotion entries only when there is one.
-  int promoAppCount = 0;
+  // Apps of the cross-promotion list, for tests; negative: ask the promotion manager.
+  int promoAppCount = -1;
   // Decoded file covers kept for rows that come back into view.
   static constexpr size_t kFileCoverCacheSize = 24;
 
@@ -39,6 +39,8 @@ class SongListView : public LoopScrollContent {
 
   // Promotion entries at 2, then at every multiple of 16 from 16 on while inside the list.
   static void InsertPromotions(std::vector<SongDataPtr>& list, int promoAppCount);
+  // The All tab gets promotion entries only when the promotion list holds an app.
+  int PromotionAppCount() const;
 
   // For scripts and tests: scrolls entry `index` into view (rows follow), and the active row that
   // shows entry `index`, or null.
