@@ -17,10 +17,11 @@
 #include "ui/GameSceneEvent.h"
 
 namespace {
-SoundManager* g_instance = nullptr;
+// A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
+engine::Ref<SoundManager> g_instance;
 }
 
-SoundManager* SoundManager::Instance() { return g_instance; }
+SoundManager* SoundManager::Instance() { return g_instance.Get(); }
 
 void SoundManager::Awake() {
   g_instance = this;
@@ -37,7 +38,7 @@ void SoundManager::Awake() {
 
 void SoundManager::OnDestroy() {
   gunSeq.Kill();
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance.Is(this)) g_instance = nullptr;
 }
 
 void SoundManager::SetBackMusic(std::shared_ptr<engine::AudioClip> audio) {

@@ -20,7 +20,8 @@
 #include "gameplay/SceneryBuilder.h"
 
 namespace {
-EffectManager* g_instance = nullptr;
+// A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
+engine::Ref<EffectManager> g_instance;
 
 struct FogPair {
   const char* asa;
@@ -49,7 +50,7 @@ engine::Image* ImageAt(const std::string& path) {
 }
 }  // namespace
 
-EffectManager* EffectManager::Instance() { return g_instance; }
+EffectManager* EffectManager::Instance() { return g_instance.Get(); }
 
 void EffectManager::Awake() {
   g_instance = this;
@@ -57,7 +58,7 @@ void EffectManager::Awake() {
 }
 
 void EffectManager::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance.Is(this)) g_instance = nullptr;
 }
 
 void EffectManager::FindSceneParts() {

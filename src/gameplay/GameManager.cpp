@@ -36,7 +36,8 @@
 #include "ui/MainSceneEvent.h"
 
 namespace {
-GameManager* g_instance = nullptr;
+// A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
+engine::Ref<GameManager> g_instance;
 constexpr const char* kTag = "GameManager";
 constexpr float kOnlineCountdown = 3.5f;
 constexpr double kReviveDecisionDelay = 2.0;
@@ -74,7 +75,7 @@ engine::GameObject* FindChild(engine::GameObject* root, const char* path) {
 }
 }  // namespace
 
-GameManager* GameManager::Instance() { return g_instance; }
+GameManager* GameManager::Instance() { return g_instance.Get(); }
 
 void GameManager::Awake() {
   g_instance = this;
@@ -83,7 +84,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance.Is(this)) g_instance = nullptr;
 }
 
 void GameManager::FindSceneObjects() {

@@ -13,10 +13,11 @@
 #include "gameplay/NoteObject.h"
 
 namespace {
-GameSceneRes* g_instance = nullptr;
+// A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
+engine::Ref<GameSceneRes> g_instance;
 }
 
-GameSceneRes* GameSceneRes::Instance() { return g_instance; }
+GameSceneRes* GameSceneRes::Instance() { return g_instance.Get(); }
 
 void GameSceneRes::Awake() {
   g_instance = this;
@@ -24,7 +25,7 @@ void GameSceneRes::Awake() {
 }
 
 void GameSceneRes::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance.Is(this)) g_instance = nullptr;
 }
 
 void GameSceneRes::LoadBuiltIn() {

@@ -22,7 +22,8 @@
 #include "ui/GameSceneEvent.h"
 
 namespace {
-NoteManager* g_instance = nullptr;
+// A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
+engine::Ref<NoteManager> g_instance;
 constexpr const char* kTag = "NoteManager";
 // Enough redraws that any usable set finds its move; the fallback only serves broken sets.
 constexpr int kMaxLaneDraws = 64;
@@ -30,7 +31,7 @@ constexpr int kBonusCoins = 15;
 constexpr double kBonusSpacing = 0.2;
 }  // namespace
 
-NoteManager* NoteManager::Instance() { return g_instance; }
+NoteManager* NoteManager::Instance() { return g_instance.Get(); }
 
 void NoteManager::Awake() {
   g_instance = this;
@@ -41,7 +42,7 @@ void NoteManager::Awake() {
 void NoteManager::OnEnable() { g_instance = this; }
 
 void NoteManager::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance.Is(this)) g_instance = nullptr;
 }
 
 void NoteManager::Update() {

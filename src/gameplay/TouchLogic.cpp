@@ -12,12 +12,13 @@
 class NoteObject;
 
 namespace {
-TouchLogic* g_instance = nullptr;
+// A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
+engine::Ref<TouchLogic> g_instance;
 // Degrees of camera yaw per canvas unit of finger movement.
 constexpr float kYawPerUnit = 0.001f;
 }  // namespace
 
-TouchLogic* TouchLogic::Instance() { return g_instance; }
+TouchLogic* TouchLogic::Instance() { return g_instance.Get(); }
 
 void TouchLogic::Awake() {
   g_instance = this;
@@ -42,7 +43,7 @@ void TouchLogic::Start() {
 }
 
 void TouchLogic::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance.Is(this)) g_instance = nullptr;
 }
 
 glm::vec2 TouchLogic::ChangeToLocalPos(const glm::vec2& screenPoint) const {
