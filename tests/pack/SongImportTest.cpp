@@ -56,7 +56,7 @@ TEST_P(ClickTrackTest, TheGridKeepsTheClicksTempoAndBeats) {
   EXPECT_NEAR(grid.Bpm(), bpm, 1.0);
   // The clicks are where the grid's beats are, and the accented one starts the bar.
   const double beat = grid.BeatOf(0.5);
-  EXPECT_NEAR(beat, std::round(beat), 0.02 / grid.period) << "origin " << grid.origin;
+  EXPECT_NEAR(beat, std::round(beat), 0.008 / grid.period) << "origin " << grid.origin;
   EXPECT_TRUE(grid.IsDownbeat(std::lround(beat)));
 }
 

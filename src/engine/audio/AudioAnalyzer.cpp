@@ -20,6 +20,11 @@ constexpr unsigned kHop = 256;
 constexpr unsigned kWindow = 1024;
 // Where the low band ends: the kick's body and the bass, not the snare or the hats.
 constexpr double kLowBandHz = 150.0;
+// aubio takes 4.3 steps off each onset time for its peak picking's lag, a little more than the lag is
+// at this window and step: onsets came out 12 to 14 ms early on click tracks and 5 to 8 ms early on
+// the built-in music. Ten milliseconds are given back.
+constexpr double kOnsetLagSteps = 4.3;
+constexpr double kOnsetGiveBackSeconds = 0.010;
 // Onsets closer than this are one onset (a flam, a doubled attack).
 constexpr float kMinInterOnsetMs = 40.0f;
 
@@ -80,6 +85,8 @@ std::optional<AudioAnalysis> AudioAnalyzer::Analyze(const std::vector<float>& in
     return std::nullopt;
   }
   aubio_onset_set_minioi_ms(onset.get(), kMinInterOnsetMs);
+  aubio_onset_set_delay(onset.get(),
+                        static_cast<unsigned>(std::lround(kOnsetLagSteps * kHop - kOnsetGiveBackSeconds * rate)));
 
   AudioAnalysis out;
   out.seconds = static_cast<double>(input.size()) / sampleRate;
