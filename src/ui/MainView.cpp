@@ -321,15 +321,21 @@ void MainView::RefreshNextSong() {
       // The card shows a downloaded cover when there is one, and never downloads.
       pic->SetSprite(deSongPic);
       const std::string path = SongItem::CoverFilePath(songId);
-      if (engine::FileSystem::Exists(path)) {
+      SongListView* list = songListView.Get();
+      std::shared_ptr<engine::Texture> texture = list ? list->FileCover(songId) : nullptr;
+      if (!texture && engine::FileSystem::Exists(path)) {
         std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
-        std::shared_ptr<engine::Texture> texture = sprite ? sprite->texture : nullptr;
+        texture = sprite ? sprite->texture : nullptr;
         if (SongItem::IsBrokenCover(texture.get())) {
           engine::FileSystem::Remove(path);
-        } else {
-          delectSp = texture;
-          pic->SetTexture(texture);
+          texture = nullptr;
+        } else if (list) {
+          list->KeepFileCover(songId, texture);
         }
+      }
+      if (texture) {
+        delectSp = texture;
+        pic->SetTexture(texture);
       }
     }
   }

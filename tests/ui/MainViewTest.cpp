@@ -265,6 +265,24 @@ TEST_F(MainViewTest, ABrokenCoverFileIsDeletedAndTheDefaultCoverShown) {
   EXPECT_EQ(list->ItemForRow(0)->songPic.Get()->sprite(), "Pictures/1");
 }
 
+TEST_F(MainViewTest, TheCardShowsADownloadedCoverAndDropsABrokenOne) {
+  WriteBinary(SongItem::CoverFilePath(8), Png(40, 40));
+  WriteBinary(SongItem::CoverFilePath(9), Png(8, 8));
+  PlayerLocalData::SetPlayingSongIdx(7);
+  Start();
+  ASSERT_EQ(view->nextSongData->SongID, 8);
+  EXPECT_TRUE(view->curSongPic.Get()->sprite().empty());
+  EXPECT_EQ(view->curSongPic.Get()->texture(1.0f)->width(), 40);
+  EXPECT_EQ(view->curSongNameText.Get()->text(), "Track8");
+
+  PlayerLocalData::SetPlayingSongIdx(8);
+  manager->HidePanel(UIType::MAIN, false);
+  manager->ShowPanel(UIType::MAIN, false);
+  ASSERT_EQ(view->nextSongData->SongID, 9);
+  EXPECT_EQ(view->curSongPic.Get()->sprite(), "cover_default");
+  EXPECT_FALSE(std::filesystem::exists(SongItem::CoverFilePath(9)));
+}
+
 TEST_F(MainViewTest, AMissingCoverIsDownloadedOnceAndShownWhenItArrives) {
   DownloadTestServer server;
   server.Put("/img/9.png", Png(24, 24));
