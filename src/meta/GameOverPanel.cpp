@@ -29,7 +29,9 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "platform/AdmobManager.h"
+#include "platform/AppIcon.h"
 #include "platform/Analytics.h"
+#include "platform/PromoManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -174,8 +176,18 @@ void BuildButtons(GameOverPanel* panel, engine::GameObject* frame) {
   panel->videoBtn = video->gameObject();
   UiFactory::Picture("Coin", video->gameObject(), {-40.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
   panel->videoText = UiFactory::Label("Text", video->gameObject(), {25.0f, 0.0f}, {90.0f, 80.0f}, "X3", 36);
-  // The cross-promotion item takes the video button's place when there is no video to offer.
-  panel->adItem = UiFactory::Node("AdItem", frame, {210.0f, -455.0f}, {170.0f, 90.0f});
+  // The cross-promotion item takes the video button's place when there is no video to offer: a
+  // promoted app's tile at the button's size.
+  engine::GameObject* promo = AppIcon::BuildIcon(&frame->transform());
+  promo->SetName("AdItem");
+  engine::RectTransform::Of(promo)->SetAnchoredPosition({210.0f, -455.0f});
+  promo->transform().SetLocalScale(glm::vec3(0.48f));
+  auto* icon = promo->GetComponent<AppIcon>();
+  icon->isInitData = false;
+  icon->isShowNewIcon = false;
+  panel->adItem = promo;
+  panel->adIcon = icon;
+  promo->SetActive(false);
 }
 
 void BuildThemeTip(GameOverPanel* panel, engine::GameObject* root) {
@@ -333,11 +345,21 @@ void GameOverPanel::InitData() {
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + extraCoins);
   RefreshCoin();
   ShowNextSong();
-  // No video to triple a run short of three stars. The cross-promotion item that would stand in
-  // its place stays hidden while no promotion list is served.
+  // No video to triple a run short of three stars: the cross-promotion stands in its place.
   Shown(videoBtn, star == 3);
-  Shown(adItem, false);
+  ShowPromotion(star != 3);
   RefreshRank();
+}
+
+bool GameOverPanel::HasPromotions() {
+  VorniskTools::PromoManager* promo = VorniskTools::PromoManager::GetInstance();
+  return promo && !promo->appList.empty();
+}
+
+void GameOverPanel::ShowPromotion(bool wanted) {
+  const bool shown = wanted && HasPromotions();
+  Shown(adItem, shown);
+  if (AppIcon* icon = adIcon.Get(); icon && shown) icon->RereshData();
 }
 
 void GameOverPanel::ShowNewBest() {
@@ -559,6 +581,7 @@ void GameOverPanel::GrantTripleCoins() {
   RefreshCoin();
   UIManager::Instance()->ShowTip("Got " + std::to_string(3 * extraCoins) + " coins.", 1.5f);
   Shown(videoBtn, false);
+  ShowPromotion(true);
 }
 
 void GameOverPanel::ShowRate() {

@@ -6,6 +6,8 @@
 #include "engine/core/Object.h"
 #include "ui/UIBase.h"
 
+class AppIcon;
+
 namespace engine {
 class Animator;
 class Image;
@@ -65,6 +67,7 @@ class GameOverPanel : public UIBase {
   engine::Ref<engine::GameObject> nextBtn;
   engine::Ref<engine::Text> nextModeText;
   engine::Ref<engine::GameObject> adItem;
+  engine::Ref<AppIcon> adIcon;
   std::array<RankRow, 5> rankRows;
   engine::Ref<engine::Text> nextSongName;
   engine::Ref<engine::Text> nextSongArtist;
@@ -114,6 +117,9 @@ class GameOverPanel : public UIBase {
   void ShowNewBest();
   void SetStartFill();
   void ShowNextSong();
+  // The cross-promotion item, when wanted and the promotion list holds an app.
+  void ShowPromotion(bool wanted);
+  static bool HasPromotions();
   float ParentHeight() const;
   static void PlayOnce(engine::GameObject* badge);
 };

@@ -20,6 +20,7 @@
 #include "gameplay/GameManager.h"
 #include "meta/GameOverPanel.h"
 #include "platform/Analytics.h"
+#include "platform/PromoManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -380,6 +381,33 @@ TEST_F(GameOverPanelTest, ASignedInPlayersRowCarriesTheAccountsName) {
   GameOverPanel* panel = Finish(Level(1002), 1, 100);
   EXPECT_EQ(panel->myData.name, "Ann");
   EXPECT_EQ(panel->rankRows[0].name.Get()->text(), "Ann");
+}
+
+TEST_F(GameOverPanelTest, TheCrossPromotionStandsInForTheVideoWhenTheListHasAnApp) {
+  LocalAds ads;  // the service root, with the promotion list among its managers
+  auto* promo = VorniskTools::PromoManager::GetInstance();
+  ASSERT_NE(promo, nullptr);
+  GameOverPanel* panel = Finish(Level(1002), 2, 100);
+  EXPECT_FALSE(panel->adItem.Get()->activeSelf()) << "an empty list shows nothing";
+  ui->HidePanel(UIType::GAMEOVER, false);
+
+  VorniskTools::AppData app;
+  app.name = "Other Game";
+  app.packageName = "com.example.other";
+  promo->appList.push_back(app);
+  panel = Finish(Level(1002), 2, 100);
+  EXPECT_TRUE(panel->adItem.Get()->activeSelf());
+  EXPECT_FALSE(panel->videoBtn.Get()->activeSelf());
+  ui->HidePanel(UIType::GAMEOVER, false);
+
+  panel = Finish(Level(1002), 3, 100, 5);
+  EXPECT_FALSE(panel->adItem.Get()->activeSelf());
+  EXPECT_TRUE(panel->videoBtn.Get()->activeSelf());
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  Press(panel, "CoinVideoBtnClick");
+  ASSERT_TRUE(ads.Watch(true));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [&] { return !panel->videoBtn.Get()->activeSelf(); }));
+  EXPECT_TRUE(panel->adItem.Get()->activeSelf()) << "the promotion takes the watched video's place";
 }
 
 TEST(GameOverPanelText, Capitalised) {
