@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Usage: scripts/test.sh [ctest arguments]
+# Sets up, builds and runs every test. Usage: scripts/test.sh [--sanitize] [ctest arguments]
+# --sanitize: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own
+# build folder (build-asan); any report fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)"
-cd build
+build=build
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  build=build-asan
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  configure+=(-DTEMPOSIGHT_BUILD_BENCH=OFF "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
+              "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+  # Leaks of the graphics and sound drivers are not ours; everything else stops the test.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:suppressions=$PWD/scripts/lsan.supp}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+fi
+cmake -S . -B "$build" -G Ninja "${configure[@]}"
+cmake --build "$build" --parallel "$(nproc)"
+cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

@@ -113,14 +113,17 @@ std::vector<fs::path> FileSystem::ListFiles(const fs::path& dir, bool recursive)
 }
 
 bool FileSystem::IsSafeFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  // Longer names fail on every common file system (NAME_MAX); a 4 KB name is someone's probe.
+  constexpr size_t kMaxNameBytes = 255;
+  if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
   for (char c : name) {
     if (c == '/' || c == '\\' || c == '\0') return false;
   }
   return true;
 }
 
-bool FileSystem::IsInside(const fs::path& root, const fs::path& path) {
+namespace {
+bool LexicallyInside(const fs::path& root, const fs::path& path) {
   const fs::path r = root.lexically_normal();
   const fs::path p = (path.is_absolute() ? path : root / path).lexically_normal();
   auto ri = r.begin(), pi = p.begin();
@@ -129,6 +132,17 @@ bool FileSystem::IsInside(const fs::path& root, const fs::path& path) {
     if (pi == p.end() || *ri != *pi) return false;
   }
   return true;
+}
+}  // namespace
+
+bool FileSystem::IsInside(const fs::path& root, const fs::path& path) {
+  if (!LexicallyInside(root, path)) return false;
+  // A symbolic link planted below the root may lead anywhere: judge where the path really is.
+  std::error_code ec;
+  const fs::path realRoot = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  const fs::path realPath = fs::weakly_canonical(path.is_absolute() ? path : root / path, ec);
+  return !ec && LexicallyInside(realRoot, realPath);
 }
 
 }  // namespace engine

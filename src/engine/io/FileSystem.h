@@ -28,9 +28,10 @@ class FileSystem {
   static int64_t FileSize(const std::filesystem::path& path);  // -1 when missing
   static std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& dir,
                                                       bool recursive = false);
-  // True when `name` is one plain file name: not empty, not "." or "..", no separator, no NUL.
+  // True when `name` is one plain file name: not empty, not "." or "..", no separator, no NUL, at
+  // most 255 bytes.
   static bool IsSafeFileName(std::string_view name);
-  // True when `path`, resolved lexically, stays inside `root`.
+  // True when `path` stays inside `root`, both as written and where symbolic links really lead.
   static bool IsInside(const std::filesystem::path& root, const std::filesystem::path& path);
 };
 

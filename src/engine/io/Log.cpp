@@ -51,6 +51,10 @@ void Log::SetQuiet(bool quiet) {
   Logger()->sinks().front()->set_level(quiet ? spdlog::level::warn : spdlog::level::info);
 }
 
+void Log::SetSilent(bool silent) {
+  Logger()->sinks().front()->set_level(silent ? spdlog::level::off : spdlog::level::info);
+}
+
 void Log::Info(std::string_view tag, std::string_view message) { Logger()->info(Line(tag, message)); }
 void Log::Warn(std::string_view tag, std::string_view message) { Logger()->warn(Line(tag, message)); }
 void Log::Error(std::string_view tag, std::string_view message) { Logger()->error(Line(tag, message)); }

@@ -12,6 +12,7 @@ class Log {
  public:
   static void ToFile(const std::filesystem::path& dataDir);
   static void SetQuiet(bool quiet);  // console shows warnings and errors only
+  static void SetSilent(bool silent);  // console shows nothing (fuzzing, where every input is bad)
   static void Info(std::string_view tag, std::string_view message);
   static void Warn(std::string_view tag, std::string_view message);
   static void Error(std::string_view tag, std::string_view message);
