@@ -13,6 +13,7 @@ PACKAGES=(
   postgresql libpq-dev
   libaubio-dev
   libimgui-dev fonts-wqy-microhei
+  clang libclang-rt-14-dev llvm
 )
 
 SUDO=""
