@@ -33,7 +33,7 @@ for t in $run; do
   build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
     -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/"$t"- "$@" \
     "build-fuzz/corpus/$t" "fuzz/corpus/$t" > "build-fuzz/logs/$t.log" 2>&1 || status=1
-  grep -E "^#[0-9]+ +(DONE|INITED)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|runtime error" \
+  grep -E "^#[0-9]+[[:space:]]+(DONE|INITED)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|runtime error" \
     "build-fuzz/logs/$t.log" | tail -n 8 || true
   if ls build-fuzz/crashes/"$t"-* >/dev/null 2>&1; then
     echo "fuzz_$t: findings in build-fuzz/crashes/"

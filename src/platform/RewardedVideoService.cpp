@@ -145,7 +145,9 @@ void RewardedVideoService::Run() {
       return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
     if (next->due > Clock::now()) {
-      wake_.wait_until(lock, next->due);
+      // A copy: a task posted while this waits may move the list (and `next` with it).
+      const auto due = next->due;
+      wake_.wait_until(lock, due);
       continue;
     }
     std::function<void()> run = std::move(next->run);
