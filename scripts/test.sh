@@ -13,8 +13,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   configure+=(-DTEMPOSIGHT_BUILD_BENCH=OFF "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
               "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
-  # Leaks of the graphics and sound drivers are not ours; everything else stops the test.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+  # Leak checking is off: the graphics driver that EGL loads and unloads leaves allocations that
+  # no longer belong to any module at exit, so they cannot be told from ours (scripts/lsan.supp
+  # serves a run with ASAN_OPTIONS=detect_leaks=1 of the tests that draw nothing).
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
