@@ -22,55 +22,16 @@
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
-#include "engine/render/Camera.h"
-#include "engine/render/LayerMask.h"
 #include "engine/render/Screenshot.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
-#include "ui/GamePlayList.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/GlobalColck.h"
-#include "gameplay/LevelFileReader.h"
-#include "gameplay/LevelFiles.h"
-#include "gameplay/NoteManager.h"
-#include "gameplay/RunInputs.h"
-#include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "gameplay/RunSetup.h"
+#include "ui/UIManager.h"
 
 namespace {
 constexpr const char* kTag = "Desktop";
-// Silent music at a low rate stands in for the song when none is loaded.
-constexpr int kSilenceRate = 1000;
-// A person reads the revive offer for a moment; with no coins or videos here it is declined.
-constexpr double kReviveThinkSeconds = 1.5;
-
-// The end of the run, shown over everything until the window closes (the result panels are
-// not part of the desktop mode yet).
-engine::Text* BuildResultOverlay() {
-  engine::GameObject* canvasObject = engine::GameObject::Create("ResultOverlay");
-  canvasObject->SetLayer(engine::LayerMask::kUI);
-  canvasObject->AddComponent<engine::RectTransform>();
-  auto* canvas = canvasObject->AddComponent<engine::Canvas>();
-  canvas->SetSortingOrder(100);
-  engine::GameObject* panel = engine::GameObject::Create("Panel", &canvasObject->transform());
-  auto* rect = panel->AddComponent<engine::RectTransform>();
-  rect->SetSizeDelta({600, 360});
-  auto* image = panel->AddComponent<engine::Image>("start_hint");
-  image->SetType(engine::Image::Type::Sliced);
-  engine::GameObject* label = engine::GameObject::Create("Result", &panel->transform());
-  label->AddComponent<engine::RectTransform>()->StretchToParent();
-  auto* text = label->AddComponent<engine::Text>("", 44);
-  text->SetAlignment(engine::TextAnchor::MiddleCenter);
-  canvasObject->SetActive(false);
-  return text;
-}
-
 }  // namespace
 
 void DesktopGame::AddOptions(CLI::App& cli, Options& options, std::string& windowSize) {
@@ -100,10 +61,8 @@ int DesktopGame::Run(const Options& options) {
     std::fprintf(stderr, "temposight: unknown player '%s'\n", options.player.c_str());
     return 2;
   }
-  auto record = RunInputs::ReadSongRecord(options.songRecord, error);
-  const std::vector<PathData> sets = record ? RunInputs::ReadPathSets(options.pathWeights, error) : std::vector<PathData>{};
-  if (!record || sets.empty() || !engine::FileSystem::Exists(options.levelFile)) {
-    if (error.empty()) error = "no level file " + options.levelFile.string();
+  std::optional<RunSetup::Inputs> inputs = RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
+  if (!inputs) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
@@ -129,51 +88,18 @@ int DesktopGame::Run(const Options& options) {
   }
   engine::WindowedRunner runner(engine, *window);
 
-  SongDataPtr song;
-  try {
-    song = std::make_shared<SongData>(*record);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "temposight: bad song record: %s\n", e.what());
+  SongDataPtr song = RunSetup::MakeSong(inputs->record, error);
+  if (!song) {
+    std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
-  if (PlayerLocalData::IsFirstEnterGame()) {
-    PlayerLocalData::InitData();
-    PlayerLocalData::SetIsFirstPlay(false);
-  } else {
-    PlayerLocalData::InitData();
-  }
-
-  GameScene::Register(engine.scenes());
-  engine.scenes().LoadScene(GameScene::kName);
-  NoteManager* spawner = NoteManager::Instance();
+  RunSetup::PrepareProfile(false);
+  // The panels of a run (results, and from there the menu) are the game's own.
+  UIManager::Instance();
+  RunSetup::OpenGameScene(engine.scenes());
   GameManager* game = GameManager::Instance();
-  RunInputs::FeedSpawner(*spawner, options.levelFile, sets);
-  engine::Text* result = BuildResultOverlay();
-  bool finished = false;
-  game->panelOpener = [&, game](const std::string& panel) {
-    if (panel == "GAMEOVER" || panel == "BATTLEEND") {
-      finished = true;
-      const bool won = game->HP > 0;
-      const std::string line = (won ? "Level complete" : "Out of hit points") + std::string("\nScore ") +
-                               engine::Text::FormatN0(game->Score) + "\nStars " + std::to_string(game->Star) + " / 3";
-      engine::Log::Infof(kTag, "run ended: {} score {} stars {}", won ? "won" : "lost", game->Score, game->Star);
-      result->SetText(line);
-      result->transform()->parent()->parent()->gameObject()->SetActive(true);
-    } else if (panel == "SETTING") {
-      // No settings panel in the window mode: the pause leaves the start hint up and the next
-      // drag resumes the run.
-      engine::Engine::Get().delays().After(0.1, [game] {
-        EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, game);
-      });
-    } else if (panel == "REVIVE") {
-      engine::Engine::Get().delays().After(kReviveThinkSeconds, [game] {
-        EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, game, false);
-      });
-    }
-  };
   if (options.autoplay) engine::GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>(skill, options.seed);
 
-  const int64_t silenceSamples = (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
   std::shared_ptr<engine::AudioClip> clip = options.music.empty() ? nullptr : engine::AudioClip::LoadFile(options.music);
   // Without --music, the song's built-in music when the game ships one.
   if (!clip && options.music.empty() && engine::FileSystem::IsSafeFileName(song->SongName)) {
@@ -181,14 +107,12 @@ int DesktopGame::Run(const Options& options) {
   }
   if (!clip) {
     if (!options.music.empty()) engine::Log::Warnf(kTag, "music {} unreadable; playing in silence", options.music.string());
-    clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,
-                                     std::vector<float>(static_cast<size_t>(silenceSamples), 0.0f));
+    clip = RunSetup::SilenceFor(*song);
   }
   runner.StepFrame(1.0 / options.fps);
   const int look = options.sceneIndex >= 2 && options.sceneIndex <= 7 ? options.sceneIndex : GameConfig::deThemeID;
-  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, game, GamePlayList{song, clip, look});
-  if (!spawner->levelError.empty()) {
-    std::fprintf(stderr, "temposight: %s\n", spawner->levelError.c_str());
+  if (!RunSetup::Start(*inputs, song, clip, look, error)) {
+    std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
 
@@ -198,7 +122,11 @@ int DesktopGame::Run(const Options& options) {
     const double dt = 1.0 / options.fps;
     const int64_t cap = static_cast<int64_t>((options.screenshotAtMs / 1000.0 + 30.0) * options.fps);
     int64_t frames = 0;
-    while (frames < cap && !finished) {
+    const auto resultsShown = [] {
+      UIManager* ui = UIManager::Instance();
+      return ui->IsActive(UIType::GAMEOVER) || ui->IsActive(UIType::BATTLEEND);
+    };
+    while (frames < cap && !resultsShown()) {
       runner.StepFrame(dt);
       ++frames;
       if (GlobalColck::GetTrackTime() >= options.screenshotAtMs) break;

@@ -9,35 +9,23 @@
 
 #include "content/GameConfig.h"
 #include "content/SongData.h"
-#include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
-#include "engine/audio/AudioClip.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
-#include "engine/io/Resources.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
-#include "ui/GamePlayList.h"
-#include "gameplay/GameScene.h"
-#include "gameplay/GlobalColck.h"
-#include "gameplay/LevelFileReader.h"
-#include "gameplay/LevelFiles.h"
 #include "gameplay/NoteManager.h"
-#include "gameplay/RunInputs.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
-#include "player/PlayerLocalData.h"
+#include "gameplay/RunSetup.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
 
 namespace {
 constexpr const char* kTag = "Headless";
 // A person looks at the revive offer for a moment, then gives up (no coins, no videos here).
 constexpr double kReviveThinkSeconds = 1.0;
-// The music of a headless run: silence at a low rate, long enough for the level.
-constexpr int kSilenceRate = 1000;
 
 // A fresh folder under the system's temporary directory, removed when this goes away.
 class TemporaryProfile {
@@ -52,17 +40,6 @@ class TemporaryProfile {
   std::filesystem::path path_;
 };
 
-// The level of the record; it reads the player's best score from the profile, so it needs the
-// engine running.
-SongDataPtr MakeSong(const nlohmann::ordered_json& record, std::string& error) {
-  try {
-    return std::make_shared<SongData>(record);
-  } catch (const std::exception& e) {
-    error = std::string("bad song record: ") + e.what();
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, std::string& error) {
@@ -75,14 +52,8 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     error = "--fps must be positive and --max-loops not negative";
     return std::nullopt;
   }
-  std::optional<nlohmann::ordered_json> record = RunInputs::ReadSongRecord(options.songRecord, error);
-  if (!record) return std::nullopt;
-  const std::vector<PathData> sets = RunInputs::ReadPathSets(options.pathWeights, error);
-  if (sets.empty()) return std::nullopt;
-  if (!engine::FileSystem::Exists(options.levelFile)) {
-    error = "no level file " + options.levelFile.string();
-    return std::nullopt;
-  }
+  std::optional<RunSetup::Inputs> inputs = RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
+  if (!inputs) return std::nullopt;
 
   std::unique_ptr<TemporaryProfile> temporary;
   std::filesystem::path dataDir = options.dataDir;
@@ -96,21 +67,12 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
   {
     engine::Engine engine({dataDir, options.seed});
     engine::HeadlessRunner runner(engine, options.fps);
-    SongDataPtr song = MakeSong(*record, error);
+    SongDataPtr song = RunSetup::MakeSong(inputs->record, error);
     if (!song) return std::nullopt;
-    const bool newProfile = PlayerLocalData::IsFirstEnterGame();
-    PlayerLocalData::InitData();
-    if (options.firstPlay) {
-      PlayerLocalData::SetIsFirstPlay(true);
-    } else if (newProfile) {
-      PlayerLocalData::SetIsFirstPlay(false);
-    }
-
-    GameScene::Register(engine.scenes());
-    engine.scenes().LoadScene(GameScene::kName);
+    RunSetup::PrepareProfile(options.firstPlay);
+    RunSetup::OpenGameScene(engine.scenes());
     NoteManager* spawner = NoteManager::Instance();
     GameManager* game = GameManager::Instance();
-    RunInputs::FeedSpawner(*spawner, options.levelFile, sets);
     bool resultsOpen = false;
     game->panelOpener = [&resultsOpen, game](const std::string& panel) {
       if (panel == "GAMEOVER" || panel == "BATTLEEND") {
@@ -126,18 +88,8 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     auto* recorder = playerObject->AddComponent<RunRecorder>();
     playerObject->AddComponent<AutoplayPlayer>(skill, options.seed);
 
-    const int64_t silenceSamples =
-        (static_cast<int64_t>(std::max(0, song->EndTime)) + 5000) * kSilenceRate / 1000;
-    auto clip = engine::AudioClip::Create(song->SongName, kSilenceRate, 1,
-                                          std::vector<float>(static_cast<size_t>(silenceSamples), 0.0f));
     runner.Step();
-    EventManager<MainSceneEvent, GamePlayList>::PostNotification(
-        MainSceneEvent::GamePlay, game, GamePlayList{song, clip, GameConfig::deThemeID});
-    // Content that cannot be played is refused, never reported as a run.
-    if (!spawner->levelError.empty()) {
-      error = spawner->levelError;
-      return std::nullopt;
-    }
+    if (!RunSetup::Start(*inputs, song, RunSetup::SilenceFor(*song), GameConfig::deThemeID, error)) return std::nullopt;
 
     // Generous: every loop of the song with its interlude, and a minute of waiting on top.
     const double songSeconds = std::max(0, song->EndTime) / 1000.0 + 10.0;
