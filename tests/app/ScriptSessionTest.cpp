@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "content/ChildProcess.h"
+
+namespace {
+
+const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
+
+// A fresh data directory and a script file for one headless session of the game binary.
+class ScriptSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("temposight-script-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  ChildResult Run(const std::string& steps, bool withStderr = false) {
+    const auto script = dir / "script.json";
+    std::ofstream(script) << steps;
+    // Nothing listens on this port: the game plays offline on its built-in lists.
+    return RunChild({kGame, "--headless", "--script", script.string(), "--data-dir", (dir / "data").string(),
+                     "--content-url", "http://127.0.0.1:9"},
+                    {}, withStderr);
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(ScriptSessionTest, DumpDescribesTheTitleAndAPressOfAnUnknownHandlerNamesTheVisibleOnes) {
+  const ChildResult ok = Run(R"([{"dump":true}])");
+  ASSERT_EQ(ok.exitCode, 0) << ok.out;
+  const auto dump = nlohmann::json::parse(ok.out.substr(0, ok.out.find('\n')));
+  EXPECT_EQ(dump["scene"], "LoginScene");
+  EXPECT_TRUE(dump["level_id"].is_null());
+  EXPECT_TRUE(dump["result"].is_null());
+  bool start = false;
+  for (const auto& b : dump["buttons"]) start = start || b["handler"] == "StartBtnClick";
+  EXPECT_TRUE(start) << dump.dump();
+  for (const char* key : {"panels", "stack", "coins", "stars", "rows"}) EXPECT_TRUE(dump.contains(key)) << key;
+
+  const ChildResult missing = Run(R"([{"wait_ms":100},{"press":"NoSuchButton"}])", true);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.out.find("step 2"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("StartBtnClick"), std::string::npos) << missing.out;
+
+  const ChildResult optional = Run(R"([{"press":"NoSuchButton","optional":true},{"dump":true}])");
+  EXPECT_EQ(optional.exitCode, 0) << optional.out;
+}
+
+TEST_F(ScriptSessionTest, StepsThatCannotBeDoneEndWithStatusTwoAndSayWhy) {
+  struct Case {
+    const char* script;
+    const char* says;
+  };
+  for (const Case& c : {Case{"{\"press\":1}", "JSON array"}, Case{"[1]", "step 1"},
+                        Case{R"([{"wait_for":"MAIN","timeout_ms":200}])", "MAIN not shown"},
+                        Case{R"([{"wait_for":"NOPANEL"}])", "unknown panel"},
+                        Case{R"([{"autoplay":"expert"}])", "autoplay"},
+                        Case{R"([{"drag":[0,0,1]}])", "drag"},
+                        Case{R"([{"screenshot":"x.png"}])", "window"},
+                        Case{R"([{"fly":true}])", "unknown step"}}) {
+    const ChildResult r = Run(c.script, true);
+    EXPECT_EQ(r.exitCode, 2) << c.script;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.script << " said: " << r.out;
+  }
+}
+
+}  // namespace
