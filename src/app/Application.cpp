@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "app/ScriptSession.h"
+#include "content/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
+#include "content/LoadScene.h"
+#include "content/StartupScene.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/app/Window.h"
@@ -29,7 +32,23 @@ constexpr const char* kTag = "App";
 // A headless session without a script ends after this much game time.
 constexpr double kHeadlessIdleSeconds = 10.0;
 
+// A screen is waiting on the network with a time limit: the start-up's version step, the download
+// panel's preparation. Downloads nobody waits for (song lists refreshed in the background, covers)
+// do not hold the clock back.
+bool ScreenWaitsOnNetwork() {
+  engine::Scene* scene = engine::Engine::Get().scenes().activeScene();
+  if (scene && scene->name() == StartupScene::kName) {
+    engine::GameObject* driver = engine::GameObject::Find("LoadScene");
+    auto* load = driver ? driver->GetComponent<LoadScene>() : nullptr;
+    if (load && !load->isDownFinish()) return true;
+  }
+  if (!UIManager::HasInstance()) return false;
+  auto* download = UIManager::Instance()->GetPanel<DownLoadPanel>(UIType::DOWNLOAD);
+  return download && download->IsShown() && download->isDownload && !download->isStartGame;
+}
+
 bool NetworkPending(engine::Engine& engine) {
+  if (!ScreenWaitsOnNetwork()) return false;
   if (DownloadMgr::Instance().HasPendingWork()) return true;
   auto* http = engine.FindSystem<engine::HttpSystem>();
   return http && http->client().pending() > 0;
@@ -81,11 +100,12 @@ ScriptSession* StartScript(const Application::Options& options, bool windowed, i
 }  // namespace
 
 void Application::RegisterScenes(engine::SceneManager& scenes) {
+  StartupScene::Register(scenes, TitleScene::kName);
   TitleScene::Register(scenes);
   GameScene::Register(scenes);
 }
 
-const std::string& Application::FirstScene() { return TitleScene::kName; }
+const std::string& Application::FirstScene() { return StartupScene::kName; }
 
 int Application::Run(const Options& options) {
   const auto dataDir = engine::DataDirectory::Resolve(options.dataDir.string());
