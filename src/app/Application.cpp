@@ -19,6 +19,7 @@
 #include "engine/io/DataDirectory.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
+#include "engine/net/CurlTransfer.h"
 #include "engine/net/HttpSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Screenshot.h"
@@ -49,7 +50,7 @@ bool ScreenWaitsOnNetwork() {
 
 bool NetworkPending(engine::Engine& engine) {
   if (!ScreenWaitsOnNetwork()) return false;
-  if (DownloadMgr::Instance().HasPendingWork()) return true;
+  if (DownloadMgr::Instance().HasPendingDownloads()) return true;
   auto* http = engine.FindSystem<engine::HttpSystem>();
   return http && http->client().pending() > 0;
 }
@@ -108,6 +109,12 @@ void Application::RegisterScenes(engine::SceneManager& scenes) {
 const std::string& Application::FirstScene() { return StartupScene::kName; }
 
 int Application::Run(const Options& options) {
+  // libcurl starts on this thread, never first on a download worker; the workers end before
+  // main() returns.
+  engine::CurlTransfer::GlobalInit();
+  struct StopDownloads {
+    ~StopDownloads() { DownloadMgr::Instance().Shutdown(); }
+  } stopDownloads;
   const auto dataDir = engine::DataDirectory::Resolve(options.dataDir.string());
   engine::FileSystem::CreateDirectories(dataDir);
   engine::Log::ToFile(dataDir);

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "content/DownloadMgr.h"
 #include "content/GameConfig.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
@@ -55,6 +56,10 @@ bool DesktopGame::ParseWindowSize(const std::string& text, int& width, int& heig
 }
 
 int DesktopGame::Run(const Options& options) {
+  // The download workers (the results' covers, the menu) end before main() returns.
+  struct StopDownloads {
+    ~StopDownloads() { DownloadMgr::Instance().Shutdown(); }
+  } stopDownloads;
   std::string error;
   AutoplayPlayer::Skill skill = AutoplayPlayer::Skill::Perfect;
   if (options.autoplay && !AutoplayPlayer::ParseSkill(options.player, skill)) {

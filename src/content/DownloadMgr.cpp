@@ -24,7 +24,9 @@ DownloadMgr::DownloadMgr() : DownloadMgr(Options{}) {}
 
 DownloadMgr::DownloadMgr(Options options) : options_(std::move(options)) {}
 
-DownloadMgr::~DownloadMgr() {
+DownloadMgr::~DownloadMgr() { Shutdown(); }
+
+void DownloadMgr::Shutdown() {
   ClearAllDownloads();
   std::list<Worker> workers;
   {
@@ -108,12 +110,6 @@ void DownloadMgr::ClearAllDownloads() {
 int DownloadMgr::runningWorkers() {
   std::lock_guard lock(_lock);
   return LiveWorkersLocked();
-}
-
-bool DownloadMgr::HasPendingWork() {
-  std::lock_guard lock(_lock);
-  if (!_readyList.empty() || !_completeList.empty() || !_errorList.empty()) return true;
-  return std::any_of(_runningList.begin(), _runningList.end(), [](const Worker& w) { return w.current != nullptr; });
 }
 
 bool DownloadMgr::HasPendingDownloads() {

@@ -41,6 +41,9 @@ class DownloadMgr {
   explicit DownloadMgr(Options options);
   // Cancels everything and waits for the workers; no callback runs.
   ~DownloadMgr();
+  // The same before the process ends: the process-wide manager's workers must not outlive main(),
+  // or they race the libraries' own exit-time clean-up. Nothing starts afterwards.
+  void Shutdown();
   DownloadMgr(const DownloadMgr&) = delete;
   DownloadMgr& operator=(const DownloadMgr&) = delete;
 
@@ -63,8 +66,6 @@ class DownloadMgr {
   // True while a unit that was not cancelled waits, runs or has a completion to deliver: a host
   // that steps game time faster than the wall clock holds back while this is so.
   bool HasPendingDownloads();
-  // Whether any unit is waiting, being fetched or has a callback still to deliver.
-  bool HasPendingWork();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -37,9 +37,14 @@ class ScriptSessionTest : public ::testing::Test {
 };
 
 TEST_F(ScriptSessionTest, DumpDescribesTheTitleAndAPressOfAnUnknownHandlerNamesTheVisibleOnes) {
-  const ChildResult ok = Run(R"([{"dump":true}])");
+  // The start-up scene first (at least 2 s), then the title.
+  const ChildResult ok = Run(R"([{"dump":true},{"wait_ms":2500},{"dump":true}])");
   ASSERT_EQ(ok.exitCode, 0) << ok.out;
-  const auto dump = nlohmann::json::parse(ok.out.substr(0, ok.out.find('\n')));
+  const auto first = nlohmann::json::parse(ok.out.substr(0, ok.out.find('\n')));
+  EXPECT_EQ(first["scene"], "LoadScene");
+  EXPECT_EQ(first["panels"], nlohmann::json::array({"DOWNLOAD"})) << "the loading screen";
+  const auto second = ok.out.find('\n') + 1;
+  const auto dump = nlohmann::json::parse(ok.out.substr(second, ok.out.find('\n', second) - second));
   EXPECT_EQ(dump["scene"], "LoginScene");
   EXPECT_TRUE(dump["level_id"].is_null());
   EXPECT_TRUE(dump["result"].is_null());
@@ -48,7 +53,7 @@ TEST_F(ScriptSessionTest, DumpDescribesTheTitleAndAPressOfAnUnknownHandlerNamesT
   EXPECT_TRUE(start) << dump.dump();
   for (const char* key : {"panels", "stack", "coins", "stars", "rows"}) EXPECT_TRUE(dump.contains(key)) << key;
 
-  const ChildResult missing = Run(R"([{"wait_ms":100},{"press":"NoSuchButton"}])", true);
+  const ChildResult missing = Run(R"([{"wait_ms":2500},{"press":"NoSuchButton"}])", true);
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.out.find("step 2"), std::string::npos) << missing.out;
   EXPECT_NE(missing.out.find("StartBtnClick"), std::string::npos) << missing.out;
