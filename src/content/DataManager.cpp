@@ -6,6 +6,7 @@
 
 #include "content/AESUtils.h"
 #include "content/GameConfig.h"
+#include "content/MySongs.h"
 #include "content/ResourceIOTool.h"
 #include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
@@ -112,6 +113,20 @@ void DataManager::LoadDataList() {
   } else {
     LoadResourDataDecrypt(GameConfig::songlistLocalPatch, addSong);
   }
+  // The player's own songs after the catalogue; an id the catalogue already uses is skipped.
+  mySongIds_.clear();
+  std::set<int> catalogueIds;
+  for (const SongDataPtr& level : songDataList_) catalogueIds.insert(level->SongID);
+  for (const Record& record : MySongs::LoadRecords()) {
+    try {
+      auto level = std::make_shared<SongData>(record);
+      if (catalogueIds.count(level->SongID)) continue;
+      mySongIds_.insert(level->SongID);
+      songDataList_.push_back(std::move(level));
+    } catch (const std::exception& e) {
+      engine::Log::Errorf(kTag, "own song record skipped: {}", e.what());
+    }
+  }
   engine::Log::Infof(kTag, "catalogue: {} levels, {} lane-weight sets", songDataList_.size(),
                      pathDataList_.size());
 }
@@ -119,7 +134,7 @@ void DataManager::LoadDataList() {
 const std::vector<SongDataPtr>& DataManager::GetAllSongList() {
   if (!allSongList_.empty()) return allSongList_;
   for (const SongDataPtr& level : songDataList_) {
-    if (level->Difficulty != SongDifficulty::Normal) continue;
+    if (level->Difficulty != SongDifficulty::Normal || IsMySong(level->SongID)) continue;
     level->listIndex = static_cast<int>(allSongList_.size());
     allSongList_.push_back(level);
   }
@@ -157,6 +172,13 @@ const std::vector<SongDataPtr>& DataManager::GetLevelListBySongID(int songID) {
     if (level->SongID == songID) levels.push_back(level);
   }
   return levels;
+}
+
+std::vector<SongDataPtr> DataManager::GetMySongList() const {
+  std::vector<SongDataPtr> songs;
+  for (const SongDataPtr& level : songDataList_)
+    if (level->Difficulty == SongDifficulty::Normal && IsMySong(level->SongID)) songs.push_back(level);
+  return songs;
 }
 
 SongDataPtr DataManager::GetLevelDataByLevelID(int levelID) const {

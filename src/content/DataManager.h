@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class DataManager : public engine::Component {
   void LoadDataList();
 
   const std::vector<SongDataPtr>& GetAllSongList();
+  // The player's own songs (their normal levels), in the order added; not in the all-songs list.
+  std::vector<SongDataPtr> GetMySongList() const;
+  bool IsMySong(int songID) const { return mySongIds_.count(songID) > 0; }
   const std::vector<SongDataPtr>& GetHotSongList();
   const std::vector<SongDataPtr>& GetNewSongList();
   std::vector<SongDataPtr> GetFavoriteSongList() const;
@@ -57,6 +61,7 @@ class DataManager : public engine::Component {
   static void HandOver(const std::string& jsonText, const RecordAction& action);
 
   std::vector<SongDataPtr> songDataList_;
+  std::set<int> mySongIds_;
   std::vector<PathData> pathDataList_;
   std::vector<SongDataPtr> allSongList_;
   std::vector<SongDataPtr> hotSongList_;
