@@ -15,6 +15,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "content/GameConfig.h"
+#include "platform/Loom.h"
+#include "platform/Vibration.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "player/SaveManager.h"
@@ -37,6 +39,8 @@ bool SignedIn() {
 }  // namespace
 
 void LoginPanel::Awake() {
+  Loom::Initialize();
+  Vibration::Init();
   PlayerLocalData::InitData();
   SaveManager::Instance()->GetGameDataFromHttp();
   if (engine::GameObject* background = bg.Get()) bgX_ = background->transform().position().x;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Text.h"
+#include "platform/Loom.h"
 #include "player/DeviceLab.h"
 #include "player/FakeGameServer.h"
 #include "player/LoginPanel.h"
@@ -80,6 +83,19 @@ TEST_F(LoginPanelSignInTest, AFailedSignInKeepsTheButtonAndGivesNothing) {
   EXPECT_TRUE(SignInButton()->activeSelf());
   EXPECT_EQ(PlayerLocalData::Coin(), 0);
   EXPECT_TRUE(server.seen().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginPanelSignInTest, TheTitleStartsTheMainThreadQueueForTheServicesCallbacks) {
+  ASSERT_NE(ShowTitle(), nullptr);
+  ASSERT_NE(Loom::Current(), nullptr);
+  bool ran = false;
+  std::thread([&] { Loom::QueueOnMainThread([&] { ran = true; }); }).join();
+  EXPECT_TRUE(device.Settle());
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
