@@ -9,6 +9,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/render/ProceduralTexture.h"
+#include "engine/render/SpriteAtlas.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -71,6 +72,8 @@ void TextureLibrary::Register(const std::string& name, int width, int height, Ge
   missing_.erase(name);
 }
 
+TextureLibrary::~TextureLibrary() = default;
+
 bool TextureLibrary::Has(const std::string& name) const { return entries_.count(name) > 0; }
 
 TextureLibrary::Entry* TextureLibrary::FindOrLoad(const std::string& name) {
@@ -101,13 +104,42 @@ std::shared_ptr<Texture> TextureLibrary::GetTexture(const std::string& name) {
   return entry->texture;
 }
 
+void TextureLibrary::FillAtlas() {
+  if (!atlas_) atlas_ = std::make_unique<SpriteAtlas>();
+  // In name order, so that every run packs the same way.
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : entries_) {
+    if (entry.generator && !entry.atlasTried) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    Entry& entry = entries_[name];
+    entry.atlasTried = true;
+    const std::shared_ptr<Texture> picture = GetTexture(name);
+    if (picture && atlas_->Add(*picture, entry.atlasRect)) {
+      entry.inAtlas = true;
+      entry.atlasRevision = picture->revision();
+    }
+  }
+}
+
 Sprite TextureLibrary::GetSprite(const std::string& name) {
   Sprite sprite;
   sprite.name = name;
   sprite.texture = GetTexture(name);
-  if (Entry* entry = FindOrLoad(name)) {
-    sprite.size = entry->nativeSize;
-    sprite.border = entry->border;
+  Entry* entry = FindOrLoad(name);
+  if (!entry) return sprite;
+  sprite.size = entry->nativeSize;
+  sprite.border = entry->border;
+  if (sprite.texture) sprite.pixelSize = {sprite.texture->width(), sprite.texture->height()};
+  if (entry->generator && !entry->atlasTried) FillAtlas();
+  if (entry->inAtlas && sprite.texture) {
+    if (entry->atlasRevision != sprite.texture->revision()) {
+      atlas_->Update(*sprite.texture, entry->atlasRect);
+      entry->atlasRevision = sprite.texture->revision();
+    }
+    sprite.texture = atlas_->texture();
+    sprite.uvRect = entry->atlasRect;
   }
   return sprite;
 }

@@ -13,17 +13,22 @@
 
 namespace engine {
 
+class SpriteAtlas;
 class Texture;
 
 // Textures and sprites by name. A name is either a registered generator (procedural pictures:
 // "white", "circle", "ring", "roundrect", "heart", "star", "glow", "spark", "stripe"), or a built-in
 // picture resource (PNG/JPEG under the resource roots, path without extension).
 // Pixels are made on first request, so headless runs that only ask for sizes never build them.
+// Sprites for the UI come from the sprite atlas where they fit (small, with a transparent border):
+// the first sprite asked for builds every generated picture registered so far and packs those that
+// fit, so a scene's sprites reach the driver in one upload.
 class TextureLibrary : public EngineSystem {
  public:
   using Generator = std::function<void(Texture&)>;
 
   TextureLibrary();
+  ~TextureLibrary() override;
   static TextureLibrary& Get();
 
   // A generator with the picture's size in pixels; the sprite's native size equals it unless given.
@@ -48,12 +53,20 @@ class TextureLibrary : public EngineSystem {
     glm::vec2 nativeSize{0.0f};
     glm::vec4 border{0.0f};
     std::shared_ptr<Texture> texture;
+    bool atlasTried = false;  // generated sprites are offered to the atlas once
+    bool inAtlas = false;
+    glm::vec4 atlasRect{0.0f};
+    uint64_t atlasRevision = 0;
   };
   Entry* FindOrLoad(const std::string& name);
   void RegisterBuiltIns();
+  // Puts every generated sprite not yet offered into the atlas at once, so the atlas is sent to the
+  // driver once for a scene's sprites rather than again for each.
+  void FillAtlas();
 
   std::unordered_map<std::string, Entry> entries_;
   std::unordered_map<std::string, bool> missing_;
+  std::unique_ptr<SpriteAtlas> atlas_;
 };
 
 }  // namespace engine

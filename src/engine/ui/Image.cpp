@@ -25,6 +25,8 @@ void Image::SetSprite(const std::string& pictureName) {
 
 void Image::SetTexture(std::shared_ptr<Texture> texture) {
   texture_ = std::move(texture);
+  uvRect_ = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+  pictureSize_ = texture_ ? glm::vec2(texture_->width(), texture_->height()) : glm::vec2(0.0f);
   sprite_.clear();
   border_ = glm::vec4(0.0f);
   resolved_ = true;
@@ -54,6 +56,8 @@ const Texture* Image::texture(float) {
       Sprite s = TextureLibrary::Get().GetSprite(sprite_);
       texture_ = s.texture;
       border_ = s.border;
+      uvRect_ = s.uvRect;
+      pictureSize_ = glm::vec2(s.pixelSize);
     }
   }
   return texture_.get();
@@ -66,8 +70,9 @@ void Image::Populate(std::vector<DrawVertex>& out, const glm::mat4& m, const Rec
   if (c.a <= 0.0f) return;
   texture(scaleFactor);
   RectTransform::Rect rect = r;
-  if (preserveAspect_ && texture_) {
-    const float aspect = static_cast<float>(texture_->width()) / static_cast<float>(texture_->height());
+  const size_t first = out.size();
+  if (preserveAspect_ && texture_ && pictureSize_.y > 0.0f) {
+    const float aspect = pictureSize_.x / pictureSize_.y;
     if (rect.width / rect.height > aspect) {
       const float w = rect.height * aspect;
       rect.x += (rect.width - w) / 2;
@@ -106,6 +111,11 @@ void Image::Populate(std::vector<DrawVertex>& out, const glm::mat4& m, const Rec
       }
       break;
   }
+  // Coordinates on the picture become coordinates on the atlas it sits in.
+  if (uvRect_ != glm::vec4(0.0f, 0.0f, 1.0f, 1.0f)) {
+    const glm::vec2 origin(uvRect_.x, uvRect_.y), extent(uvRect_.z - uvRect_.x, uvRect_.w - uvRect_.y);
+    for (size_t i = first; i < out.size(); ++i) out[i].uv = origin + out[i].uv * extent;
+  }
 }
 
 void Image::PopulateSliced(std::vector<DrawVertex>& out, const glm::mat4& m, const RectTransform::Rect& r,
@@ -114,7 +124,7 @@ void Image::PopulateSliced(std::vector<DrawVertex>& out, const glm::mat4& m, con
     AddQuad(out, m, r.min(), r.max(), {0, 1}, {1, 0}, c);
     return;
   }
-  const float tw = static_cast<float>(texture_->width()), th = static_cast<float>(texture_->height());
+  const float tw = std::max(pictureSize_.x, 1.0f), th = std::max(pictureSize_.y, 1.0f);
   // Borders in canvas units, shrunk when the rectangle is smaller than both borders together.
   float l = border_.x, b = border_.y, rr = border_.z, t = border_.w;
   const float sx = std::min(1.0f, r.width / std::max(l + rr, 1e-3f));

@@ -48,6 +48,9 @@ class Image : public Cloneable<Image, Graphic> {
   std::string sprite_;
   std::shared_ptr<Texture> texture_;
   bool resolved_ = false;
+  // Where the picture lies in texture_ (the sprite atlas for built-in sprites), and its own size.
+  glm::vec4 uvRect_{0.0f, 0.0f, 1.0f, 1.0f};
+  glm::vec2 pictureSize_{0.0f};
   glm::vec4 border_{0.0f};
   Type type_ = Type::Simple;
   FillMethod fillMethod_ = FillMethod::Horizontal;
