@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "content/GameConfig.h"
+
 namespace {
 
 // Shares of the progress bar: decoding has no progress of its own, charting is quick.
@@ -70,7 +72,7 @@ SongChartJob::Result SongChartJob::Run(const Request& request, const engine::Aud
   if (!decoded->artist.empty()) result.charting.artist = decoded->artist;
   result.charting.songId = request.songId;
   result.charting.bpmHint = request.bpm;
-  if (!request.baseUrl.empty()) result.charting.baseUrl = request.baseUrl;
+  result.charting.baseUrl = request.baseUrl.empty() ? GameConfig::contentBaseUrl() : request.baseUrl;
   result.chart = SongCharter::Make(*analysis, result.charting);
   result.chartSeconds = SecondsSince(start);
   if (!result.chart.grid.Valid() || result.chart.normal.size() < kFewestNotes ||

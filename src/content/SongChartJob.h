@@ -20,7 +20,7 @@ class SongChartJob {
     std::string name;  // display text; empty: the file's title tag, else its file name
     double bpm = 0;    // above zero: the tempo is known
     int songId = 900;
-    std::string baseUrl;  // empty: the charter's default
+    std::string baseUrl;  // content server of the records' music and cover; empty: the game's setting
   };
 
   struct Result {

@@ -35,7 +35,7 @@ class SongCharter {
     std::string artist = "Unknown artist";
     int songId = 900;            // 1 to 999
     double bpmHint = 0;          // above zero: the tempo is known, only the grid is fitted
-    std::string baseUrl = "http://127.0.0.1:8080";
+    std::string baseUrl;         // content server of the records' music and cover URLs
     // Scales every minimum gap between notes; above 1 thins the chart.
     double spacing = 1.0;
   };
