@@ -115,7 +115,11 @@ void SongListView::MoveAnimation() {
   }
 }
 
-void SongListView::ScrollToRow(int index) { ScrollToIndex(index); }
+void SongListView::ScrollToRow(int index) {
+  ScrollToIndex(index);
+  // A script presses at once: rows still sliding in are put in their place.
+  for (SongItem* item : ActiveItems()) engine::Tween::KillTarget(item->transform(), true);
+}
 
 SongItem* SongListView::ItemForRow(int index) const {
   for (SongItem* item : ActiveItems()) {

@@ -42,8 +42,8 @@ class SongListView : public LoopScrollContent {
   // The All tab gets promotion entries only when the promotion list holds an app.
   int PromotionAppCount() const;
 
-  // For scripts and tests: scrolls entry `index` into view (rows follow), and the active row that
-  // shows entry `index`, or null.
+  // For scripts and tests: scrolls entry `index` into view (rows follow, and rows still sliding in
+  // stand in their place at once), and the active row that shows entry `index`, or null.
   void ScrollToRow(int index);
   SongItem* ItemForRow(int index) const;
   std::vector<SongItem*> ActiveItems() const;

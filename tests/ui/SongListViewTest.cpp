@@ -141,10 +141,23 @@ TEST_F(SongListViewTest, WheelAndDragOverTheListScrollIt) {
   ExpectRowsConsistent();
 }
 
+TEST_F(SongListViewTest, AScriptedScrollPutsRowsStillSlidingInInTheirPlace) {
+  list->ReloadData(SongListView::kAll);  // the entry animation starts over
+  list->ScrollToRow(3);
+  SongItem* row = list->ItemForRow(3);
+  ASSERT_NE(row, nullptr);
+  EXPECT_FLOAT_EQ(row->transform()->localPosition().x, 0.0f);
+  Press(Child(row->gameObject(), "BtnFavClick"));
+  EXPECT_EQ(list->songList[3]->IsFavorite, 1);
+}
+
 TEST_F(SongListViewTest, APressThatTurnsIntoADragDoesNotPressTheRowsButton) {
+  list->ScrollToRow(0);
   SongItem* first = list->ItemForRow(0);
   ASSERT_NE(first, nullptr);
   engine::GameObject* fav = Child(first->gameObject(), "BtnFavClick");
+  Press(fav);
+  ASSERT_EQ(list->songList[0]->IsFavorite, 1) << "a tap presses it";
   const glm::vec2 at = ScreenCentre(fav);
   engine::EventSystem::Get().PointerDown(at);
   runner.Step();
@@ -152,7 +165,8 @@ TEST_F(SongListViewTest, APressThatTurnsIntoADragDoesNotPressTheRowsButton) {
   runner.Step();
   engine::EventSystem::Get().PointerUp(at + glm::vec2(0.0f, 60.0f));
   runner.Step();
-  EXPECT_EQ(list->songList[0]->IsFavorite, 0);
+  EXPECT_EQ(list->songList[0]->IsFavorite, 1) << "a drag does not";
+  EXPECT_GT(list->scrollRect()->scrollOffset(), 40.0f);
 }
 
 TEST(SongListPromotions, EntriesStandAtTwoSixteenAndThirtyTwoAndNeverAtTheEnd) {
