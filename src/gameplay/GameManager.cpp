@@ -29,6 +29,8 @@
 #include "platform/Vibration.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
+#include "ui/SettingPanel.h"
+#include "ui/UIBase.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
 #include "engine/io/Resources.h"
@@ -43,7 +45,6 @@ constexpr float kOnlineCountdown = 3.5f;
 constexpr double kReviveDecisionDelay = 2.0;
 constexpr double kResultsDelay = 3.0;
 // Without a revive panel a lost run ends after a moment to read the last heart going.
-constexpr double kReviveDeclineSeconds = 1.5;
 
 template <class T>
 T* Get(engine::GameObject* object) {
@@ -634,23 +635,14 @@ void GameManager::ShowRunPanel(const std::string& panel) {
     return engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(t)]);
   };
   if (type && has(*type)) {
-    ui->ShowPanel(*type, true);
+    UIBase* shown = ui->ShowPanel(*type, true);
+    // Opened from a run, the settings panel is the pause menu.
+    if (auto* settings = dynamic_cast<SettingPanel*>(shown)) settings->SetIsGameing(true);
     return;
   }
   // Panels of later parts of the game: each gets the answer a player gives most often, so no run
   // is left waiting on a panel that is not there.
-  if (panel == "BATTLEEND" && has(UIType::GAMEOVER)) {
-    ui->ShowPanel(UIType::GAMEOVER, true);
-  } else if (panel == "REVIVE") {
-    AfterInRun(kReviveDeclineSeconds, [this] {
-      EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
-    });
-  } else if (panel == "SETTING") {
-    // The pause leaves the start hint up and the next drag resumes the run.
-    engine::Engine::Get().delays().After(
-        0.1, [this] { EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, this); },
-        engine::Ref<engine::Object>(this));
-  }
+  if (panel == "BATTLEEND" && has(UIType::GAMEOVER)) ui->ShowPanel(UIType::GAMEOVER, true);
 }
 
 // ---- scene looks ------------------------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include "ui/MainSceneEvent.h"
 #include "ui/SongItem.h"
 #include "ui/SongListView.h"
+#include "ui/SettingPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -483,7 +484,8 @@ void MainView::MoreGameBtnClick() {
 
 void MainView::SetBtnClick() {
   PlayTap();
-  ShowLaterPanel(UIType::SETTING, true);
+  if (!ShowLaterPanel(UIType::SETTING, true)) return;
+  if (auto* settings = UIManager::Instance()->GetPanel<SettingPanel>(UIType::SETTING)) settings->SetIsGameing(false);
 }
 
 void MainView::CoinVideoBtnClick() {

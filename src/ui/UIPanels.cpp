@@ -2,6 +2,8 @@
 
 #include "content/DownLoadPanel.h"
 #include "engine/io/Resources.h"
+#include "gameplay/GetHpPanel.h"
+#include "gameplay/RevivePanel.h"
 #include "engine/render/TextureLibrary.h"
 #include "platform/MoreGamePanel.h"
 #include "meta/GameOverPanel.h"
@@ -9,6 +11,7 @@
 #include "ui/MainView.h"
 #include "ui/ProtocolPanel.h"
 #include "ui/RatePanel.h"
+#include "ui/SettingPanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiTextures.h"
@@ -30,6 +33,9 @@ void UIPanels::RegisterAll() {
   Register<GameOverPanel>("GameOverPanel");
   Register<MainView>("MainView");
   Register<CoinShop>("CoinShopPanel");
+  Register<RevivePanel>("RevivePanel");
+  Register<GetHpPanel>("GetHpPanel");
+  Register<SettingPanel>("SetPanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,9 +24,9 @@ class LocalAds {
   };
 
   // Call with the test's engine current.
-  LocalAds() {
+  explicit LocalAds(const std::string& fill = "always") {
     RewardedVideoConfig config;
-    RewardedVideoConfig::ApplyFillText("always", config);
+    RewardedVideoConfig::ApplyFillText(fill, config);
     config.loadSeconds = 0.0;
     config.videoSeconds = 1.0;
     service = std::make_shared<RewardedVideoService>(config);

@@ -1,0 +1,191 @@
+#include "gameplay/RevivePanel.h"
+
+#include <cmath>
+#include <string>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/GameConfig.h"
+#include "content/GameStrings.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Log.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "platform/AdmobManager.h"
+#include "platform/Analytics.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "RevivePanel";
+const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
+const glm::vec4 kRing(0.35f, 0.85f, 1.0f, 1.0f);
+
+void PlaySound(const char* name) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
+}
+
+// Whole seconds as the countdown shows them, rounded half away from zero.
+std::string WholeSeconds(float seconds) { return std::to_string(static_cast<int>(std::lround(seconds))); }
+}  // namespace
+
+engine::GameObject* RevivePanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("RevivePanel", parent, {600.0f, 760.0f}, 0.7f);
+  auto* panel = parts.root->AddComponent<RevivePanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  engine::GameObject* frame = parts.frame;
+
+  // A tap anywhere off the buttons shortens the wait; it lies under the frame.
+  engine::Button* touch = UiFactory::HandlerButton("TouchClick", parts.root, {0.0f, 0.0f}, {0.0f, 0.0f}, "white", "", 0,
+                                                   [panel] { panel->TouchClick(); }, glm::vec4(0.0f));
+  touch->gameObject()->GetComponent<engine::RectTransform>()->StretchToParent();
+  touch->gameObject()->transform().SetSiblingIndex(frame->transform().GetSiblingIndex());
+
+  engine::Text* title = UiFactory::Label("Title", frame, {0.0f, 310.0f}, {520.0f, 70.0f}, "Continue?", 52);
+  title->SetFontStyle(engine::FontStyle::Bold);
+
+  engine::GameObject* clock = UiFactory::Node("Clock", frame, {0.0f, 150.0f}, {220.0f, 220.0f});
+  UiFactory::Picture("RingBg", clock, {0.0f, 0.0f}, {220.0f, 220.0f}, "circle", glm::vec4(0.08f, 0.09f, 0.2f, 1.0f));
+  engine::Image* fill = UiFactory::Picture("Fill", clock, {0.0f, 0.0f}, {220.0f, 220.0f}, "circle", kRing);
+  fill->SetType(engine::Image::Type::Filled);
+  fill->SetFillMethod(engine::Image::FillMethod::Radial360);
+  fill->SetFillAmount(1.0f);
+  panel->fillImage = fill;
+  UiFactory::Picture("RingHole", clock, {0.0f, 0.0f}, {176.0f, 176.0f}, "circle", glm::vec4(0.11f, 0.13f, 0.27f, 1.0f));
+  panel->timeText = UiFactory::Label("TimeText", clock, {0.0f, 0.0f}, {160.0f, 120.0f}, "5", 88);
+  panel->timeText.Get()->SetFontStyle(engine::FontStyle::Bold);
+
+  engine::Image* balance = UiFactory::Picture("Balance", frame, {0.0f, -20.0f}, {300.0f, 64.0f}, "ui_row");
+  UiFactory::Picture("Coin", balance->gameObject(), {-110.0f, 0.0f}, {48.0f, 48.0f}, "ui_coin");
+  panel->coinText = UiFactory::Label("CoinText", balance->gameObject(), {20.0f, 0.0f}, {200.0f, 56.0f}, "0", 34,
+                                     glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
+
+  engine::Button* coinBtn = UiFactory::HandlerButton("CoinBtnClick", frame, {0.0f, -120.0f}, {400.0f, 90.0f},
+                                                     "btn_orange", "", 0, [panel] { panel->CoinBtnClick(); });
+  UiFactory::Label("Text", coinBtn->gameObject(), {-70.0f, 0.0f}, {200.0f, 70.0f}, "Revive", 36)
+      ->SetFontStyle(engine::FontStyle::Bold);
+  UiFactory::Picture("Coin", coinBtn->gameObject(), {50.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
+  panel->revivecoinText = UiFactory::Label("ReviveCoinText", coinBtn->gameObject(), {125.0f, 0.0f}, {110.0f, 60.0f},
+                                           "", 34, glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
+
+  engine::Button* videoBtn = UiFactory::HandlerButton("VideoBtnClic", frame, {0.0f, -230.0f}, {400.0f, 90.0f},
+                                                      "btn_green", "", 0, [panel] { panel->VideoBtnClic(); });
+  UiFactory::Picture("Icon", videoBtn->gameObject(), {-120.0f, 0.0f}, {56.0f, 56.0f}, "icon_video");
+  UiFactory::Label("Text", videoBtn->gameObject(), {30.0f, 0.0f}, {260.0f, 70.0f}, "Free revive", 36)
+      ->SetFontStyle(engine::FontStyle::Bold);
+
+  engine::Button* cancel = UiFactory::HandlerButton("CancelClick", frame, {0.0f, -325.0f}, {260.0f, 60.0f}, "white",
+                                                    "No, thanks", 30, [panel] { panel->CancelClick(); },
+                                                    glm::vec4(0.0f));
+  panel->cancelText = cancel->gameObject();
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+void RevivePanel::Start() {
+  if (started_) return;
+  started_ = true;
+  if (engine::Text* text = revivecoinText.Get()) text->SetText("-" + std::to_string(GameConfig::reviveCoin));
+  EventManager<MainSceneEvent>::AddListener(MainSceneEvent::RefreshCoinLife, this,
+                                            [this](engine::Component*) { RefreshCoin(); });
+}
+
+void RevivePanel::RefreshUI() {
+  if (engine::GameObject* cancel = cancelText.Get()) cancel->SetActive(false);
+  isTimeEnd = false;
+  reviveTime = GameConfig::reviveTime;
+  ShowTimeLeft();
+  RefreshCoin();
+}
+
+void RevivePanel::RefreshCoin() {
+  if (engine::Text* text = coinText.Get()) text->SetText(engine::Text::FormatN0(PlayerLocalData::Coin()));
+}
+
+void RevivePanel::Update() {
+  if (isTimeEnd) return;
+  if (reviveTime <= 0.0f) {
+    if (engine::GameObject* cancel = cancelText.Get()) cancel->SetActive(true);
+    reviveTime = 0.0f;
+    isTimeEnd = true;
+    ShowTimeLeft();
+    return;
+  }
+  // The panel's own time: the run is paused, the countdown is not.
+  reviveTime -= static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  ShowTimeLeft();
+}
+
+void RevivePanel::ShowTimeLeft() {
+  const float left = std::max(reviveTime, 0.0f);
+  if (engine::Text* text = timeText.Get()) text->SetText(WholeSeconds(left));
+  if (engine::Image* fill = fillImage.Get()) fill->SetFillAmount(left / GameConfig::reviveTime);
+}
+
+void RevivePanel::TouchClick() {
+  PlaySound(MusicName::btn);
+  if (reviveTime <= 0.0f) {
+    reviveTime = 0.0f;
+    if (engine::Image* fill = fillImage.Get()) fill->SetFillAmount(0.0f);
+  } else {
+    reviveTime -= 1.0f;
+  }
+}
+
+void RevivePanel::CoinBtnClick() {
+  if (PlayerLocalData::Coin() < GameConfig::reviveCoin) {
+    // The run waits here; coins earned in the shop refresh this panel's balance.
+    UIManager::Instance()->ShowPanel(UIType::COINSHOP, true);
+    return;
+  }
+  Analytics::Event("coin_revive");
+  PlaySound(MusicName::pay);
+  PlayerLocalData::SetCoin(PlayerLocalData::Coin() - GameConfig::reviveCoin);
+  RefreshCoin();
+  GameRevive();
+}
+
+void RevivePanel::VideoBtnClic() {
+  PlaySound(MusicName::btn);
+  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
+  if (!ads || !ads->IsAdRewardReceive()) {
+    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
+    return;
+  }
+  // A video closed early grants nothing and the panel stays.
+  ads->ShowRewardVideo([self = engine::Ref<RevivePanel>(this)] {
+    if (RevivePanel* panel = self.Get()) panel->GrantVideoRevive();
+  });
+}
+
+void RevivePanel::GrantVideoRevive() {
+  if (!IsShown()) {
+    engine::Log::Warn(kTag, "video reward arrived after the panel closed; ignored");
+    return;
+  }
+  Analytics::Event("video_revive");
+  GameRevive();
+}
+
+void RevivePanel::GameRevive() {
+  UIManager::Instance()->HideAllPanel(false);
+  EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, true);
+}
+
+void RevivePanel::CancelClick() {
+  PlaySound(MusicName::btn);
+  GameOver();
+}
+
+void RevivePanel::GameOver() {
+  UIManager::Instance()->HidePanel(UIType::REVIVE, true);
+  EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
+}

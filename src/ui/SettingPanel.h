@@ -1,0 +1,91 @@
+#pragma once
+#include <array>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Object.h"
+#include "ui/UIBase.h"
+
+namespace engine {
+class Image;
+class Text;
+struct PointerEventData;
+}  // namespace engine
+
+// The settings screen of the menu and, opened from a run, the pause menu with restart and home.
+// Four strips set music volume, effect volume, vibration and aiming sensitivity; each value is
+// stored and applied as soon as it changes. A preview shooter lets the player feel the
+// sensitivity; a row offers the social sign-in.
+class SettingPanel : public UIBase {
+ public:
+  static engine::GameObject* Build(engine::Transform* parent);
+
+  // Rows sit this much lower in the menu form.
+  static constexpr float kMenuFormDrop = 80.0f;
+
+  bool isGameing = false;
+  float sensitivity = 0.0f;
+  std::array<engine::Ref<engine::GameObject>, 4> fixItems;
+  // Recorded when the panel is built.
+  std::array<glm::vec3, 4> fixItemPos{};
+  engine::Ref<engine::GameObject> restartBtn;
+  engine::Ref<engine::GameObject> homeBtn;
+  // Sliders: filled bars whose fill is the value, 0 to 1.
+  engine::Ref<engine::Image> bgmSlider;
+  engine::Ref<engine::Image> soundSlider;
+  engine::Ref<engine::Image> shakeSlider;
+  engine::Ref<engine::GameObject> bgmTouch;
+  engine::Ref<engine::GameObject> soundTouch;
+  engine::Ref<engine::GameObject> vibrTouch;
+  engine::Ref<engine::GameObject> sensiTouch;
+  engine::Ref<engine::GameObject> sensitivityBtn;
+  engine::Ref<engine::Text> sensitivityText;
+  engine::Ref<engine::GameObject> shoter;
+  engine::Ref<engine::GameObject> shooterTouch;
+  engine::Ref<engine::GameObject> moveMin;
+  engine::Ref<engine::GameObject> moveMax;
+  float minX = -300.0f;
+  float maxX = 300.0f;
+  glm::vec2 touchPoint{0.0f};
+  engine::Ref<engine::GameObject> FbImage;
+  engine::Ref<engine::Text> addCoinText;
+  engine::Ref<engine::Text> titleText;
+
+  void Start() override;
+  void SetIsGameing(bool value);
+  void RefreshUI() override;
+
+  void RestartGame();
+  void GoHome();
+  void GoToMain();
+  void CloseClick();
+  void FacebookTouch();
+  void RefreshFbLogin();
+
+  void SetBGMValue();
+  void SetSoundsValue();
+  void SetShakeValue();
+  void ChangeSensitivity(float value);
+
+  void BgmOnBeginDrag(engine::PointerEventData& eventData);
+  void BgmOnDrag(engine::PointerEventData& eventData);
+  void SoundOnBeginDrag(engine::PointerEventData& eventData);
+  void SoundOnDrag(engine::PointerEventData& eventData);
+  void VibrOnBeginDrag(engine::PointerEventData& eventData);
+  void VibrOnDrag(engine::PointerEventData& eventData);
+  void SensiOnBeginDrag(engine::PointerEventData& eventData);
+  void SensiOnDrag(engine::PointerEventData& eventData);
+  void ShotOnBeginDrag(engine::PointerEventData& eventData);
+  void ShotOnDrag(engine::PointerEventData& eventData);
+
+  // The screen point in the object's local space (centre origin).
+  glm::vec2 ChangeToLocalPos(engine::GameObject* obj, glm::vec2 screenPoint) const;
+  // The value of a local point along the object's width: 0 at its left edge, 1 at its right,
+  // snapped to the ends within a thousandth.
+  float GetValueFromTouch(engine::GameObject* obj, glm::vec2 localPos) const;
+
+ private:
+  float ValueAt(engine::GameObject* strip, const engine::PointerEventData& eventData) const;
+  void PlaceSensitivityKnob(float value);
+  bool started_ = false;
+};
