@@ -17,6 +17,16 @@ class RevivePanelTest : public RunPanelsFixture {
  protected:
   RevivePanel* Panel() const { return ui->GetPanel<RevivePanel>(UIType::REVIVE); }
   bool Shown(UIType type) const { return ui->IsActive(type); }
+  // A real tap on the dimmed area above the panel's frame.
+  void TapOffTheButtons() {
+    engine::GameObject* area = InPanel(UIType::REVIVE, "TouchClick");
+    ASSERT_NE(area, nullptr);
+    const glm::vec2 at = ScreenAt(area, {0.0f, 560.0f});
+    engine::EventSystem::Get().PointerDown(at);
+    runner.Step();
+    engine::EventSystem::Get().PointerUp(at);
+    runner.Step();
+  }
   // A normal run started and lost: the revive offer is up.
   RevivePanel* LoseARun(int hp = 3) {
     Play(Song("normal", hp));
@@ -57,9 +67,9 @@ TEST_F(RevivePanelTest, CoinReviveCostsTheCoinsRestoresTheHeartsAndTheOfferComes
     runner.RunFor(2.1);
     LoseAllHitPoints();
     ASSERT_TRUE(Shown(UIType::REVIVE)) << c.coins;
-    EXPECT_NEAR(panel->reviveTime, GameConfig::reviveTime, 0.1f);
-    Press(UIType::REVIVE, "TouchClick");  // a tap off the buttons: a second less
-    EXPECT_LT(panel->reviveTime, GameConfig::reviveTime - 0.9f);
+    EXPECT_NEAR(panel->reviveTime, GameConfig::reviveTime - 0.1f, 0.05f);
+    TapOffTheButtons();
+    EXPECT_NEAR(panel->reviveTime, GameConfig::reviveTime - 1.1f, 0.1f);
     ui->HideAllPanel(false);
   }
 }
@@ -67,11 +77,12 @@ TEST_F(RevivePanelTest, CoinReviveCostsTheCoinsRestoresTheHeartsAndTheOfferComes
 TEST_F(RevivePanelTest, TheCountdownRunsOutIntoTheGiveUpControlAndGivingUpEndsInTheResults) {
   RevivePanel* panel = LoseARun();
   ASSERT_NE(panel, nullptr);
-  runner.RunFor(2.5);
+  // Shown 0.1 s ago; 2.9 s are left after two more.
+  runner.RunFor(2.0);
   EXPECT_EQ(panel->timeText.Get()->text(), "3");
-  EXPECT_NEAR(panel->fillImage.Get()->fillAmount(), 2.5f / 5.0f, 0.02f);
+  EXPECT_NEAR(panel->fillImage.Get()->fillAmount(), 2.9f / 5.0f, 0.02f);
   EXPECT_FALSE(panel->cancelText.Get()->activeSelf());
-  runner.RunFor(2.6);
+  runner.RunFor(3.0);
   EXPECT_TRUE(panel->isTimeEnd);
   EXPECT_EQ(panel->timeText.Get()->text(), "0");
   EXPECT_FLOAT_EQ(panel->fillImage.Get()->fillAmount(), 0.0f);
@@ -96,6 +107,7 @@ TEST_F(RevivePanelTest, FiveTapsInTheFirstSecondEndTheCountdownAndTheButtonsStil
   ASSERT_NE(panel, nullptr);
   for (int i = 0; i < 5; ++i) panel->TouchClick();
   EXPECT_LE(panel->reviveTime, 0.0f);
+  EXPECT_FALSE(panel->cancelText.Get()->activeSelf());
   runner.Step();
   EXPECT_TRUE(panel->cancelText.Get()->activeSelf());
   Press(UIType::REVIVE, "CoinBtnClick");
@@ -132,13 +144,14 @@ TEST_F(RevivePanelTest, WithoutAReadyVideoTheVideoButtonSaysSoAndChangesNothing)
   EXPECT_EQ(TipText(), "Ad is loading...");
   EXPECT_TRUE(Shown(UIType::REVIVE));
   EXPECT_EQ(game->HP, 0);
-  runner.RunFor(1.6);
+  runner.RunFor(2.2);
   EXPECT_EQ(TipText(), "");
 }
 
 TEST_F(RevivePanelTest, AnAdNetworkWithoutFillOffersNoVideo) {
   LocalAds ads("never");
-  LocalAds::StepUntil(runner, [] { return false; });  // let the load chain fail through its units
+  // The load chain fails through its three units and stops.
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [&ads] { return !ads.ads()->IsCachingReward(); }));
   RevivePanel* panel = LoseARun();
   ASSERT_NE(panel, nullptr);
   Press(UIType::REVIVE, "VideoBtnClic");
@@ -157,12 +170,12 @@ TEST_F(RevivePanelTest, AWatchedVideoRevivesAndAClosedOneLeavesThePanelWaiting) 
   Press(UIType::REVIVE, "VideoBtnClic");
   ASSERT_EQ(ads.overlay->shown.size(), 1u);
   ASSERT_TRUE(ads.Watch(false));
-  LocalAds::StepUntil(runner, [] { return false; });
+  // The next video loads once the closed one is done with.
+  ASSERT_TRUE(ads.WaitForVideo(runner));
   EXPECT_TRUE(Shown(UIType::REVIVE));
   EXPECT_EQ(game->HP, 0);
   EXPECT_FALSE(Sent("video_revive"));
 
-  ASSERT_TRUE(ads.WaitForVideo(runner));
   Press(UIType::REVIVE, "VideoBtnClic");
   ASSERT_EQ(ads.overlay->shown.size(), 2u);
   ASSERT_TRUE(ads.Watch(true));
