@@ -174,3 +174,40 @@ INSTANTIATE_TEST_SUITE_P(Files, SongImportRefusalTest,
                                            RefusalCase{"silent", "silence.wav", "has no steady beat"},
                                            RefusalCase{"long", "endless.wav", "lasts over 15 minutes"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+int RunRate(std::vector<std::string> args, std::string& out) {
+  args.insert(args.begin(), "rate");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ::testing::internal::CaptureStdout();
+  const int code = content_tool::RunRate(static_cast<int>(argv.size()), argv.data());
+  std::fflush(stdout);
+  out = ::testing::internal::GetCapturedStdout();
+  return code;
+}
+
+}  // namespace
+
+// The served level of a song rated with its record picked from the sealed song list by the level
+// file's name; a list without that song's record is an error, not a guess.
+TEST(RateCommandTest, PicksTheLevelsRecordFromASealedSongListAndRefusesAListWithoutIt) {
+  const fs::path server = fs::path(TEMPOSIGHT_BINARY_DIR) / "content-server/music";
+  std::string out;
+  ASSERT_EQ(RunRate({(server / "level/Emberline-hard.json").string(), "--record",
+                     (server / "conf/SongList_v2.json").string(), "--seeds", "1", "--json"},
+                    out),
+            0);
+  const auto result = nlohmann::json::parse(out);
+  EXPECT_TRUE(result.at("perfect_wins_all").get<bool>());
+  ASSERT_EQ(result.at("runs").size(), 3u);
+  EXPECT_GT(result.at("rating").get<double>(), 1.0);
+
+  const fs::path dir = TempDir("rate");
+  const fs::path other = dir / "Other-normal.json";
+  engine::FileSystem::WriteAtomic(other, *engine::FileSystem::ReadText(server / "level/Emberline-normal.json"));
+  EXPECT_EQ(RunRate({other.string(), "--record", (server / "conf/SongList_v2.json").string()}, out), 1);
+  EXPECT_EQ(RunRate({other.string()}, out), 1) << "no Other-songlist.json beside it";
+  fs::remove_all(dir);
+}
