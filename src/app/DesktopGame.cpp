@@ -33,6 +33,8 @@
 
 namespace {
 constexpr const char* kTag = "Desktop";
+// The results panel's entry animation and count-up take this long.
+constexpr double kResultsSettleSeconds = 3.0;
 }  // namespace
 
 void DesktopGame::AddOptions(CLI::App& cli, Options& options, std::string& windowSize) {
@@ -136,6 +138,10 @@ int DesktopGame::Run(const Options& options) {
       ++frames;
       if (GlobalColck::GetTrackTime() >= options.screenshotAtMs) break;
       if (!game->IsPlay && frames * dt * 1000.0 >= options.screenshotAtMs + 1000.0 && GlobalColck::GetTrackTime() == 0) break;
+    }
+    // A time past the end shows the results panel once it has opened and settled.
+    if (resultsShown()) {
+      for (int i = 0; i < static_cast<int>(kResultsSettleSeconds * options.fps); ++i) runner.StepFrame(dt);
     }
     const bool ok = engine::Screenshot::CaptureToPng(options.screenshot);
     engine::Log::Infof(kTag, "screenshot at track {} ms -> {}", GlobalColck::GetTrackTime(), options.screenshot.string());

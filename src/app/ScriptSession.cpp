@@ -12,12 +12,20 @@
 #include "engine/ui/CanvasWalker.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "content/DataManager.h"
+#include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
+#include "engine/io/FileSystem.h"
+#include "engine/io/Resources.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
 #include "player/PlayerLocalData.h"
+#include "ui/MainView.h"
+#include "ui/SongItem.h"
+#include "ui/SongListView.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
@@ -111,7 +119,8 @@ std::vector<ScriptSession::Button> ScriptSession::VisibleButtons() {
       const glm::vec2 screen = canvas->CanvasToScreen(canvasPoint);
       if (screen.x < 0 || screen.y < 0 || screen.x > engine::Screen::width() || screen.y > engine::Screen::height()) return;
       if (!IsWithin(events.RaycastTop(screen), node.object)) return;
-      found.push_back({node.object->name(), PanelOf(node.object), LabelOf(node.object), canvasPoint, screen});
+      found.push_back({node.object->name(), PanelOf(node.object), LabelOf(node.object), canvasPoint, screen,
+                       engine::Ref<engine::GameObject>(node.object)});
     });
   }
   return found;
@@ -247,9 +256,8 @@ bool ScriptSession::Press(const nlohmann::json& step) {
     Fail("press wants a handler name");
     return false;
   }
-  static thread_local glm::vec2 pressedAt{0.0f};
   if (stepFrames_ == 1) {
-    engine::EventSystem::Get().PointerUp(pressedAt);
+    engine::EventSystem::Get().PointerUp(pressedAt_);
     return true;
   }
   const std::string handler = step["press"].get<std::string>();
@@ -266,16 +274,76 @@ bool ScriptSession::Press(const nlohmann::json& step) {
     Fail("no button '" + handler + "' on screen; visible: " + (names.empty() ? "none" : names));
     return false;
   }
-  pressedAt = target->screen;
-  engine::EventSystem::Get().PointerMove(pressedAt);
-  engine::EventSystem::Get().PointerDown(pressedAt);
+  pressedAt_ = target->screen;
+  engine::EventSystem::Get().PointerMove(pressedAt_);
+  engine::EventSystem::Get().PointerDown(pressedAt_);
   return false;
 }
 
+namespace {
+// The song list of the menu when it is on screen.
+SongListView* ShownSongList() {
+  if (!UIManager::HasInstance()) return nullptr;
+  auto* menu = UIManager::Instance()->GetPanel<MainView>(UIType::MAIN);
+  if (!menu || !menu->IsShown()) return nullptr;
+  return menu->songListView.Get();
+}
+
+// The level a row's play button starts: the endless level once the normal one has three stars.
+SongDataPtr PlayLevelOf(const SongDataPtr& song) {
+  const auto& levels = DataManager::Instance()->GetLevelListBySongID(song->SongID);
+  SongDataPtr normal = levels.empty() ? song : levels.front();
+  if (normal->LevelStar >= 3) {
+    for (const SongDataPtr& level : levels) {
+      if (level->Difficulty == SongDifficulty::Endless) return level;
+    }
+  }
+  return normal;
+}
+
+// The level's music and level file are on the device, built in or downloaded.
+bool OnDevice(const SongData& level) {
+  const std::string music = level.MusicResourcePath();
+  const bool builtInMusic = !music.empty() && engine::Resources::Resolve(music, {".mp3", ".ogg", ".wav", ""});
+  const std::string musicFile = level.MusicFilePath();
+  const bool hasMusic = builtInMusic || (!musicFile.empty() && engine::FileSystem::Exists(musicFile));
+  const std::string name = level.LevelFileName();
+  if (!hasMusic || name.empty()) return false;
+  return engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""}).has_value() ||
+         engine::FileSystem::Exists(GameConfig::songLevelPatch() + name + ".json");
+}
+}  // namespace
+
 bool ScriptSession::PressRow(const nlohmann::json& step, int row) {
-  (void)row;
-  if (step.value("optional", false)) return true;
-  Fail("the song list is not on screen");
+  const std::string handler = step["press"].get<std::string>();
+  SongListView* list = ShownSongList();
+  if (!list) {
+    if (step.value("optional", false)) return true;
+    Fail("the song list is not on screen");
+    return false;
+  }
+  const int count = static_cast<int>(list->songList.size());
+  if (row < 0 || row >= count) {
+    Fail("row " + std::to_string(row) + " is not in the list (" + std::to_string(count) + " entries)");
+    return false;
+  }
+  list->ScrollToRow(row);
+  SongItem* item = list->ItemForRow(row);
+  const Button* target = nullptr;
+  const std::vector<Button> buttons = VisibleButtons();
+  for (const Button& b : buttons) {
+    if (b.handler != handler || !item) continue;
+    engine::GameObject* object = b.object.Get();
+    if (object && IsWithin(object, item->gameObject())) target = &b;
+  }
+  if (!target) {
+    if (step.value("optional", false)) return true;
+    Fail("row " + std::to_string(row) + " shows no button '" + handler + "'");
+    return false;
+  }
+  pressedAt_ = target->screen;
+  engine::EventSystem::Get().PointerMove(pressedAt_);
+  engine::EventSystem::Get().PointerDown(pressedAt_);
   return false;
 }
 
@@ -332,6 +400,16 @@ nlohmann::ordered_json ScriptSession::Dump() const {
                        {"x", static_cast<int>(b.canvas.x)}, {"y", static_cast<int>(b.canvas.y)}});
   }
   j["buttons"] = buttons;
-  j["rows"] = nlohmann::ordered_json::array();
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  if (SongListView* list = ShownSongList()) {
+    for (size_t i = 0; i < list->songList.size(); ++i) {
+      const SongDataPtr& song = list->songList[i];
+      if (!song || song->isAd) continue;
+      const SongDataPtr level = PlayLevelOf(song);
+      rows.push_back({{"row", static_cast<int>(i)}, {"level_id", level->LevelID}, {"name", song->SongName},
+                      {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}});
+    }
+  }
+  j["rows"] = rows;
   return j;
 }

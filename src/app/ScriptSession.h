@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
 
 class RunRecorder;
 
@@ -23,6 +25,7 @@ class ScriptSession : public engine::Component {
     std::string label;
     glm::vec2 canvas{0.0f};
     glm::vec2 screen{0.0f};
+    engine::Ref<engine::GameObject> object;
   };
 
   // Parses the steps; false with `error` set when the file is not a JSON array of objects.
@@ -67,4 +70,5 @@ class ScriptSession : public engine::Component {
   bool resultTaken_ = false;
   RunRecorder* recorder_ = nullptr;
   std::string autoplay_ = "off";
+  glm::vec2 pressedAt_{0.0f};
 };

@@ -62,6 +62,14 @@ std::string GameConfig::serverBaseUrl() {
 }
 
 void GameConfig::SetContentBaseUrl(const std::string& url) { ContentUrlOverride() = url; }
+
+std::string GameConfig::OnContentServer(const std::string& url) {
+  const std::string base = contentBaseUrl();
+  if (!url.empty() && url.front() == '/') return base + url;
+  const std::string builtIn = std::string(kDefaultContentUrl) + "/";
+  if (base != kDefaultContentUrl && url.rfind(builtIn, 0) == 0) return base + url.substr(builtIn.size() - 1);
+  return url;
+}
 void GameConfig::SetServerBaseUrl(const std::string& url) { ServerUrlOverride() = url; }
 
 std::string GameConfig::versionURL() { return contentBaseUrl() + "/music/conf/version_v2.json"; }

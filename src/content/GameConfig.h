@@ -53,6 +53,10 @@ class GameConfig {
   static std::string serverBaseUrl();
   // An empty value clears the override.
   static void SetContentBaseUrl(const std::string& url);
+  // An address from a downloaded list on the content server the game is set to: a path ("/music/...")
+  // joins the base, and an address on the built-in default server moves to the configured one, so a
+  // pack built for the default address serves from any host. Other addresses are kept.
+  static std::string OnContentServer(const std::string& url);
   static void SetServerBaseUrl(const std::string& url);
 
   // Content server addresses.

@@ -57,9 +57,9 @@ SongData::SongData(const JsonText::Value& record, bool isDaily) : isDailySong(is
   using Limits = ContentLimits;
   UnlockNum = Limits::Bounded("UnlockNum", unlockNum.empty() ? 0 : JsonText::ToInt(unlockNum), 0,
                               Limits::kMaxUnlockNum);
-  SongUrl = PositionText(record, 6);
+  SongUrl = GameConfig::OnContentServer(PositionText(record, 6));
   HP = Limits::Bounded("HP", JsonText::ToInt(PositionText(record, 7)), Limits::kMinHP, Limits::kMaxHP);
-  ImgUrl = PositionText(record, 8);
+  ImgUrl = GameConfig::OnContentServer(PositionText(record, 8));
   RandomPath = PositionText(record, 9);
   SongBPM = Limits::Bounded("SongBPM", JsonText::ToFloat(PositionText(record, 10)), Limits::kMinBPM,
                             Limits::kMaxBPM);
