@@ -13,6 +13,8 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameTextures.h"
 #include "player/LoginPanel.h"
+#include "engine/io/Resources.h"
+#include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 #include "ui/UiTextures.h"
 
@@ -61,4 +63,7 @@ void TitleScene::Build() {
   engine::Tween::Scale(&start->gameObject()->transform(), 1.06f, 0.8f).SetEase(engine::Ease::InOutSine).SetLoops(-1, engine::LoopType::Yoyo);
   UiFactory::Label("Hint", canvasObject, {0.0f, -470.0f}, {700.0f, 50.0f}, "Best with headphones", 28,
                    glm::vec4(0.8f, 0.85f, 1.0f, 0.8f));
+  // The terms and privacy notice covers the title on every start until the player accepts it.
+  UIManager::Instance();
+  engine::Resources::InstantiatePrefab(UIManager::uiPath + "ProtocolPanel", &canvasObject->transform());
 }

@@ -37,25 +37,41 @@ class ScriptSessionTest : public ::testing::Test {
 };
 
 TEST_F(ScriptSessionTest, DumpDescribesTheTitleAndAPressOfAnUnknownHandlerNamesTheVisibleOnes) {
-  // The start-up scene first (at least 2 s), then the title.
-  const ChildResult ok = Run(R"([{"dump":true},{"wait_ms":2500},{"dump":true}])");
+  // The start-up scene first (at least 2 s), then the title under the terms notice of a new
+  // player, then the title itself once the notice is accepted.
+  const ChildResult ok =
+      Run(R"([{"dump":true},{"wait_ms":2500},{"dump":true},{"press":"AcceptTouch"},{"dump":true}])");
   ASSERT_EQ(ok.exitCode, 0) << ok.out;
   const auto first = nlohmann::json::parse(ok.out.substr(0, ok.out.find('\n')));
   EXPECT_EQ(first["scene"], "LoadScene");
   EXPECT_EQ(first["panels"], nlohmann::json::array({"DOWNLOAD"})) << "the loading screen";
-  const auto second = ok.out.find('\n') + 1;
-  const auto dump = nlohmann::json::parse(ok.out.substr(second, ok.out.find('\n', second) - second));
-  EXPECT_EQ(dump["scene"], "LoginScene");
+  const auto Line = [&](int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) at = ok.out.find('\n', at) + 1;
+    return nlohmann::json::parse(ok.out.substr(at, ok.out.find('\n', at) - at));
+  };
+  const auto Has = [](const nlohmann::json& d, const char* handler) {
+    for (const auto& b : d["buttons"]) {
+      if (b["handler"] == handler) return true;
+    }
+    return false;
+  };
+  const auto covered = Line(1);
+  EXPECT_EQ(covered["scene"], "LoginScene");
+  // Only what a player could press: the notice covers the start button.
+  EXPECT_TRUE(Has(covered, "AcceptTouch")) << covered.dump();
+  EXPECT_FALSE(Has(covered, "StartBtnClick")) << covered.dump();
+  const auto dump = Line(2);
   EXPECT_TRUE(dump["level_id"].is_null());
   EXPECT_TRUE(dump["result"].is_null());
-  bool start = false;
-  for (const auto& b : dump["buttons"]) start = start || b["handler"] == "StartBtnClick";
-  EXPECT_TRUE(start) << dump.dump();
+  EXPECT_TRUE(Has(dump, "StartBtnClick")) << dump.dump();
+  EXPECT_FALSE(Has(dump, "AcceptTouch"));
   for (const char* key : {"panels", "stack", "coins", "stars", "rows"}) EXPECT_TRUE(dump.contains(key)) << key;
 
   const ChildResult missing = Run(R"([{"wait_ms":2500},{"press":"NoSuchButton"}])", true);
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.out.find("step 2"), std::string::npos) << missing.out;
+  // The notice was accepted in the first start: the title's own buttons are named.
   EXPECT_NE(missing.out.find("StartBtnClick"), std::string::npos) << missing.out;
 
   const ChildResult optional = Run(R"([{"press":"NoSuchButton","optional":true},{"dump":true}])");
