@@ -10,6 +10,9 @@
 #include "engine/io/FileSystem.h"
 #include "platform/PromoManager.h"
 
+using VorniskTools::AppData;
+using VorniskTools::PromoManager;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzEngine();
   static PromoManager* promo = engine::GameObject::Create("Promo")->AddComponent<PromoManager>();

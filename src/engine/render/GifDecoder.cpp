@@ -21,7 +21,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
   const size_t left = reader->bytes->size() - reader->offset;
   const size_t n = std::min(left, static_cast<size_t>(std::max(length, 0)));
-  std::memcpy(out, reader->bytes->data() + reader->offset, n);
+  if (n > 0) std::memcpy(out, reader->bytes->data() + reader->offset, n);  // an empty file has no data()
   reader->offset += n;
   return static_cast<int>(n);
 }
