@@ -86,6 +86,8 @@ void PromoManager::Update() {
   if (!downloads_.empty()) DownloadMgr::Instance().Update();
 }
 
+void PromoManager::Release() { OnDestroy(); }
+
 void PromoManager::OnDestroy() {
   for (const auto& unit : downloads_) DownloadMgr::Instance().DeleteDownload(unit);
   downloads_.clear();

@@ -38,6 +38,8 @@ class PromoManager : public Singleton<PromoManager> {
   int appIndex = -1;
 
   void Init() override;
+  // Cancels the downloads still running (quit).
+  void Release() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
