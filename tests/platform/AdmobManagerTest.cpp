@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -171,12 +172,12 @@ TEST_F(AdmobManagerTest, AShowBeforeTheFirstLoadEndsFailsAndALaterShowReplacesIt
   Begin("always", 0.2);
   EXPECT_FALSE(ads->ShowRewardedAd([](bool) { FAIL() << "no video was shown"; }))
       << "the first load is still running";
-  bool second = false;
+  std::atomic<bool> second{false};  // set on the network's thread
   ASSERT_TRUE(StepUntil([&] { return ads->IsVideoReady(); }));
   ASSERT_TRUE(ads->ShowRewardedAd([&](bool success) { second = success; }));
   overlay->shown.back().rewardEarned();
   overlay->shown.back().closed();
-  ASSERT_TRUE(StepUntil([&] { return second; }));
+  ASSERT_TRUE(StepUntil([&] { return second.load(); }));
 }
 
 TEST_F(AdmobManagerTest, TheDefaultPlayerWatchesToTheEndOnTheEnginesClock) {
