@@ -33,8 +33,8 @@
 
 namespace {
 constexpr const char* kTag = "Desktop";
-// The results panel's entry animation and count-up take this long.
-constexpr double kResultsSettleSeconds = 3.0;
+// The results panel has opened and counted up by then, just before it may ask for a rating.
+constexpr double kResultsSettleSeconds = 1.1;
 }  // namespace
 
 void DesktopGame::AddOptions(CLI::App& cli, Options& options, std::string& windowSize) {

@@ -53,7 +53,8 @@ void TipPanel::SetTextSize(engine::Text* text, const std::string& message) {
   const float preferred = text->preferredWidth();
   if (preferred <= textSizeMinWidth) return;
   if (preferred <= textSizeMaxWidth) {
-    textRect->SetSizeDelta({preferred, textRect->sizeDelta().y});
+    // A unit of slack: a wrapping text exactly as wide as its line may still break it.
+    textRect->SetSizeDelta({std::ceil(preferred) + 1.0f, textRect->sizeDelta().y});
   } else {
     textRect->SetSizeDelta({textSizeMaxWidth, 0.0f});
     // The wrapped height at the maximum width.

@@ -200,8 +200,8 @@ TEST_F(UIManagerTest, TipSizesToItsMessageAndHidesOnTime) {
       EXPECT_FLOAT_EQ(frameWidth(), 250.0f);
     } else if (!c.wraps) {
       EXPECT_GT(preferred, 200.0f);
-      EXPECT_FLOAT_EQ(textRect()->sizeDelta().x, preferred);
-      EXPECT_FLOAT_EQ(frameWidth(), preferred + 50.0f);
+      EXPECT_NEAR(textRect()->sizeDelta().x, preferred, 2.0f);
+      EXPECT_FLOAT_EQ(frameWidth(), textRect()->sizeDelta().x + 50.0f);
     } else {
       EXPECT_GT(preferred, 500.0f);
       EXPECT_FLOAT_EQ(textRect()->sizeDelta().x, 500.0f);

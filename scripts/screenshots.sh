@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Makes the reference screenshots of the whole flow in docs/screenshots/ (title, menu, download
+# panel in progress, results) from scripted sessions in a real window on the offscreen video
+# driver, against the built content pack served on the loopback. Usage: scripts/screenshots.sh
+# (after a build, e.g. scripts/test.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+GAME=build/temposight
+TOOL=build/tools/content/temposight-content
+OUT=docs/screenshots
+[ -x "$GAME" ] && [ -x "$TOOL" ] || { echo "screenshots: build first (scripts/test.sh)" >&2; exit 1; }
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
+WORK=$(mktemp -d)
+DATA="$WORK/data"
+mkdir -p "$DATA"
+
+"$TOOL" serve --root build/content-server --port 0 > "$WORK/serve.log" 2>&1 &
+SERVER=$!
+trap 'kill $SERVER 2>/dev/null || true; rm -rf "$WORK"' EXIT
+for _ in $(seq 50); do grep -q "http://" "$WORK/serve.log" && break; sleep 0.1; done
+URL=$(grep -o 'http://[0-9.:]*' "$WORK/serve.log" | head -1)
+
+session() {  # session HEADLESS|WINDOW STEPS-JSON
+  local mode=$1 steps=$2
+  echo "$steps" > "$WORK/script.json"
+  local flags=(--script "$WORK/script.json" --data-dir "$DATA" --content-url "$URL")
+  [ "$mode" = HEADLESS ] && flags+=(--headless)
+  "$GAME" "${flags[@]}" 2>> "$WORK/game.log"
+}
+
+# A new player: the title (window), then the first play and its results played headless (fast).
+session WINDOW '[{"wait_ms":2600},{"press":"AcceptTouch"},{"wait_ms":800},{"screenshot":"'"$OUT"'/title.png"}]' > /dev/null
+session HEADLESS '[{"wait_ms":2500},{"press":"StartBtnClick"},{"autoplay":"perfect"},
+  {"wait_for":"GAMEOVER","timeout_ms":400000},{"wait_ms":3500},{"press":"CloseClick"},{"wait_for":"MAIN"}]' > /dev/null
+# The menu of a returning player, and a server-only song on its way.
+ROW=$(session HEADLESS '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"dump":true}]' |
+  python3 -c 'import json,sys; rows=json.loads(sys.stdin.readline())["rows"]; print(next(r["row"] for r in rows if not r["downloaded"]))')
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1500},{"screenshot":"'"$OUT"'/menu.png"},
+  {"press":"BtnPlayClick","row":'"$ROW"'},{"wait_for":"DOWNLOAD"},{"wait_ms":400},{"screenshot":"'"$OUT"'/download.png"}]' > /dev/null
+# The results of a run (the level shortcut steps the frames fast and shows the same panel).
+"$GAME" --level-id 1002 --autoplay --player good --screenshot-at 999999 --screenshot "$OUT/results.png" \
+  --data-dir "$WORK/results-data" 2>> "$WORK/game.log"
+echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png"
