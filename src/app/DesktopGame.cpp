@@ -38,7 +38,7 @@ constexpr double kResultsSettleSeconds = 1.1;
 }  // namespace
 
 void DesktopGame::AddOptions(CLI::App& cli, Options& options, std::string& windowSize) {
-  cli.add_flag("--fullscreen", options.fullscreen, "Play fullscreen (the portrait view letterboxed)");
+  cli.add_flag("--fullscreen", options.fullscreen, "Play fullscreen (the play field centred on any screen shape)");
   cli.add_option("--window", windowSize, "Window size WxH (default 540x960)");
   cli.add_option("--scene", options.sceneIndex, "Scene look 2 to 7")->check(CLI::Range(2, 7));
   cli.add_option("--screenshot-at", options.screenshotAtMs, "Track time (ms) of the frame to save, then exit")
