@@ -38,7 +38,7 @@ constexpr float kGoToMainDelay = 0.2f;
 // The vibration strip vibrates again while dragging only past this change, so a slow drag does
 // not buzz on every step.
 constexpr float kVibrationStep = 0.1f;
-constexpr float kStripWidth = 340.0f;
+constexpr float kStripWidth = 290.0f;
 constexpr float kPreviewHalfWidth = 230.0f;
 const glm::vec4 kDim(0.75f, 0.8f, 0.95f, 1.0f);
 
@@ -67,8 +67,8 @@ engine::GameObject* StripRow(engine::GameObject* row, const std::string& label, 
   UiFactory::Label("Label", row, {-185.0f, 0.0f}, {190.0f, 60.0f}, label, 32, glm::vec4(1.0f),
                    engine::TextAnchor::MiddleLeft);
   // The touch area is taller than the bar so a finger finds it.
-  engine::Image* strip = UiFactory::Picture(stripName, row, {90.0f, 0.0f}, {kStripWidth, 70.0f}, "white", glm::vec4(0.0f));
-  UiFactory::Picture("Track", strip->gameObject(), {0.0f, 0.0f}, {kStripWidth, 22.0f}, "ui_bar_bg");
+  engine::Image* strip = UiFactory::Picture(stripName, row, {65.0f, 0.0f}, {kStripWidth, 70.0f}, "white", glm::vec4(0.0f));
+  UiFactory::Picture("Track", strip->gameObject(), {0.0f, 0.0f}, {kStripWidth + 8.0f, 30.0f}, "ui_bar");
   if (slider) {
     engine::Image* fill = UiFactory::Picture("Fill", strip->gameObject(), {0.0f, 0.0f}, {kStripWidth, 22.0f}, "ui_bar_fill");
     fill->SetType(engine::Image::Type::Filled);
@@ -124,9 +124,8 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
                                            glm::vec4(1.0f, 0.82f, 0.3f, 1.0f));
   knob->SetRaycastTarget(false);
   panel->sensitivityBtn = knob->gameObject();
-  // The value sits over the row's label column, right of the word.
-  panel->sensitivityText = UiFactory::Label("SensitivityText", panel->fixItems[3].Get(), {-70.0f, -24.0f}, {80.0f, 30.0f},
-                                            "0.00", 22, kDim);
+  panel->sensitivityText = UiFactory::Label("SensitivityText", panel->fixItems[3].Get(), {252.0f, 0.0f}, {70.0f, 40.0f},
+                                            "0.00", 26, kDim);
 
   engine::GameObject* preview = UiFactory::Node("Preview", frame, {0.0f, -110.0f}, {580.0f, 130.0f});
   UiFactory::Picture("Bg", preview, {0.0f, 0.0f}, {580.0f, 130.0f}, "ui_panel_light");
@@ -137,7 +136,7 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
   AddStrip(area->gameObject(), [panel](Data& e) { panel->ShotOnBeginDrag(e); }, [panel](Data& e) { panel->ShotOnDrag(e); });
   panel->moveMin = UiFactory::Node("MoveMin", area->gameObject(), {-kPreviewHalfWidth, 0.0f}, {4.0f, 4.0f});
   panel->moveMax = UiFactory::Node("MoveMax", area->gameObject(), {kPreviewHalfWidth, 0.0f}, {4.0f, 4.0f});
-  UiFactory::Picture("Rail", area->gameObject(), {0.0f, -10.0f}, {2.0f * kPreviewHalfWidth, 6.0f}, "ui_bar_bg")
+  UiFactory::Picture("Rail", area->gameObject(), {0.0f, -10.0f}, {2.0f * kPreviewHalfWidth, 10.0f}, "ui_bar")
       ->SetRaycastTarget(false);
   engine::Image* shooter = UiFactory::Picture("Shoter", area->gameObject(), {0.0f, -10.0f}, {60.0f, 60.0f}, "ring",
                                               glm::vec4(0.35f, 0.85f, 1.0f, 1.0f));

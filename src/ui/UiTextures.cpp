@@ -209,9 +209,8 @@ void Pill(engine::TextureLibrary& lib, const std::string& name, glm::vec4 colour
 
 bool UiTextures::IsSliced(const std::string& name) {
   return name.rfind("ui_panel", 0) == 0 || name.rfind("btn_", 0) == 0 || name.rfind("ui_row", 0) == 0 ||
-         name.rfind("tab_", 0) == 0 || name == "ui_tip" || name == "ui_bar_bg";
          name.rfind("tab_", 0) == 0 || name.rfind("pill_", 0) == 0 || name == "ui_tip" || name == "ui_pill" ||
-         name == "ui_bar";
+         name == "ui_bar" || name == "ui_bar_bg";
 }
 
 void UiTextures::Register(engine::TextureLibrary& lib) {
