@@ -210,5 +210,6 @@ void AppIcon::LinkToAppStore() {
     promo->SetIsNewFasle(curApp->packageName);
     if (newIconImage) newIconImage->SetActive(false);
   }
-  VorniskTools::PlatformTool::Application_link(curApp->packageName, "com.android.vending");
+  // The store application argument is not used on any platform.
+  VorniskTools::PlatformTool::Application_link(curApp->packageName, "");
 }

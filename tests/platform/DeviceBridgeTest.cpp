@@ -103,7 +103,7 @@ TEST_F(DeviceBridgeTest, StoreUriEncodesEverythingButPackageCharacters) {
 
 TEST_F(DeviceBridgeTest, StoreLinkPassesOneArgumentToTheOpenerWhateverTheStorePackage) {
   InstallRecordingOpener();
-  ASSERT_TRUE(PlatformTool::Application_link("com.example.other", "com.android.vending"));
+  ASSERT_TRUE(PlatformTool::Application_link("com.example.other", "com.example.store"));
   EXPECT_EQ(WaitForRecord(), (std::vector<std::string>{"1", "market://details?id=com.example.other"}));
 }
 
