@@ -32,6 +32,9 @@
 #include "platform/AppIcon.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
+#include "meta/RankItem.h"
+#include "meta/RankManager.h"
+#include "meta/RankPanel.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -482,23 +485,53 @@ void GameOverPanel::RefreshCoin() { SetText(coinText, engine::Text::FormatN0(Pla
 
 void GameOverPanel::RefreshRank() {
   if (!curSong) return;
-  // The level's generated board comes with the leaderboard; until then only the player's row.
-  myData.score = curSong->LevelScore;
+  RankManager* ranks = RankManager::Instance();
+  ranks->RandomListData(kRankMinScore, kRankMaxScore, curSong->SongID);
+  myData->score = curSong->LevelScore;
   VorniskTools::FBManager* login = VorniskTools::FBManager::GetInstance();
   const bool signedIn = login && login->IsLoggedIn();
-  myData.name = signedIn ? login->GetUserInfo().name : "";
-  myData.userId = GameConfig::myLocalId;
+  myData->Person.name = signedIn ? login->GetUserInfo().name : "";
+  myData->Person.userId = GameConfig::myLocalId;
+  if (!ranks->Holds(myData)) ranks->AddMyRank(myData);
+
   RankRow& mine = rankRows[0];
-  SetText(mine.name, myData.name.empty() ? "You" : myData.name);
+  SetText(mine.name, myData->Name().empty() ? "You" : myData->Name());
   if (engine::Image* avatar = mine.avatar.Get(); avatar && signedIn) {
     if (std::shared_ptr<engine::Sprite> picture = login->GetAvatarSp(); picture && picture->texture) {
       avatar->SetTexture(picture->texture);
     }
   }
-  if (engine::Image* medal = mine.medal.Get()) medal->gameObject()->SetActive(false);
-  SetText(mine.place, "99+");
-  SetText(mine.score, engine::Text::FormatN0(myData.score) + " pts");
-  for (size_t i = 1; i < rankRows.size(); ++i) Shown(rankRows[i].root, false);
+  const int place = ranks->Holds(myData) ? PlaceOf(ranks->RankDataList, myData) : 0;
+  ShowPlace(mine, place);
+  SetText(mine.score, RankItem::ScoreLabel(myData->score));
+
+  const auto& board = ranks->RankDataList;
+  for (size_t i = 1; i < rankRows.size(); ++i) {
+    RankRow& row = rankRows[i];
+    Shown(row.root, i <= board.size());
+    if (i > board.size()) continue;
+    const RankDataPtr& entry = board[i - 1];
+    ShowPlace(row, static_cast<int>(i));
+    SetText(row.name, entry->Name());
+    SetText(row.score, RankItem::ScoreLabel(entry->score));
+  }
+}
+
+int GameOverPanel::PlaceOf(const std::vector<RankDataPtr>& board, const RankDataPtr& entry) {
+  for (size_t i = 0; i < board.size(); ++i) {
+    if (board[i] == entry) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+void GameOverPanel::ShowPlace(RankRow& row, int place) {
+  const bool medalled = place >= 1 && place <= static_cast<int>(RankItem::medalSp.size());
+  if (engine::Image* medal = row.medal.Get()) {
+    medal->gameObject()->SetActive(medalled);
+    if (medalled) medal->SetSprite(RankItem::medalSp[static_cast<size_t>(place - 1)]);
+  }
+  if (engine::Text* text = row.place.Get()) text->gameObject()->SetActive(!medalled);
+  SetText(row.place, place > 0 ? std::to_string(place) : "99+");
 }
 
 void GameOverPanel::BtnRefresh() {
@@ -520,8 +553,9 @@ void GameOverPanel::BtnRefresh() {
 
 void GameOverPanel::BtnRankClick() {
   PlaySound(MusicName::btn);
-  // The leaderboard panel is not built yet.
-  UIManager::Instance()->ShowTip("Leaderboard coming soon!", 1.5f);
+  if (auto* board = dynamic_cast<RankPanel*>(UIManager::Instance()->ShowPanel(UIType::RANK, true))) {
+    board->InitData(curSong);
+  }
 }
 
 void GameOverPanel::GamePlayNext() {

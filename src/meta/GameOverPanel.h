@@ -1,9 +1,12 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "content/SongData.h"
 #include "engine/core/Object.h"
+#include "meta/RankData.h"
 #include "ui/UIBase.h"
 
 class AppIcon;
@@ -31,21 +34,19 @@ class GameOverPanel : public UIBase {
     engine::Ref<engine::Text> name;
     engine::Ref<engine::Text> score;
   };
-  // The player's own record on the level's board (name, score, user id).
-  struct MyRank {
-    std::string name;
-    std::string userId;
-    int score = 0;
-  };
 
   static inline const std::array<std::string, 3> modeStrs = {"Hard mode", "Expert mode", "Endless mode"};
   static constexpr float kRateDelay = 1.2f;
   static constexpr float kGoToMainDelay = 0.2f;
+  // The range of the level's board when the results panel is the first to ask for it.
+  static constexpr int kRankMinScore = 35000;
+  static constexpr int kRankMaxScore = 65000;
 
   SongDataPtr curSong;
   SongDataPtr referralSong;
   SongDataPtr nextSong;
-  MyRank myData;
+  // The player's own entry on the level's board, reused for every run.
+  RankDataPtr myData = std::make_shared<RankData>();
   int star = 0;
   // Coins collected in the run.
   int extraCoins = 0;
@@ -120,6 +121,8 @@ class GameOverPanel : public UIBase {
   // The cross-promotion item, when wanted and the promotion list holds an app.
   void ShowPromotion(bool wanted);
   static bool HasPromotions();
+  static int PlaceOf(const std::vector<RankDataPtr>& board, const RankDataPtr& entry);
+  static void ShowPlace(RankRow& row, int place);
   float ParentHeight() const;
   static void PlayOnce(engine::GameObject* badge);
 };

@@ -8,6 +8,8 @@
 #include "audio/MusicName.h"
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
+#include "meta/RankPanel.h"
+#include "ui/UIManager.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
 #include "content/FileTool.h"
@@ -253,7 +255,8 @@ void SongItem::BtnFavClick() {
 void SongItem::BtnRankClick() {
   if (!curSong || curSong->isAd) return;
   PlayTap();
-  MainView::ShowLaterPanel(UIType::RANK);
+  if (!MainView::ShowLaterPanel(UIType::RANK)) return;
+  if (auto* board = UIManager::Instance()->GetPanel<RankPanel>(UIType::RANK)) board->InitData(curSong);
 }
 
 void SongItem::PlayMusic() {

@@ -7,6 +7,7 @@
 #include "engine/render/TextureLibrary.h"
 #include "platform/MoreGamePanel.h"
 #include "meta/GameOverPanel.h"
+#include "meta/RankPanel.h"
 #include "ui/CoinShop.h"
 #include "ui/MainView.h"
 #include "ui/ProtocolPanel.h"
@@ -36,6 +37,7 @@ void UIPanels::RegisterAll() {
   Register<RevivePanel>("RevivePanel");
   Register<GetHpPanel>("GetHpPanel");
   Register<SettingPanel>("SetPanel");
+  Register<RankPanel>("RankPanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }

@@ -312,17 +312,16 @@ TEST_F(GameOverPanelTest, TheVideoButtonSaysTheAdIsLoadingAndGrantsNothing) {
   EXPECT_EQ(tip->tipText.Get()->text(), "Ad is loading...");
 }
 
-TEST_F(GameOverPanelTest, ThePlayersRowShowsTheBestAndNoPlaceYet) {
+TEST_F(GameOverPanelTest, APlayerBelowTheBoardsLowestShowsNoPlaceAndTheBoardOpensOnPress) {
   GameOverPanel* panel = Finish(Level(1002), 2, 4321);
   const GameOverPanel::RankRow& mine = panel->rankRows[0];
   EXPECT_EQ(mine.place.Get()->text(), "99+");
   EXPECT_EQ(mine.name.Get()->text(), "You") << "not signed in";
   EXPECT_EQ(mine.score.Get()->text(), "4,321 pts");
-  EXPECT_EQ(panel->myData.userId, "8888");
-  for (size_t i = 1; i < panel->rankRows.size(); ++i) EXPECT_FALSE(panel->rankRows[i].root.Get()->activeSelf());
-  // The leaderboard panel is not there yet: a tip instead.
+  EXPECT_EQ(panel->myData->UserId(), "8888");
+  for (size_t i = 1; i < panel->rankRows.size(); ++i) EXPECT_TRUE(panel->rankRows[i].root.Get()->activeSelf());
   Press(panel, "BtnRankClick");
-  EXPECT_TRUE(ui->IsActive(UIType::TIP));
+  EXPECT_TRUE(ui->IsActive(UIType::RANK));
 }
 
 TEST_F(GameOverPanelTest, NextSongIsTheFirstLevelOfTheSongAfterTheLastChosen) {
@@ -379,7 +378,7 @@ TEST_F(GameOverPanelTest, ASignedInPlayersRowCarriesTheAccountsName) {
   store.SetString(VorniskTools::FBManager::kAvatarPathKey, (dataDir() / "avatar" / "77.bytes").string());
   LocalAds ads;  // the service root, with the social login among its managers
   GameOverPanel* panel = Finish(Level(1002), 1, 100);
-  EXPECT_EQ(panel->myData.name, "Ann");
+  EXPECT_EQ(panel->myData->Name(), "Ann");
   EXPECT_EQ(panel->rankRows[0].name.Get()->text(), "Ann");
 }
 

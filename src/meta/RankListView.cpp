@@ -1,0 +1,38 @@
+#include "meta/RankListView.h"
+
+#include "content/SongDifficulty.h"
+#include "engine/core/GameObject.h"
+#include "meta/RankItem.h"
+#include "meta/RankManager.h"
+
+bool RankListView::ScoreRange(const std::string& diffi, int& minScore, int& maxScore) {
+  if (diffi == SongDifficulty::Normal || diffi == SongDifficulty::Hard || diffi == SongDifficulty::Expert) {
+    minScore = 15000;
+    maxScore = 30000;
+    return true;
+  }
+  if (diffi == SongDifficulty::Endless) {
+    minScore = 35000;
+    maxScore = 65000;
+    return true;
+  }
+  return false;
+}
+
+void RankListView::ReloadData(const std::string& diffi, int songID) {
+  int minScore = 0;
+  int maxScore = 0;
+  if (ScoreRange(diffi, minScore, maxScore)) RankManager::Instance()->RandomListData(minScore, maxScore, songID);
+  ReloadData(0);
+}
+
+void RankListView::ReloadData(int) {
+  listCount = static_cast<int>(RankManager::Instance()->RankDataList.size());
+  InitView();
+}
+
+void RankListView::SetItemData(engine::GameObject* row, int index) {
+  const auto& board = RankManager::Instance()->RankDataList;
+  if (index < 0 || index >= static_cast<int>(board.size())) return;
+  if (RankItem* item = row->GetComponent<RankItem>()) item->InitData(board[static_cast<size_t>(index)], index);
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/ContentFixture.h"
+#include "content/DataManager.h"
+#include "engine/app/HeadlessRunner.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/KeyValueStore.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "gameplay/GameManager.h"
+#include "meta/GameOverPanel.h"
+#include "meta/RankItem.h"
+#include "meta/RankListView.h"
+#include "meta/RankManager.h"
+#include "meta/RankPanel.h"
+#include "platform/LocalAds.h"
+#include "player/FBManager.h"
+#include "player/PlayerLocalData.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+
+class MenuStandIn : public UIBase {};
+
+std::string Record(int levelId, const std::string& name, const std::string& difficulty) {
+  return "[\"" + std::to_string(levelId) + "\",\"" + name + "\",\"Artist " + name + "\",\"" + difficulty +
+         "\",\"star\",\"\",\"http://127.0.0.1:1/m.mp3\",\"3\",\"\",\"Path1\",\"120\",\"0\",\"2000\",\"\",\"\",\"\",\"\"]";
+}
+
+class RankPanelTest : public ContentFixture {
+ protected:
+  void SetUp() override {
+    engine::Screen::Get().SetSize(720, 1280);
+    WriteResource("GameData/PathWeight", R"([["Path1",1,0,0,0,"0"]])");
+    // Delta has four levels in catalogue order, Echo two.
+    WriteResource("GameData/SongList_v2",
+                  Encrypt("[" + Record(1001, "Delta", "normal") + "," + Record(2001, "Delta", "hard") + "," +
+                          Record(3001, "Delta", "endless") + "," + Record(4001, "Delta", "online") + "," +
+                          Record(1002, "Echo", "normal") + "," + Record(3002, "Echo", "endless") + "]"));
+    WriteResource(RankManager::kNamesResource, "Aurelia\nCassius\nEvander\nFaye\nGideon\nHalcyon\n");
+    PlayerLocalData::InitData();
+    PlayerLocalData::SetIsFirstPlay(false);
+    PlayerLocalData::SetShowRateTime(engine::Engine::Get().wallClock().Now());
+    game = engine::GameObject::Create("Game")->AddComponent<GameManager>();
+    ui = UIManager::Instance();
+    if (!engine::Resources::HasPrefab(UIManager::uiPath + "MainView")) {
+      engine::Resources::RegisterPrefab(UIManager::uiPath + "MainView", [](engine::Transform* parent) {
+        UiFactory::PanelParts parts = UiFactory::PanelRoot("MainView", parent, {400.0f, 300.0f});
+        parts.root->AddComponent<MenuStandIn>();
+        parts.root->SetActive(false);
+        return parts.root;
+      });
+    }
+    runner.Step();
+  }
+
+  SongDataPtr Level(int id) { return DataManager::Instance()->GetLevelDataByLevelID(id); }
+  RankPanel* Open(int levelId) {
+    auto* panel = dynamic_cast<RankPanel*>(ui->ShowPanel(UIType::RANK, false));
+    if (panel) panel->InitData(Level(levelId));
+    runner.Step();
+    return panel;
+  }
+  void SignIn(const std::string& name) {
+    auto& store = engine::KeyValueStore::Get();
+    store.SetString(VorniskTools::FBManager::kLoggedInKey, "true");
+    store.SetString(VorniskTools::FBManager::kIdKey, "77");
+    store.SetString(VorniskTools::FBManager::kNameKey, name);
+    store.SetString(VorniskTools::FBManager::kAvatarUrlKey, "http://127.0.0.1:1/a.png");
+    store.SetString(VorniskTools::FBManager::kAvatarPathKey, (dataDir() / "avatar" / "77.bytes").string());
+  }
+  static bool Shown(const engine::Ref<engine::GameObject>& o) { return o.Get() && o.Get()->activeSelf(); }
+  template <class C>
+  static bool Shown(const engine::Ref<C>& c) { return c.Get() && c.Get()->gameObject()->activeSelf(); }
+
+  engine::HeadlessRunner runner{engine(), 60};
+  GameManager* game = nullptr;
+  UIManager* ui = nullptr;
+};
+
+TEST_F(RankPanelTest, ArrowsStepThroughTheLevelsWithTheLastTwoSwapped) {
+  const struct {
+    int opened;
+    std::vector<int> presses;  // 1 right, 0 left
+    std::vector<int> shown;
+    std::vector<std::pair<bool, bool>> arrows;  // left, right usable after each press
+  } cases[] = {
+      {1001, {1, 1, 1, 1, 0, 0, 0, 0},
+       {2001, 4001, 3001, 3001, 4001, 2001, 1001, 1001},
+       {{true, true}, {true, true}, {true, false}, {true, false}, {true, true}, {true, true}, {false, true}, {false, true}}},
+      {1002, {1, 0}, {1002, 3002}, {{true, false}, {false, true}}},
+  };
+  for (const auto& c : cases) {
+    RankPanel* panel = Open(c.opened);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->leftBtn.Get()->interactable());
+    EXPECT_TRUE(panel->rightBtn.Get()->interactable());
+    const std::vector<RankDataPtr> board = RankManager::Instance()->RankDataList;
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+      panel->NextRankClick(c.presses[i]);
+      EXPECT_EQ(panel->curSong->LevelID, c.shown[i]) << c.opened << " press " << i;
+      EXPECT_EQ(panel->leftBtn.Get()->interactable(), c.arrows[i].first) << c.opened << " press " << i;
+      EXPECT_EQ(panel->rightBtn.Get()->interactable(), c.arrows[i].second) << c.opened << " press " << i;
+    }
+    EXPECT_EQ(RankManager::Instance()->RankDataList, board) << "one board per song";
+  }
+  EXPECT_EQ(RankPanel::LevelIndexAt(0, 1), 0);
+}
+
+TEST_F(RankPanelTest, TheFirstViewUsesTheEndlessRangeAndTheRowsShowTheBoard) {
+  RankPanel* panel = Open(1001);  // a normal level
+  const auto& board = RankManager::Instance()->RankDataList;
+  ASSERT_EQ(board.size(), 100u);
+  for (const RankDataPtr& e : board) EXPECT_GE(e->score, 35000);
+  EXPECT_EQ(panel->listView.Get()->listCount, 100);
+  EXPECT_FALSE(Shown(panel->myRankArea)) << "not signed in";
+  EXPECT_TRUE(Shown(panel->loginOffer));
+
+  std::vector<RankItem*> rows;
+  for (const auto& ref : panel->listView.Get()->ListItmes) {
+    if (ref.Get() && ref.Get()->activeSelf()) rows.push_back(ref.Get()->GetComponent<RankItem>());
+  }
+  ASSERT_GE(rows.size(), 5u);
+  for (RankItem* row : rows) {
+    const RankDataPtr& e = board[static_cast<size_t>(row->index)];
+    EXPECT_EQ(row->nameText.Get()->text(), e->Name());
+    EXPECT_EQ(row->scoreText.Get()->text(), engine::Text::FormatN0(e->score) + " pts");
+    const bool medal = row->index < 3;
+    EXPECT_EQ(Shown(row->medal), medal) << row->index;
+    EXPECT_EQ(Shown(row->placeText), !medal) << row->index;
+    if (!medal) EXPECT_EQ(row->placeText.Get()->text(), std::to_string(row->index + 1));
+  }
+}
+
+TEST_F(RankPanelTest, ASignedInPlayerBelowTheLowestHasNoPlaceAndAboveItJoinsOnce) {
+  SignIn("Ann");
+  LocalAds ads;
+  SongData::SetLevelScore(*Level(1002), 100);
+  RankPanel* panel = Open(1002);
+  EXPECT_TRUE(Shown(panel->myRankArea));
+  EXPECT_FALSE(Shown(panel->loginOffer));
+  EXPECT_EQ(panel->myNameText.Get()->text(), "Ann");
+  EXPECT_EQ(panel->myPlaceText.Get()->text(), "99+");
+  EXPECT_EQ(panel->myScoreText.Get()->text(), "100 pts");
+  EXPECT_FALSE(RankManager::Instance()->Holds(panel->myData));
+
+  SongData::SetLevelScore(*Level(1002), 99999);
+  ui->HidePanel(UIType::RANK, false);
+  panel = Open(1002);
+  ASSERT_TRUE(RankManager::Instance()->Holds(panel->myData));
+  EXPECT_EQ(RankManager::Instance()->RankDataList.size(), 101u);
+  EXPECT_TRUE(Shown(panel->myMedal)) << "first place shows the medal";
+  EXPECT_FALSE(Shown(panel->myPlaceText));
+  EXPECT_EQ(panel->myScoreText.Get()->text(), "99,999 pts");
+  EXPECT_EQ(panel->listView.Get()->listCount, 101);
+
+  // The other level's lower best changes the shown score; the entry keeps its place.
+  SongData::SetLevelScore(*Level(3002), 10);
+  panel->NextRankClick(1);  // two levels: right shows the first, left then the second
+  panel->NextRankClick(0);
+  ASSERT_EQ(panel->curSong->LevelID, 3002);
+  EXPECT_EQ(RankManager::Instance()->RankDataList.front(), panel->myData);
+  EXPECT_EQ(RankManager::Instance()->RankDataList.size(), 101u);
+  EXPECT_EQ(panel->myScoreText.Get()->text(), "10 pts");
+}
+
+TEST_F(RankPanelTest, TheResultsPanelShowsTheTopFourAndThePlayersPlaceAndOpensTheBoard) {
+  const struct {
+    int score;
+    std::string place;
+    bool medal;
+  } cases[] = {{500, "99+", false}, {99999, "1", true}};
+  int levelId = 1001;
+  for (const auto& c : cases) {
+    game->playingSong = Level(levelId);
+    game->Star = 1;
+    game->Score = c.score;
+    auto* results = dynamic_cast<GameOverPanel*>(ui->ShowPanel(UIType::GAMEOVER, false));
+    ASSERT_NE(results, nullptr);
+    const auto& board = RankManager::Instance()->RankDataList;
+    EXPECT_EQ(RankManager::Instance()->curSongID, Level(levelId)->SongID);
+    for (const RankDataPtr& e : board) {
+      if (e != results->myData) EXPECT_GE(e->score, GameOverPanel::kRankMinScore);
+    }
+    const GameOverPanel::RankRow& mine = results->rankRows[0];
+    EXPECT_EQ(Shown(mine.medal), c.medal) << c.score;
+    if (!c.medal) EXPECT_EQ(mine.place.Get()->text(), c.place) << c.score;
+    EXPECT_EQ(mine.score.Get()->text(), engine::Text::FormatN0(c.score) + " pts");
+    for (size_t i = 1; i < 5; ++i) {
+      const GameOverPanel::RankRow& row = results->rankRows[i];
+      ASSERT_TRUE(Shown(row.root));
+      EXPECT_EQ(row.name.Get()->text(), board[i - 1]->Name()) << i;
+      EXPECT_EQ(row.score.Get()->text(), engine::Text::FormatN0(board[i - 1]->score) + " pts") << i;
+      EXPECT_EQ(Shown(row.medal), i < 4) << i;
+      if (i == 4) EXPECT_EQ(row.place.Get()->text(), "4");
+    }
+    results->BtnRankClick();
+    auto* rank = ui->GetPanel<RankPanel>(UIType::RANK);
+    ASSERT_NE(rank, nullptr);
+    EXPECT_TRUE(ui->IsActive(UIType::RANK));
+    EXPECT_EQ(rank->curSong->LevelID, levelId);
+    ui->HidePanel(UIType::RANK, false);
+    ui->HidePanel(UIType::GAMEOVER, false);
+    runner.Step();
+    levelId = 1002;
+  }
+}
+
+}  // namespace
