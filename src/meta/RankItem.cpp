@@ -24,7 +24,7 @@ engine::GameObject* RankItem::Build(engine::Transform* parent) {
   item->avatar = UiFactory::Picture("Avatar", root, {-185.0f, 0.0f}, {58.0f, 58.0f}, "default_avatar_ui");
   item->nameText = UiFactory::Label("Name", root, {-20.0f, 0.0f}, {250.0f, 60.0f}, "", 28, glm::vec4(1.0f),
                                     engine::TextAnchor::MiddleLeft);
-  item->scoreText = UiFactory::Label("Score", root, {200.0f, 0.0f}, {200.0f, 60.0f}, "", 28, kGold,
+  item->scoreText = UiFactory::Label("Score", root, {185.0f, 0.0f}, {200.0f, 60.0f}, "", 28, kGold,
                                      engine::TextAnchor::MiddleRight);
   return root;
 }

@@ -41,7 +41,7 @@ VorniskTools::FBManager* SignedIn() {
 }
 
 void BuildList(RankPanel* panel, engine::GameObject* frame) {
-  engine::GameObject* viewport = UiFactory::Node("ScrollView", frame, {0.0f, 20.0f}, {640.0f, 760.0f});
+  engine::GameObject* viewport = UiFactory::Node("ScrollView", frame, {0.0f, -15.0f}, {640.0f, 700.0f});
   viewport->AddComponent<engine::Image>("white", glm::vec4(0.02f, 0.03f, 0.1f, 0.35f));
   viewport->AddComponent<engine::RectMask2D>();
   auto* scroll = viewport->AddComponent<engine::ScrollRect>();
@@ -69,7 +69,7 @@ void BuildMyRow(RankPanel* panel, engine::GameObject* frame) {
   panel->myAvatar = UiFactory::Picture("Avatar", area, {-185.0f, 0.0f}, {58.0f, 58.0f}, "default_avatar_ui");
   panel->myNameText = UiFactory::Label("Name", area, {-20.0f, 0.0f}, {250.0f, 60.0f}, "", 28, glm::vec4(1.0f),
                                        engine::TextAnchor::MiddleLeft);
-  panel->myScoreText = UiFactory::Label("Score", area, {200.0f, 0.0f}, {200.0f, 60.0f}, "", 28, kGold,
+  panel->myScoreText = UiFactory::Label("Score", area, {185.0f, 0.0f}, {200.0f, 60.0f}, "", 28, kGold,
                                         engine::TextAnchor::MiddleRight);
 
   engine::Button* offer = UiFactory::HandlerButton("FacebookTouch", frame, {0.0f, -425.0f}, {520.0f, 84.0f}, "btn_blue",

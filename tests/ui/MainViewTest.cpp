@@ -20,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "meta/RankPanel.h"
 #include "platform/Analytics.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
@@ -341,8 +342,16 @@ TEST_F(MainViewTest, EveryButtonIsNamedAfterItsHandlerAndTheLaterScreensSaySoInA
 
   manager->HideAllPanel(false);
   manager->ShowPanel(UIType::MAIN, false);
+  const SongDataPtr firstRow = list->ItemForRow(0)->curSong;
   PressOnRow(0, "BtnRankClick");
-  if (!engine::Resources::HasPrefab(UIManager::uiPath + "RankPanel")) EXPECT_EQ(TipText(), MainView::kComingSoon);
+  if (!engine::Resources::HasPrefab(UIManager::uiPath + "RankPanel")) {
+    EXPECT_EQ(TipText(), MainView::kComingSoon);
+  } else {
+    EXPECT_TRUE(manager->IsActive(UIType::RANK));
+    auto* board = manager->GetPanel<RankPanel>(UIType::RANK);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->curSong, firstRow) << "the row's song opens its board";
+  }
 }
 
 TEST_F(MainViewTest, TheVideoCoinButtonWithoutAReadyVideoSaysTheAdIsLoading) {
