@@ -10,9 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/random/Random.h"
-#include "gameplay/GameManager.h"
 #include "gameplay/GlobalColck.h"
-#include "gameplay/NoteObject.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 
@@ -30,8 +28,6 @@ void SoundManager::Awake() {
   soundNames = {MusicName::typeOne, MusicName::typeTwo,    MusicName::typeThree,
                 MusicName::typeFour, MusicName::typeOneCool, MusicName::brokeCoin};
   using engine::Component;
-  EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this,
-                                                         [this](Component*, NoteObject* n) { OnNoteTrigger(n); });
   EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, this, [this](Component*, bool) { OnGameStart(); });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GamePause, this, [this](Component*) { OnGamePause(); });
 }
@@ -41,9 +37,10 @@ void SoundManager::OnDestroy() {
   if (g_instance.Is(this)) g_instance = nullptr;
 }
 
-void SoundManager::SetBackMusic(std::shared_ptr<engine::AudioClip> audio) {
+void SoundManager::SetBackMusic(std::shared_ptr<engine::AudioClip> audio, bool builtIn) {
   GlobalColck::ResetTrackTime();
   clip_ = std::move(audio);
+  builtInClip_ = builtIn;
   if (backgourndMusic) {
     backgourndMusic->Stop();
     backgourndMusic->SetClip(clip_);
@@ -67,9 +64,7 @@ void SoundManager::RecycleAudio() {
     backgourndMusic->SetClip(nullptr);
   }
   // A built-in song leaves the resource cache; a downloaded clip dies with its last reference.
-  const GameManager* game = GameManager::Instance();
-  const bool builtIn = game && game->GetPlayingSong() && game->GetPlayingSong()->SongUrl.empty();
-  if (builtIn && clip_) engine::AudioResources::Unload(clip_);
+  if (builtInClip_ && clip_) engine::AudioResources::Unload(clip_);
   clip_.reset();
 }
 
@@ -103,14 +98,15 @@ void SoundManager::PlayGunSound() {
   PlayEffect("btn" + std::to_string(gunRandom_.Range(1, 4)));
 }
 
-void SoundManager::OnNoteTrigger(NoteObject* note) {
+void SoundManager::OnNoteHit(NoteType type, int hitsLeft) {
   // One gun sound, one beat (plus 5 %) after the latest hit: every hit restarts the wait.
   gunSeq.Kill();
   gunSeq = engine::Sequence::Create(this).AppendInterval(gunInterval).AppendCallback([this] { PlayGunSound(); });
-  if (!note || note->Type == NoteType::Normal) return;
-  if (note->Type == NoteType::MoreHit && note->Length == 0) {
+  if (type == NoteType::Normal) return;
+  const auto index = static_cast<size_t>(type);
+  if (type == NoteType::MoreHit && hitsLeft == 0) {
     PlayEffect(MusicName::typeFour_2);
-  } else {
-    PlayEffect(soundNames[static_cast<size_t>(note->Type)]);
+  } else if (index < soundNames.size()) {
+    PlayEffect(soundNames[index]);
   }
 }

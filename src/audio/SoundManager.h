@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/random/Random.h"
 #include "engine/tween/Sequence.h"
+#include "gameplay/NoteType.h"
 
 namespace engine {
 class AudioClip;
@@ -25,13 +26,18 @@ class SoundManager : public engine::Component {
   void Awake() override;
   void OnDestroy() override;
 
-  void SetBackMusic(std::shared_ptr<engine::AudioClip> audio);
+  // The run's music; a built-in clip leaves the resource cache when the run's music is recycled.
+  void SetBackMusic(std::shared_ptr<engine::AudioClip> audio, bool builtIn = false);
   std::shared_ptr<engine::AudioClip> GetBackMusic() const { return clip_; }
   void SetMusicPitch(float pitch);
   void SetGunInterval(float songBpm);
   // Moves the music to `time` milliseconds of the track.
   void SetTrackTime(int time);
   void RecycleAudio();
+
+  // A note was hit (its kind, and the hits a multi-hit note has left): its hit sound now, and the
+  // gun sound one beat after the last hit. The spawner tells it, after the note took the hit.
+  void OnNoteHit(NoteType type, int hitsLeft);
 
   // A sound effect by name (built-in "Sounds/" + name).
   static void PlayEffect(const std::string& name);
@@ -48,11 +54,11 @@ class SoundManager : public engine::Component {
   std::map<std::string, int> effectCounts;
 
  private:
-  void OnNoteTrigger(class NoteObject* note);
   void OnGameStart();
   void OnGamePause();
   void PlayGunSound();
   std::shared_ptr<engine::AudioClip> clip_;
+  bool builtInClip_ = false;
   // Which gun sound plays is cosmetic: its draws stay out of the game's random sequence.
   engine::Random gunRandom_{0x9a17c0deULL};
 };

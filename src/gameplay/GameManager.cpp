@@ -194,7 +194,8 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   }
   if (SoundManager* sound = SoundManager::Instance()) {
     sound->SetGunInterval(playingSong->SongBPM);
-    sound->SetBackMusic(list.clip);
+    // A song without a download address plays its built-in music.
+    sound->SetBackMusic(list.clip, playingSong->SongUrl.empty());
   } else {
     GlobalColck::ResetTrackTime();
   }

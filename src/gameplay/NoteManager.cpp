@@ -259,6 +259,8 @@ void NoteManager::NoteTrigger(NoteObject* hit) {
   }
   GameManager::VibrateDevice(PlayerLocalData::Vibration());
   hit->Trigger();
+  // After the note took the hit, so the last hit of a multi-hit note sounds as the last one.
+  if (SoundManager* sound = SoundManager::Instance()) sound->OnNoteHit(hit->Type, hit->Length);
 }
 
 void NoteManager::ReturnToPool(NoteObject* parked) { NotePool.emplace_back(parked); }

@@ -54,9 +54,8 @@ class SongPlayerTest : public ::testing::Test {
     note->Length = length;
     return note;
   }
-  void Hit(NoteObject* note) {
-    EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteTrigger, nullptr, note);
-  }
+  // What the spawner tells the sound player once a note took a hit.
+  void Hit(NoteObject* note) { sound->OnNoteHit(note->Type, note->Length); }
   Engine engine;
   HeadlessRunner runner{engine, 200};  // 5 ms frames: the gun time can be seen to the frame
   SoundManager* sound = nullptr;

@@ -19,18 +19,15 @@ TEST_F(SongRecycleTest, BuiltInSongIsUnloadedAndDownloadedClipReleased) {
   SoundManager* sound = SoundManager::Instance();
   ASSERT_NE(sound, nullptr);
 
-  game->playingSong = std::make_shared<SongData>();
-  game->playingSong->SongUrl = "";
-  sound->SetBackMusic(engine::AudioResources::Load("Sounds/mainBGM"));
+  sound->SetBackMusic(engine::AudioResources::Load("Sounds/mainBGM"), true);
   ASSERT_TRUE(engine::AudioResources::IsLoaded("Sounds/mainBGM"));
   sound->RecycleAudio();
   EXPECT_FALSE(engine::AudioResources::IsLoaded("Sounds/mainBGM"));
   EXPECT_EQ(sound->GetBackMusic(), nullptr);
 
-  game->playingSong->SongUrl = "http://127.0.0.1/music/song.mp3";
   auto downloaded = engine::AudioClip::Create("song", 44100, 1, std::vector<float>(4410, 0.1f));
   std::weak_ptr<engine::AudioClip> watch = downloaded;
-  sound->SetBackMusic(std::move(downloaded));
+  sound->SetBackMusic(std::move(downloaded), false);
   engine::AudioResources::Load("Sounds/tap");
   sound->RecycleAudio();
   EXPECT_TRUE(watch.expired());
