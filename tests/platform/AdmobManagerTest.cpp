@@ -10,6 +10,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
+#include "engine/io/FileSystem.h"
 #include "platform/AdmobID.h"
 #include "platform/AdmobManager.h"
 #include "platform/AutoWatchOverlay.h"
@@ -31,10 +32,11 @@ class RecordingOverlay : public RewardedVideoOverlay {
 
 class AdmobManagerTest : public ::testing::Test {
  protected:
-  void Begin(const std::string& fill, double loadSeconds = 0.0) {
+  void Begin(const std::string& fill, double loadSeconds = 0.0, double slowSeconds = 8.0) {
     RewardedVideoConfig config;
     ASSERT_TRUE(RewardedVideoConfig::ApplyFillText(fill, config));
     config.loadSeconds = loadSeconds;
+    config.slowSeconds = slowSeconds;
     config.videoSeconds = 1.0;
     service = std::make_shared<RewardedVideoService>(config);
     service->SetOverlay(overlay);
@@ -198,6 +200,38 @@ TEST_F(AdmobManagerTest, ADestroyedManagerHearsNothingFromLoadsStillRunning) {
   engine.reset();  // the manager dies with its engine while its first load runs
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(AdmobManager::GetInstance(), nullptr);
+}
+
+TEST_F(AdmobManagerTest, ASlowNetworkFillsOnlyAfterItsDelay) {
+  Begin("slow", 0.0, 0.4);
+  const auto start = std::chrono::steady_clock::now();
+  runner->Step(3);
+  EXPECT_FALSE(ads->IsVideoReady());
+  EXPECT_TRUE(ads->IsCachingReward()) << "the first load is still running: no second chain";
+  EXPECT_EQ(service->LoadCount(AdmobID::rewardId_hi), 1);
+  ASSERT_TRUE(StepUntil([&] { return ads->IsVideoReady(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(390));
+}
+
+TEST(RewardedVideoConfigFileTest, TheDataDirectoryFileIsReadAndTheSettingWins) {
+  const auto dir = engine::FileSystem::CreateTemporaryDirectory("ads-config");
+  engine::Engine engine(engine::EngineConfig{dir, 1});
+  unsetenv(RewardedVideoConfig::kEnvironmentVariable);
+  EXPECT_EQ(RewardedVideoConfig::Load().FillFor(AdmobID::rewardId_hi), AdFill::Always) << "no file: every unit fills";
+  ASSERT_TRUE(engine::FileSystem::WriteAtomic(dir / RewardedVideoConfig::kFileName,
+                                              R"({"fill": "high=never", "videoSeconds": 3})"));
+  RewardedVideoConfig fromFile = RewardedVideoConfig::Load();
+  EXPECT_EQ(fromFile.FillFor(AdmobID::rewardId_hi), AdFill::Never);
+  EXPECT_EQ(fromFile.FillFor(AdmobID::rewardId_mid), AdFill::Always);
+  EXPECT_DOUBLE_EQ(fromFile.videoSeconds, 3.0);
+  setenv(RewardedVideoConfig::kEnvironmentVariable, "fail-then-succeed", 1);
+  EXPECT_EQ(RewardedVideoConfig::Load().FillFor(AdmobID::rewardId_hi), AdFill::FailThenSucceed);
+  setenv(RewardedVideoConfig::kEnvironmentVariable, "bogus", 1);
+  EXPECT_EQ(RewardedVideoConfig::Load().FillFor(AdmobID::rewardId_hi), AdFill::Never) << "a bad setting is ignored";
+  unsetenv(RewardedVideoConfig::kEnvironmentVariable);
+  ASSERT_TRUE(engine::FileSystem::WriteAtomic(dir / RewardedVideoConfig::kFileName, "{ not json"));
+  EXPECT_EQ(RewardedVideoConfig::Load().FillFor(AdmobID::rewardId_hi), AdFill::Always) << "a bad file keeps the default";
+  engine::FileSystem::RemoveAll(dir);
 }
 
 TEST(RewardedVideoConfigTest, FillWordsAndFilesAreReadOrRefused) {
