@@ -11,6 +11,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "ui/EventManager.h"
@@ -69,6 +70,7 @@ void GetHpPanel::GrantHitPoints() {
     engine::Log::Warn(kTag, "video reward arrived after the offer closed; ignored");
     return;
   }
+  TaskManager::Count(TaskData::TaskType::VIDEO, 1);
   Analytics::Event("add_hp");
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetHp, this);
   CloseClick();

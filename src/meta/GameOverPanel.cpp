@@ -28,6 +28,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "platform/AppIcon.h"
 #include "platform/Analytics.h"
@@ -321,6 +322,7 @@ void GameOverPanel::InitData() {
   SetText(difficultyText, Capitalised(curSong->Difficulty));
   SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
   ScoreAction(scoreText.Get(), game->Score, 0);
+  TaskManager::CountResult(game->Score, star, curSong->LevelStar, curSong->Difficulty == SongDifficulty::Endless);
 
   if (star > 0) {
     if (engine::Animator* anim = starAnim.Get()) anim->SetTrigger("star" + std::to_string(star));
@@ -609,6 +611,7 @@ void GameOverPanel::CoinVideoBtnClick() {
 }
 
 void GameOverPanel::GrantTripleCoins() {
+  TaskManager::Count(TaskData::TaskType::VIDEO, 1);
   Analytics::Event("video_get_coin_gameover");
   // The run's coins were granted once already: the video adds the other two thirds.
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + 2 * extraCoins);

@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
@@ -81,6 +82,7 @@ void CoinShop::BuyClick(int type) {
 }
 
 void CoinShop::GrantVideoCoins() {
+  TaskManager::Count(TaskData::TaskType::VIDEO, 1);
   Analytics::Event("video_get_coin_shop");
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + GameConfig::addVideoCoin);
   RefreseCoin();

@@ -24,6 +24,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "meta/TaskManager.h"
 #include "content/DownLoadPanel.h"
 #include "content/FileTool.h"
 #include "content/NetworkTool.h"
@@ -259,14 +260,14 @@ void MainView::RegisterEvents() {
   Bus::AddListener(MainSceneEvent::RefreshCoinLife, this, [self](engine::Component*) {
     if (MainView* view = self.Get()) view->RefreshDataText();
   });
-  // The challenge and task lists come with their own screens; until then nothing waits for a reward.
+  // The challenge list comes with its own screen; until then nothing waits for a reward there.
   Bus::AddListener(MainSceneEvent::DailyRedRefresh, this, [self](engine::Component*) {
     if (MainView* view = self.Get(); view && view->dailyRedSP) view->dailyRedSP.Get()->SetActive(false);
   });
   Bus::AddListener(MainSceneEvent::TaskRedRefresh, this, [self](engine::Component*) {
     MainView* view = self.Get();
     if (!view) return;
-    if (view->taskRedSP) view->taskRedSP.Get()->SetActive(false);
+    if (view->taskRedSP) view->taskRedSP.Get()->SetActive(TaskManager::Instance()->GetCanReward());
     view->RefreshMoreGameRed();
   });
 }
@@ -284,7 +285,7 @@ void MainView::RefreshUI() {
     battle->gameObject()->GetComponent<engine::Image>()->SetSprite(locked ? onlineBtnSp[1] : onlineBtnSp[0]);
   }
   if (auto* icon = onlineBtnIcon.Get()) icon->SetSprite(locked ? onlineBtnSp[3] : onlineBtnSp[2]);
-  if (auto* dot = taskRedSP.Get()) dot->SetActive(false);
+  if (auto* dot = taskRedSP.Get()) dot->SetActive(TaskManager::Instance()->GetCanReward());
   if (auto* dot = dailyRedSP.Get()) dot->SetActive(false);
   if (auto* dot = shopRedSP.Get()) dot->SetActive(PlayerLocalData::ShowShopRed());
   RefreshMoreGameRed();
@@ -495,6 +496,7 @@ void MainView::CoinVideoBtnClick() {
     engine::Ref<MainView> self(this);
     // The reward arrives on the main thread.
     const bool shown = ads->ShowRewardVideo([self] {
+      TaskManager::Count(TaskData::TaskType::VIDEO, 1);
       Analytics::Event("video_get_coin_main");
       PlayerLocalData::SetCoin(PlayerLocalData::Coin() + GameConfig::addVideoCoin);
       if (MainView* view = self.Get()) view->RefreshDataText();

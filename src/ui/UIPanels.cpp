@@ -8,6 +8,7 @@
 #include "platform/MoreGamePanel.h"
 #include "meta/GameOverPanel.h"
 #include "meta/RankPanel.h"
+#include "meta/TaskPanel.h"
 #include "ui/CoinShop.h"
 #include "ui/MainView.h"
 #include "ui/ProtocolPanel.h"
@@ -38,6 +39,7 @@ void UIPanels::RegisterAll() {
   Register<GetHpPanel>("GetHpPanel");
   Register<SettingPanel>("SetPanel");
   Register<RankPanel>("RankPanel");
+  Register<TaskPanel>("TaskPanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }
