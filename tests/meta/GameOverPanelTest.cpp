@@ -284,12 +284,15 @@ TEST_F(GameOverPanelTest, PlayAgainRestartsAndHomeGoesToTheMenuWithItsEventsInOr
     EventManager<MainSceneEvent>::AddListener(event, probe, [&posted, name = std::string(name)](engine::Component*) { posted.push_back(name); });
   }
   GameOverPanel* panel = Finish(Level(1002), 1, 100);
+  // Opening counts the run's score for the tasks, which posts TaskRedRefresh; the presses are checked.
+  posted.clear();
   Press(panel, "GameAgain");
   EXPECT_EQ(posted, std::vector<std::string>{"Restart"});
   EXPECT_FALSE(ui->IsActive(UIType::GAMEOVER));
 
   posted.clear();
   panel = Finish(Level(1002), 1, 100);
+  posted.clear();
   Press(panel, "CloseClick");
   runner.RunFor(0.1);
   EXPECT_TRUE(posted.empty()) << "home waits for the close animation";
