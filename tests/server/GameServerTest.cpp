@@ -102,7 +102,8 @@ TEST_P(GameServerTest, MalformedRequestsGetClearRefusals) {
 }
 
 TEST_P(GameServerTest, OnlyTheUsersOwnLiveTokenReadsOrWritesItsSave) {
-  ServerProcess& server = StartServer({"--token-ttl", "1"});
+  // Long enough that a loaded machine gets through the cases before the tokens expire.
+  ServerProcess& server = StartServer({"--token-ttl", "3"});
   const Login ann = SignIn(server, "ann");
   const Login bob = SignIn(server, "bob");
   ASSERT_EQ(Update(server, ann, "ann-save").status, 200);
@@ -144,9 +145,11 @@ TEST_P(GameServerTest, OnlyTheUsersOwnLiveTokenReadsOrWritesItsSave) {
             200);
 
   // Once expired, the same token is refused; nothing changed the save.
-  std::this_thread::sleep_for(2100ms);
+  const Login expiring = SignIn(server, "ann");
+  std::this_thread::sleep_for(3100ms);
+  EXPECT_EQ(Read(server, expiring).status, 401);
+  EXPECT_EQ(Update(server, expiring, "late").status, 401);
   EXPECT_EQ(Read(server, ann).status, 401);
-  EXPECT_EQ(Update(server, ann, "late").status, 401);
   const Login fresh = SignIn(server, "ann");
   EXPECT_EQ(Read(server, fresh).body["data"]["per_data"], "form-only");
 }
