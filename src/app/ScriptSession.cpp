@@ -22,6 +22,7 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
+#include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/MainView.h"
 #include "ui/SongItem.h"
@@ -411,5 +412,14 @@ nlohmann::ordered_json ScriptSession::Dump() const {
     }
   }
   j["rows"] = rows;
+  nlohmann::ordered_json tasks = nlohmann::ordered_json::array();
+  TaskManager* taskManager = TaskManager::Instance();
+  for (const auto* list : {&taskManager->DailyTaskList, &taskManager->AchiveTaskList}) {
+    for (const TaskDataPtr& task : *list) {
+      tasks.push_back({{"id", task->id}, {"progress", task->completeValue}, {"goal", task->taskNum},
+                       {"rewarded", task->completeCount}});
+    }
+  }
+  j["tasks"] = tasks;
   return j;
 }

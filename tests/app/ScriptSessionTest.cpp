@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ChildProcess.h"
+#include "engine/app/Engine.h"
+#include "player/PlayerLocalData.h"
 
 namespace {
 
@@ -93,6 +96,30 @@ TEST_F(ScriptSessionTest, StepsThatCannotBeDoneEndWithStatusTwoAndSayWhy) {
     const ChildResult r = Run(c.script, true);
     EXPECT_EQ(r.exitCode, 2) << c.script;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.script << " said: " << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The task panel opened from the menu by a script, and the tasks in the dump.
+TEST_F(ScriptSessionTest, TheMenuOpensTheTaskPanelAndTheDumpCarriesTheTasks) {
+  {
+    // A returning player: the title leads to the menu, not into the first level.
+    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
+    PlayerLocalData::InitData();
+    PlayerLocalData::SetIsFirstPlay(false);
+  }
+  const ChildResult ok = Run(R"([{"wait_ms":2500},{"press":"AcceptTouch","optional":true},{"press":"StartBtnClick"},
+    {"wait_for":"MAIN"},{"wait_ms":600},{"press":"TaskBtnClick"},{"wait_for":"TASK"},{"press":"AchiveBtnClick"},{"dump":true}])");
+  ASSERT_EQ(ok.exitCode, 0) << ok.out;
+  const auto dump = nlohmann::json::parse(ok.out.substr(ok.out.rfind('\n', ok.out.size() - 2) + 1));
+  EXPECT_NE(std::find(dump["panels"].begin(), dump["panels"].end(), "TASK"), dump["panels"].end()) << dump["panels"];
+  ASSERT_FALSE(dump["tasks"].empty());
+  for (const auto& task : dump["tasks"]) {
+    for (const char* key : {"id", "progress", "goal", "rewarded"}) EXPECT_TRUE(task[key].is_number_integer()) << task;
+    EXPECT_GE(task["goal"].get<int>(), 1);
   }
 }
 
