@@ -14,6 +14,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
@@ -173,9 +174,11 @@ void RevivePanel::GrantVideoRevive() {
   }
   Analytics::Event("video_revive");
   GameRevive();
+  TaskManager::Count(TaskData::TaskType::VIDEO, 1);
 }
 
 void RevivePanel::GameRevive() {
+  TaskManager::Count(TaskData::TaskType::REVIVE, 1);
   UIManager::Instance()->HideAllPanel(false);
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, true);
 }

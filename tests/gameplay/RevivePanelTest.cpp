@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/RevivePanel.h"
 #include "gameplay/RunPanelsFixture.h"
+#include "meta/TaskManager.h"
 #include "platform/LocalAds.h"
 #include "player/PlayerLocalData.h"
 #include "ui/CoinShop.h"
@@ -17,6 +18,15 @@ class RevivePanelTest : public RunPanelsFixture {
  protected:
   RevivePanel* Panel() const { return ui->GetPanel<RevivePanel>(UIType::REVIVE); }
   bool Shown(UIType type) const { return ui->IsActive(type); }
+  // Progress of the daily tasks and achievements of a type, summed.
+  static int TaskProgress(TaskData::TaskType type) {
+    int sum = 0;
+    TaskManager* tasks = TaskManager::Instance();
+    for (const auto* list : {&tasks->DailyTaskList, &tasks->AchiveTaskList}) {
+      for (const TaskDataPtr& task : *list) sum += task->taskType == type ? task->completeValue : 0;
+    }
+    return sum;
+  }
   // A real tap on the dimmed area above the panel's frame.
   void TapOffTheButtons() {
     engine::GameObject* area = InPanel(UIType::REVIVE, "TouchClick");
@@ -50,8 +60,10 @@ TEST_F(RevivePanelTest, CoinReviveCostsTheCoinsRestoresTheHeartsAndTheOfferComes
     EXPECT_EQ(panel->revivecoinText.Get()->text(), "-120");
     EXPECT_FALSE(panel->cancelText.Get()->activeSelf());
 
+    const int revives = TaskProgress(TaskData::TaskType::REVIVE);
     Press(UIType::REVIVE, "CoinBtnClick");
     EXPECT_EQ(PlayerLocalData::Coin(), c.left) << c.coins;
+    EXPECT_GT(TaskProgress(TaskData::TaskType::REVIVE), revives) << "the revive tasks count it";
     EXPECT_EQ(game->HP, 3);
     EXPECT_TRUE(game->IsCanTouch);
     EXPECT_FALSE(Shown(UIType::REVIVE));
@@ -167,6 +179,7 @@ TEST_F(RevivePanelTest, AWatchedVideoRevivesAndAClosedOneLeavesThePanelWaiting) 
   RevivePanel* panel = LoseARun();
   ASSERT_NE(panel, nullptr);
 
+  const int videos = TaskProgress(TaskData::TaskType::VIDEO);
   Press(UIType::REVIVE, "VideoBtnClic");
   ASSERT_EQ(ads.overlay->shown.size(), 1u);
   ASSERT_TRUE(ads.Watch(false));
@@ -175,6 +188,7 @@ TEST_F(RevivePanelTest, AWatchedVideoRevivesAndAClosedOneLeavesThePanelWaiting) 
   EXPECT_TRUE(Shown(UIType::REVIVE));
   EXPECT_EQ(game->HP, 0);
   EXPECT_FALSE(Sent("video_revive"));
+  EXPECT_EQ(TaskProgress(TaskData::TaskType::VIDEO), videos);
 
   Press(UIType::REVIVE, "VideoBtnClic");
   ASSERT_EQ(ads.overlay->shown.size(), 2u);
@@ -183,6 +197,7 @@ TEST_F(RevivePanelTest, AWatchedVideoRevivesAndAClosedOneLeavesThePanelWaiting) 
   EXPECT_FALSE(Shown(UIType::REVIVE));
   EXPECT_TRUE(Sent("video_revive"));
   EXPECT_EQ(PlayerLocalData::Coin(), 0);
+  EXPECT_GT(TaskProgress(TaskData::TaskType::VIDEO), videos) ;
 }
 
 }  // namespace
