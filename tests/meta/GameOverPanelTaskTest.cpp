@@ -30,7 +30,8 @@ class GameOverPanelTaskTest : public ContentFixture {
     WriteResource("GameData/task", R"([
       {"id": 1, "sec": "Score {0}", "taskNum": 10000, "rewardNum": 30, "isAchievement": "0", "type": 2, "rewardType": 1},
       {"id": 2, "sec": "Stars {0}", "taskNum": 1, "rewardNum": 30, "isAchievement": "0", "type": 5, "rewardType": 1},
-      {"id": 3, "sec": "Crowns {0}", "taskNum": 1, "rewardNum": 30, "isAchievement": "1", "type": 6, "rewardType": 1}
+      {"id": 3, "sec": "Crowns {0}", "taskNum": 1, "rewardNum": 30, "isAchievement": "1", "type": 6, "rewardType": 1},
+      {"id": 4, "sec": "Videos {0}", "taskNum": 5, "rewardNum": 30, "isAchievement": "1", "type": 3, "rewardType": 1}
     ])");
     PlayerLocalData::InitData();
     PlayerLocalData::SetIsFirstPlay(false);
@@ -72,6 +73,9 @@ TEST_F(GameOverPanelTaskTest, RunsCountTheirScoreAndFirstThreeStarsOrCrowns) {
   Finish(3001, 3, 800);
   EXPECT_EQ(Progress(3), 1);
   EXPECT_EQ(Progress(1), 14600);
+  EXPECT_EQ(Progress(4), 0);
+  ui->GetPanel<GameOverPanel>(UIType::GAMEOVER)->GrantTripleCoins();
+  EXPECT_EQ(Progress(4), 1) << "the triple-coins video";
 }
 
 }  // namespace

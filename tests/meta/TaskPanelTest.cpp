@@ -13,6 +13,8 @@
 #include "meta/TaskManager.h"
 #include "meta/TaskPanel.h"
 #include "ui/MenuFixture.h"
+#include "platform/LocalAds.h"
+#include "ui/CoinShop.h"
 #include "ui/TipPanel.h"
 
 namespace {
@@ -124,6 +126,38 @@ TEST_F(TaskPanelTest, AchievementTabShowsTheGrowingGoal) {
   Press(Child(panel->gameObject(), "CloseClick"));
   for (int i = 0; i < 60; ++i) runner.Step();
   EXPECT_FALSE(panel->IsShown());
+}
+
+// Videos watched to the end count once each, from the menu's coin button and from the coin shop;
+// a video closed early counts nothing.
+TEST_F(TaskPanelTest, RewardedVideosWatchedToTheEndCountForVideoTasks) {
+  LocalAds ads;
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  MainView* view = ShowMenu();
+  ASSERT_NE(view, nullptr);
+  TaskManager* tasks = TaskManager::Instance();
+  const int coins = PlayerLocalData::Coin();
+  view->CoinVideoBtnClick();
+  ASSERT_TRUE(ads.Watch(true));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [&] { return PlayerLocalData::Coin() != coins; }));
+  EXPECT_EQ(tasks->FindTask(2)->completeValue, 1);
+
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  view->CoinVideoBtnClick();
+  ASSERT_TRUE(ads.Watch(false));
+  for (int i = 0; i < 30; ++i) runner.Step();
+  EXPECT_EQ(tasks->FindTask(2)->completeValue, 1) << "an unfinished video";
+
+  ASSERT_TRUE(ads.WaitForVideo(runner));
+  auto* shop = dynamic_cast<CoinShop*>(manager->ShowPanel(UIType::COINSHOP, false));
+  ASSERT_NE(shop, nullptr);
+  const int before = PlayerLocalData::Coin();
+  shop->BuyClick(CoinShop::kVideoCoins);
+  ASSERT_TRUE(ads.Watch(true));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [&] { return PlayerLocalData::Coin() != before; }));
+  EXPECT_EQ(tasks->FindTask(2)->completeValue, 2);
+  EXPECT_TRUE(tasks->GetCanDailyTaskReward());
+  EXPECT_TRUE(view->taskRedSP.Get()->activeSelf());
 }
 
 // The panel drawn on the offscreen driver. Set TEMPOSIGHT_SHOT_DIR to keep the picture.
