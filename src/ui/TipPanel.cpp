@@ -51,9 +51,10 @@ void TipPanel::SetTextSize(engine::Text* text, const std::string& message) {
   frame->SetSizeDelta(kFrameSize);
   text->SetText(message);
   const float preferred = text->preferredWidth();
+  // Only a message wider than the widest tip wraps; a line that fits is never broken.
+  text->SetWrap(preferred > textSizeMaxWidth);
   if (preferred <= textSizeMinWidth) return;
   if (preferred <= textSizeMaxWidth) {
-    // A unit of slack: a wrapping text exactly as wide as its line may still break it.
     textRect->SetSizeDelta({std::ceil(preferred) + 1.0f, textRect->sizeDelta().y});
   } else {
     textRect->SetSizeDelta({textSizeMaxWidth, 0.0f});

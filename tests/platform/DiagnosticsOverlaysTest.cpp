@@ -67,8 +67,12 @@ TEST_F(DiagnosticsOverlaysTest, TheCounterUpdatesTwiceASecondWithTheProcessMemor
   EXPECT_EQ(figures[1], 59);
   EXPECT_EQ(figures[3], 19) << "the third half second still held frames of both rates";
   for (size_t i = 1; i < updateTimes.size(); ++i) EXPECT_NEAR(updateTimes[i] - updateTimes[i - 1], 0.52, 0.04);
-  const auto& texts = engine::DebugGui::Get().lastTexts();
-  ASSERT_EQ(texts.size(), 3u);
+  const auto& all = engine::DebugGui::Get().lastTexts();
+  // The renderer's frame count first, then memory and the frame rate.
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[0].rfind("draw calls: ", 0), 0u);
+  EXPECT_EQ(all[3].rfind("GL ms: ", 0), 0u);
+  const std::vector<std::string> texts(all.end() - 3, all.end());
   EXPECT_EQ(texts[0].rfind("总内存：", 0), 0u);
   EXPECT_EQ(texts[1].rfind("堆内存：", 0), 0u);
   EXPECT_EQ(texts[2], "FPS：19");
