@@ -13,6 +13,7 @@
 #include "meta/TaskManager.h"
 #include "meta/TaskPanel.h"
 #include "ui/MenuFixture.h"
+#include "gameplay/GetHpPanel.h"
 #include "platform/LocalAds.h"
 #include "ui/CoinShop.h"
 #include "ui/TipPanel.h"
@@ -157,6 +158,11 @@ TEST_F(TaskPanelTest, RewardedVideosWatchedToTheEndCountForVideoTasks) {
   ASSERT_TRUE(LocalAds::StepUntil(runner, [&] { return PlayerLocalData::Coin() != before; }));
   EXPECT_EQ(tasks->FindTask(2)->completeValue, 2);
   EXPECT_TRUE(tasks->GetCanDailyTaskReward());
+  // The extra-hit-points offer's video, once its reward arrives while the offer is open.
+  auto* offer = dynamic_cast<GetHpPanel*>(manager->ShowPanel(UIType::GETHP, false));
+  ASSERT_NE(offer, nullptr);
+  offer->GrantHitPoints();
+  EXPECT_EQ(tasks->FindTask(2)->completeValue, 3);
   EXPECT_TRUE(view->taskRedSP.Get()->activeSelf());
 }
 
