@@ -109,6 +109,13 @@ void BuildWorld() {
   fullCombo->SetActive(false);
 }
 
+// The HUD's rows from the top: hearts, stars and the pause button; the song's progress above them
+// at the edge; the score; the fever gauge. Nothing overlaps at any screen shape.
+constexpr float kProgressY = 625.0f;
+constexpr float kTopRowY = 575.0f;
+constexpr float kScoreY = 515.0f;
+constexpr float kFeverY = 450.0f;
+
 void BuildHud() {
   GameObject* canvasObject = Node("Canvas");
   canvasObject->AddComponent<engine::RectTransform>();
@@ -122,44 +129,44 @@ void BuildHud() {
   GameObject* dynamic = Node("Canvas Dynamic", canvasObject);
   dynamic->AddComponent<engine::RectTransform>()->StretchToParent();
   dynamic->AddComponent<engine::Canvas>();
-  Label("Score", dynamic, {0.0f, 560.0f}, "0", 56);
+  Label("Score", dynamic, {0.0f, kScoreY}, "0", 56);
   GameObject* combo = Label("Combo", dynamic, {0.0f, 200.0f}, "", 64);
   combo->GetComponent<engine::Text>()->SetAlpha(0.0f);
-  FillBar("Progress", dynamic, {0.0f, 600.0f}, {500.0f, 12.0f}, "progress_bar");
+  FillBar("Progress", dynamic, {0.0f, kProgressY}, {500.0f, 12.0f}, "progress_bar");
 
   Mask("MissMask", canvasObject, {1.0f, 0.1f, 0.1f, 0.5f});
   Mask("ClickMask", canvasObject, {1.0f, 1.0f, 1.0f, 0.15f});
   GameObject* hint = Picture("StartHint", canvasObject, {0.0f, -200.0f}, {300.0f, 120.0f}, "start_hint");
   hint->GetComponent<engine::Image>()->SetRaycastTarget(false);
   Label("StartText", hint, {0.0f, 0.0f}, "Drag to start", 40);
-  UiNode("ProgressStar", canvasObject, {-250.0f, 600.0f}, {24.0f, 24.0f})->AddComponent<engine::ParticleSystem>();
-  GameObject* pause = Picture("BtnPause", canvasObject, {300.0f, 580.0f}, {80.0f, 80.0f}, "btn_pause");
+  UiNode("ProgressStar", canvasObject, {-250.0f, kProgressY}, {24.0f, 24.0f})->AddComponent<engine::ParticleSystem>();
+  GameObject* pause = Picture("BtnPause", canvasObject, {310.0f, kTopRowY}, {72.0f, 72.0f}, "btn_pause");
   auto* button = pause->AddComponent<engine::Button>();
   button->onClick.AddListener([] {
     if (GameManager::Instance()) GameManager::Instance()->ClickPauseBtn();
   });
-  FillBar("FeverProgress", canvasObject, {0.0f, 520.0f}, {400.0f, 16.0f}, "fever_bar");
-  GameObject* feverBg = Picture("FeverProgressBg", canvasObject, {0.0f, 520.0f}, {420.0f, 24.0f}, "fever_bg");
+  FillBar("FeverProgress", canvasObject, {0.0f, kFeverY}, {400.0f, 16.0f}, "fever_bar");
+  GameObject* feverBg = Picture("FeverProgressBg", canvasObject, {0.0f, kFeverY}, {420.0f, 24.0f}, "fever_bg");
   feverBg->AddComponent<engine::ParticleSystem>();
   UiNode("blue_collect1", feverBg, {-200.0f, 0.0f}, {32.0f, 32.0f})->AddComponent<engine::ParticleSystem>();
   UiNode("blue_collect2", feverBg, {200.0f, 0.0f}, {32.0f, 32.0f})->AddComponent<engine::ParticleSystem>();
   UiNode("OnlineCountDown", canvasObject, {0.0f, 0.0f}, {200.0f, 200.0f});
 
   // Hearts beyond HPLimit carry the extra hit points of an endless run.
-  GameObject* hearts = UiNode("HP", canvasObject, {-250.0f, 520.0f}, {300.0f, 60.0f});
+  GameObject* hearts = UiNode("HP", canvasObject, {-220.0f, kTopRowY}, {240.0f, 40.0f});
   for (int i = 1; i <= GameManager::HPLimit + 2; ++i) {
-    Picture("HP" + std::to_string(i), hearts, {-60.0f + 50.0f * static_cast<float>(i - 1), 0.0f}, {44.0f, 40.0f},
+    Picture("HP" + std::to_string(i), hearts, {-92.0f + 46.0f * static_cast<float>(i - 1), 0.0f}, {40.0f, 36.0f},
             "heart_bright");
   }
   for (int i = 1; i <= 3; ++i) {
-    Picture("Star" + std::to_string(i), canvasObject, {180.0f + 50.0f * static_cast<float>(i - 1), 520.0f},
-            {44.0f, 44.0f}, "star_dark");
+    Picture("Star" + std::to_string(i), canvasObject, {130.0f + 46.0f * static_cast<float>(i - 1), kTopRowY},
+            {40.0f, 40.0f}, "star_dark");
   }
 
   GameObject* sight = Picture("Sight", canvasObject, {0.0f, GameScene::kSightY}, {120.0f, 120.0f}, "sight");
   sight->GetComponent<engine::Image>()->SetRaycastTarget(false);
 
-  GameObject* bonusObject = UiNode("ExtraBonus", canvasObject, {250.0f, 420.0f}, {160.0f, 60.0f});
+  GameObject* bonusObject = UiNode("ExtraBonus", canvasObject, {260.0f, 380.0f}, {160.0f, 60.0f});
   auto* bonus = bonusObject->AddComponent<ExtraBonus>();
   bonus->coinImg = Picture("CoinImg", bonusObject, {-40.0f, 0.0f}, {48.0f, 48.0f}, "coin");
   bonus->coinLight = Picture("CoinLight", bonusObject, {-40.0f, 0.0f}, {64.0f, 64.0f}, "coin_light");

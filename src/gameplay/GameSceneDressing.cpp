@@ -130,13 +130,15 @@ void StyleHud() {
     score->SetFontSize(60);
     score->SetFontStyle(engine::FontStyle::Bold);
   }
-  Place("Canvas/Canvas Dynamic/Score", {0, 520}, {400, 80});
+  // Positions come with the HUD (GameScene); only sizes and looks change here.
+  Place("Canvas/Canvas Dynamic/Score", {0, 515}, {360, 80});
   if (auto* combo = Get<engine::Text>("Canvas/Canvas Dynamic/Combo")) {
     combo->SetFontStyle(engine::FontStyle::Bold);
     combo->SetColor({1.0f, 0.92f, 0.5f, combo->color().a});
   }
   if (GameObject* progress = Find("Canvas/Canvas Dynamic/Progress")) {
-    GameObject* back = UiNode("ProgressBg", progress->transform().parent(), {0, 600}, {508, 18});
+    const glm::vec2 at = progress->GetComponent<engine::RectTransform>()->anchoredPosition();
+    GameObject* back = UiNode("ProgressBg", progress->transform().parent(), at, {508, 18});
     back->AddComponent<engine::Image>("progress_bg")->SetRaycastTarget(false);
     back->transform().SetSiblingIndex(progress->transform().GetSiblingIndex());
   }
@@ -152,11 +154,9 @@ void StyleHud() {
     star->startColor = {0.7f, 1.0f, 1.0f, 1.0f};
     star->SetMainTexture("star");
   }
-  Place("Canvas/FeverProgressBg", {0, 455}, {380, 22});
-  Place("Canvas/FeverProgress", {0, 455}, {372, 14});
+  Place("Canvas/FeverProgressBg", {0, 450}, {380, 22});
+  Place("Canvas/FeverProgress", {0, 450}, {372, 14});
   if (GameObject* fill = Find("Canvas/FeverProgress")) fill->transform().SetAsLastSibling();
-  Place("Canvas/HP", {-250, 575}, {300, 60});
-  for (int i = 1; i <= 3; ++i) Place("Canvas/Star" + std::to_string(i), {190.0f + 52.0f * static_cast<float>(i - 1), 575}, {46, 46});
   if (auto* start = Get<engine::Text>("Canvas/StartHint/StartText")) start->SetFontStyle(engine::FontStyle::Bold);
   if (auto* hint = Get<engine::Image>("Canvas/StartHint")) hint->SetType(engine::Image::Type::Sliced);
   for (const char* name : {"blue_collect1", "blue_collect2"}) {
@@ -182,7 +182,8 @@ void StyleHud() {
     bgFx->SetMainTexture("glow");
   }
 
-  // Effects of judgements and misses above the sight, and the fever sparks on the gauge.
+  // Effects of judgements and misses above the combo count, clear of where the next notes reach the
+  // sight, and the fever sparks on the gauge.
   GameObject* combos = UiNode("ComboEffects", hud, {0, 0}, {720, 200});
   GameVisuals::ComboEffect("Perfect", "Perfect", {1.0f, 0.85f, 0.3f, 1}, &combos->transform());
   GameVisuals::ComboEffect("Cool", "Cool", {0.5f, 0.9f, 1.0f, 1}, &combos->transform());
@@ -192,7 +193,7 @@ void StyleHud() {
   auto* missImage = miss->AddComponent<engine::Image>("vignette", glm::vec4(1.0f, 0.2f, 0.2f, 0.0f));
   missImage->SetRaycastTarget(false);
   GameObject* fever = GameVisuals::FeverUIEffect(hud);
-  fever->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0, 455});
+  fever->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0, 450});
   if (GameObject* countdown = Find("Canvas/OnlineCountDown")) GameVisuals::BuildCountdown(countdown);
   canvas->AddComponent<TouchEffect>();
   // The sight and the pause button stay on top of the effects.

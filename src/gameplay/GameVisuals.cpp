@@ -109,7 +109,7 @@ GameObject* GameVisuals::HitEffect(const std::string& name, const glm::vec4& col
 
 GameObject* GameVisuals::ComboEffect(const std::string& name, const std::string& word, const glm::vec4& color,
                                      engine::Transform* parent) {
-  GameObject* o = UiNode(name, parent, {0, -300}, {300, 100});
+  GameObject* o = UiNode(name, parent, {0, 300}, {300, 100});
   auto* ps = o->AddComponent<engine::ParticleSystem>();
   ps->duration = 0.6f;
   ps->rateOverTime = 0.0f;
