@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/ui/Input.h"
 #include "engine/random/Random.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/time/Time.h"
@@ -495,6 +496,11 @@ void GameManager::SetFeverLook(int index) {
 void GameManager::Update() {
   if (isCanRoll) BackgroundRoll();
   if (!IsPlay) return;
+  // The keyboard's pause: Space or P, as the pause button.
+  if (engine::Input::GetKeyDown(engine::KeyCode::Space) || engine::Input::GetKeyDown(engine::KeyCode::P)) {
+    ClickPauseBtn();
+    return;
+  }
   const float dt = static_cast<float>(engine::Time::Get().deltaTime());
   if (IsFever) {
     feverTime -= dt;

@@ -13,6 +13,8 @@
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Input.h"
+#include "ui/ProtocolPanel.h"
 #include "engine/ui/Text.h"
 #include "content/GameConfig.h"
 #include "platform/Loom.h"
@@ -65,6 +67,15 @@ void LoginPanel::Start() {
 }
 
 void LoginPanel::Update() {
+  // Enter starts, once the terms notice (when it is up) has been accepted with it.
+  if (engine::Input::GetKeyDown(engine::KeyCode::Return)) {
+    auto* notice = gameObject()->GetComponentInChildren<ProtocolPanel>();
+    if (notice) {
+      notice->AcceptTouch();
+    } else {
+      StartBtnClick();
+    }
+  }
   shownSeconds_ += static_cast<float>(engine::Time::Get().deltaTime());
   if (shownSeconds_ < kTiltDelaySeconds) return;
   // No accelerometer on the desktop: the backdrop drifts gently instead, within its 2 units.

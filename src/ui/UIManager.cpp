@@ -7,6 +7,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/render/LayerMask.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -51,6 +52,42 @@ void UIManager::OnDestroy() {
 
 void UIManager::Update() {
   if (engine::Input::GetKeyDown(engine::KeyCode::Back)) OnBackKey();
+  if (engine::Input::GetKeyDown(engine::KeyCode::Return)) PressDefaultButton();
+}
+
+namespace {
+// What Enter presses on a panel, first match first: buttons are named after their handlers.
+constexpr const char* kDefaultHandlers[] = {"AcceptTouch", "Redownload",   "GamePlayNext", "GameAgain",
+                                            "PlayGameBtnClick", "NoNowClick", "CloseClick"};
+
+engine::Button* FindPressable(engine::Transform& root, const std::string& name) {
+  for (engine::Transform* child : root.children()) {
+    engine::GameObject* object = child->gameObject();
+    if (!object->activeInHierarchy()) continue;
+    if (object->name() == name) {
+      auto* button = object->GetComponent<engine::Button>();
+      if (button && button->IsInteractable()) return button;
+    }
+    if (engine::Button* found = FindPressable(*child, name)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool UIManager::PressDefaultButton() {
+  UIBase* top = nullptr;
+  for (const auto& [type, panel] : panelDict) {
+    if (type == UIType::TIP || !panel->gameObject()->activeSelf()) continue;
+    if (!top || panel->transform()->GetSiblingIndex() > top->transform()->GetSiblingIndex()) top = panel;
+  }
+  if (!top) return false;
+  for (const char* handler : kDefaultHandlers) {
+    if (engine::Button* button = FindPressable(top->gameObject()->transform(), handler)) {
+      button->onClick.Invoke();
+      return true;
+    }
+  }
+  return false;
 }
 
 UIBase* UIManager::GetPanel(UIType type) const {

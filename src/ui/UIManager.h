@@ -34,6 +34,8 @@ class UIManager : public engine::Component {
   void ResumePanel(UIType type);
   // What the back key does; called by Update when the key went down this frame.
   void OnBackKey();
+  // Enter: the top panel's default button (going on, accepting, retrying, playing), if it shows one.
+  bool PressDefaultButton();
 
   // Every panel created so far, in creation order.
   const std::vector<std::pair<UIType, UIBase*>>& PanelDict() const { return panelDict; }

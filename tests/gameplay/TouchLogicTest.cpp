@@ -131,3 +131,26 @@ TEST_F(TouchLogicTest, PointerEventsReachTheInputArea) {
 }
 
 }  // namespace
+
+TEST_F(TouchLogicTest, SpaceOrPPausesARunAsThePauseButtonDoes) {
+  for (const engine::KeyCode key : {engine::KeyCode::Space, engine::KeyCode::P}) {
+    Play(Song());
+    runner.Step();
+    Start();
+    runner.Step();
+    ASSERT_TRUE(game->IsPlay);
+    const size_t before = panels.size();
+    engine::EventSystem::Get().InjectKey(key, true);
+    runner.Step();
+    engine::EventSystem::Get().InjectKey(key, false);
+    runner.Step();
+    EXPECT_FALSE(game->IsPlay);
+    ASSERT_EQ(panels.size(), before + 1);
+    EXPECT_EQ(panels.back(), "SETTING");
+  }
+  // Outside a run the keys do nothing.
+  const size_t before = panels.size();
+  engine::EventSystem::Get().InjectKey(engine::KeyCode::Space, true);
+  runner.Step();
+  EXPECT_EQ(panels.size(), before);
+}

@@ -179,6 +179,38 @@ TEST_F(UIManagerTest, AnimatedOpenFadesAndScalesTheFrameAndAnimatedCloseDeactiva
   EXPECT_EQ(panel->gameObject()->transform().GetSiblingIndex(), 0);
 }
 
+TEST_F(UIManagerTest, EnterPressesTheTopPanelsDefaultButton) {
+  std::vector<std::string> pressed;
+  engine::Resources::RegisterPrefab(UIManager::uiPath + "GameOverPanel", [&pressed](engine::Transform* parent) {
+    UiFactory::PanelParts parts = UiFactory::PanelRoot("GameOverPanel", parent, {400.0f, 300.0f});
+    parts.root->AddComponent<CountingPanel>();
+    for (const char* handler : {"CloseClick", "GameAgain", "GamePlayNext"}) {
+      UiFactory::HandlerButton(handler, parts.frame, {0.0f, 0.0f}, {100.0f, 50.0f}, "btn_green", "", 0,
+                               [&pressed, handler] { pressed.push_back(handler); });
+    }
+    parts.root->SetActive(false);
+    return parts.root;
+  });
+  const auto enter = [this] {
+    engine::EventSystem::Get().InjectKey(engine::KeyCode::Return, true);
+    runner.Step();
+    engine::EventSystem::Get().InjectKey(engine::KeyCode::Return, false);
+    runner.Step();
+  };
+  enter();  // nothing shown: nothing pressed
+  EXPECT_TRUE(pressed.empty());
+  UIBase* results = manager->ShowPanel(UIType::GAMEOVER, false);
+  enter();
+  EXPECT_EQ(pressed, (std::vector<std::string>{"GamePlayNext"})) << "going on comes first";
+  results->gameObject()->transform().Find("Frame/GamePlayNext")->gameObject()->SetActive(false);
+  enter();
+  EXPECT_EQ(pressed.back(), "GameAgain") << "a hidden button is never pressed";
+  // A panel opened on top takes Enter.
+  manager->ShowPanel(UIType::MAIN, false);
+  enter();
+  EXPECT_EQ(pressed.size(), 2u);
+}
+
 TEST_F(UIManagerTest, TipSizesToItsMessageAndHidesOnTime) {
   struct Case {
     const char* text;

@@ -34,6 +34,7 @@ KeyCode MapKey(SDL_Keycode key) {
     case SDLK_d: return KeyCode::D;
     case SDLK_w: return KeyCode::W;
     case SDLK_s: return KeyCode::S;
+    case SDLK_p: return KeyCode::P;
     default: return KeyCode::Count;
   }
 }

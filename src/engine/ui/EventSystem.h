@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <deque>
 #include <map>
 #include <vector>
@@ -15,7 +16,7 @@ class Graphic;
 
 // Keys the game reads. `Back` is the device's back key: Escape and the mouse's back button
 // arrive as it too.
-enum class KeyCode { Back, Escape, Return, Space, Left, Right, Up, Down, A, D, W, S, Count };
+enum class KeyCode { Back, Escape, Return, Space, Left, Right, Up, Down, A, D, W, S, P, Count };
 
 // A raw touch as the game can poll it (first touch began this frame, and so on).
 struct Touch {
@@ -96,8 +97,14 @@ class EventSystem : public EngineSystem {
   std::vector<Touch> touches_;
   static constexpr int kKeys = static_cast<int>(KeyCode::Count);
   bool keyHeld_[kKeys] = {};
-  int64_t keyDownFrame_[kKeys] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int64_t keyUpFrame_[kKeys] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // Frames of each key's last press and release; -1 before the first.
+  std::array<int64_t, kKeys> keyDownFrame_ = NeverPressed();
+  std::array<int64_t, kKeys> keyUpFrame_ = NeverPressed();
+  static std::array<int64_t, kKeys> NeverPressed() {
+    std::array<int64_t, kKeys> frames{};
+    frames.fill(-1);
+    return frames;
+  }
   std::map<int, Touch> liveTouches_;
 };
 
