@@ -8,6 +8,7 @@
 #include "audio/MusicName.h"
 #include "content/DataManager.h"
 #include "content/DownLoadPanel.h"
+#include "meta/ChallengeManager.h"
 #include "content/GameConfig.h"
 #include "content/GameStrings.h"
 #include "content/SongDifficulty.h"
@@ -538,10 +539,12 @@ void GameOverPanel::ShowPlace(RankRow& row, int place) {
 
 void GameOverPanel::BtnRefresh() {
   referralSong = nullptr;
-  if (curSong && curSong->LevelStar == 3 && curSong->Difficulty == SongDifficulty::Normal && !curSong->isDailySong &&
-      DataManager::Instance()) {
-    // The challenge's own level lists come with the challenges; a daily song offers no next level.
-    for (const SongDataPtr& level : DataManager::Instance()->GetLevelListBySongID(curSong->SongID)) {
+  if (curSong && curSong->LevelStar == 3 && curSong->Difficulty == SongDifficulty::Normal) {
+    // A daily song's levels are in the daily list, not in the catalogue.
+    const std::vector<SongDataPtr>& levels = curSong->isDailySong
+                                                 ? ChallengeManager::Instance()->GetLevelListBySongID(curSong->SongID)
+                                                 : DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
+    for (const SongDataPtr& level : levels) {
       if (level->Difficulty == SongDifficulty::Endless) {
         referralSong = level;
         break;

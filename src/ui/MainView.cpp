@@ -24,6 +24,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "meta/ChallengeManager.h"
 #include "meta/TaskManager.h"
 #include "content/DownLoadPanel.h"
 #include "content/FileTool.h"
@@ -260,9 +261,10 @@ void MainView::RegisterEvents() {
   Bus::AddListener(MainSceneEvent::RefreshCoinLife, this, [self](engine::Component*) {
     if (MainView* view = self.Get()) view->RefreshDataText();
   });
-  // The challenge list comes with its own screen; until then nothing waits for a reward there.
   Bus::AddListener(MainSceneEvent::DailyRedRefresh, this, [self](engine::Component*) {
-    if (MainView* view = self.Get(); view && view->dailyRedSP) view->dailyRedSP.Get()->SetActive(false);
+    if (MainView* view = self.Get(); view && view->dailyRedSP) {
+      view->dailyRedSP.Get()->SetActive(ChallengeManager::Instance()->HaveGetReward());
+    }
   });
   Bus::AddListener(MainSceneEvent::TaskRedRefresh, this, [self](engine::Component*) {
     MainView* view = self.Get();
@@ -286,7 +288,7 @@ void MainView::RefreshUI() {
   }
   if (auto* icon = onlineBtnIcon.Get()) icon->SetSprite(locked ? onlineBtnSp[3] : onlineBtnSp[2]);
   if (auto* dot = taskRedSP.Get()) dot->SetActive(TaskManager::Instance()->GetCanReward());
-  if (auto* dot = dailyRedSP.Get()) dot->SetActive(false);
+  if (auto* dot = dailyRedSP.Get()) dot->SetActive(ChallengeManager::Instance()->HaveGetReward());
   if (auto* dot = shopRedSP.Get()) dot->SetActive(PlayerLocalData::ShowShopRed());
   RefreshMoreGameRed();
 }

@@ -18,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "meta/ChallengeManager.h"
 #include "meta/GameOverPanel.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
@@ -272,6 +273,19 @@ TEST_F(GameOverPanelTest, ThreeStarsOnANormalLevelOfferItsEndlessLevel) {
   EXPECT_EQ(panel->referralSong, nullptr);
   EXPECT_TRUE(panel->againBtn.Get()->activeSelf());
   EXPECT_FALSE(panel->nextBtn.Get()->activeSelf());
+}
+
+TEST_F(GameOverPanelTest, ADailySongOffersTheEndlessLevelOfTheDailyList) {
+  // Song 1 of the daily list has its endless level there only; the catalogue's song 1 is another.
+  WriteResource("GameData/DailySongList",
+                Encrypt("[" + Record(1001, "Daily", "normal") + "," + Record(3001, "Daily", "endless") + "]"));
+  SongDataPtr daily = ChallengeManager::Instance()->GetLevelDataByLevelID(1001);
+  ASSERT_NE(daily, nullptr);
+  GameOverPanel* panel = Finish(daily, 3, 100);
+  ASSERT_NE(panel->referralSong, nullptr);
+  EXPECT_TRUE(panel->referralSong->isDailySong);
+  EXPECT_EQ(panel->referralSong->SongName, "Daily");
+  EXPECT_TRUE(panel->nextBtn.Get()->activeSelf());
 }
 
 TEST_F(GameOverPanelTest, PlayAgainRestartsAndHomeGoesToTheMenuWithItsEventsInOrder) {
