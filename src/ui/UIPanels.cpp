@@ -14,6 +14,7 @@
 #include "ui/ProtocolPanel.h"
 #include "ui/RatePanel.h"
 #include "ui/SettingPanel.h"
+#include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiTextures.h"
@@ -40,6 +41,7 @@ void UIPanels::RegisterAll() {
   Register<SettingPanel>("SetPanel");
   Register<RankPanel>("RankPanel");
   Register<TaskPanel>("TaskPanel");
+  Register<ThemePanel>("ThemePanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }
