@@ -6,6 +6,7 @@
 #include "gameplay/RevivePanel.h"
 #include "engine/render/TextureLibrary.h"
 #include "platform/MoreGamePanel.h"
+#include "meta/ChanllengePanel.h"
 #include "meta/GameOverPanel.h"
 #include "meta/RankPanel.h"
 #include "meta/TaskPanel.h"
@@ -42,6 +43,7 @@ void UIPanels::RegisterAll() {
   Register<RankPanel>("RankPanel");
   Register<TaskPanel>("TaskPanel");
   Register<ThemePanel>("ThemePanel");
+  Register<ChanllengePanel>("ChallengePanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }

@@ -1,0 +1,195 @@
+#include "meta/ChanllengePanel.h"
+
+#include <string>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DownLoadPanel.h"
+#include "content/SongDifficulty.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "meta/ChallengeManager.h"
+#include "meta/RankPanel.h"
+#include "ui/EventManager.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
+
+void PlaySound(const char* name) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
+}
+
+void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
+  if (engine::Text* t = text.Get()) t->SetText(value);
+}
+
+void SetShown(engine::GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+bool HasThreeStars(const SongDataPtr& level) { return level && level->LevelStar >= 3; }
+}  // namespace
+
+engine::GameObject* ChanllengePanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("ChallengePanel", parent, {640.0f, 900.0f});
+  auto* panel = parts.root->AddComponent<ChanllengePanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  engine::GameObject* frame = parts.frame;
+  UiFactory::Label("Title", frame, {0.0f, 400.0f}, {500.0f, 60.0f}, "Daily Challenge", 42)
+      ->SetFontStyle(engine::FontStyle::Bold);
+  UiFactory::Picture("SongPicture", frame, {0.0f, 230.0f}, {220.0f, 220.0f}, "ui_disc");
+  panel->songNameText = UiFactory::Label("SongName", frame, {0.0f, 90.0f}, {560.0f, 50.0f}, "", 36);
+  panel->artistText = UiFactory::Label("Artist", frame, {0.0f, 45.0f}, {560.0f, 40.0f}, "", 26,
+                                       glm::vec4(0.8f, 0.85f, 1.0f, 1.0f));
+
+  engine::GameObject* achieve = UiFactory::Node("Achieve", frame, {0.0f, -60.0f}, {560.0f, 130.0f});
+  UiFactory::Picture("Bg", achieve, {0.0f, 0.0f}, {560.0f, 128.0f}, "ui_row_light");
+  panel->achieveTitleText = UiFactory::Label("AchieveTitle", achieve, {-90.0f, 25.0f}, {340.0f, 44.0f}, "", 30, kGold,
+                                             engine::TextAnchor::MiddleLeft);
+  panel->achieveDescText = UiFactory::Label("AchieveDesc", achieve, {-90.0f, -25.0f}, {340.0f, 40.0f}, "", 26,
+                                            glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
+  panel->achieveBtn = UiFactory::HandlerButton("AchieveBtnClick", achieve, {185.0f, 0.0f}, {160.0f, 90.0f},
+                                               "btn_grey", "", 0, [panel] { panel->AchieveBtnClick(); });
+  engine::GameObject* rewardButton = panel->achieveBtn.Get()->gameObject();
+  panel->achieveCoinIcon = UiFactory::Picture("icon_coin", rewardButton, {-40.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
+  panel->achieveCoinText = UiFactory::Label("Text_num", rewardButton, {20.0f, 0.0f}, {80.0f, 50.0f}, "", 30);
+  panel->completedMark =
+      UiFactory::Label("Completed", achieve, {185.0f, 0.0f}, {160.0f, 50.0f}, "Completed", 28, kGold)->gameObject();
+
+  panel->stageText = UiFactory::Label("Stage", frame, {0.0f, -175.0f}, {300.0f, 50.0f}, "Normal", 34);
+  for (int i = 0; i < 3; ++i) {
+    panel->gradeMarks[static_cast<size_t>(i)] = UiFactory::Picture(
+        "Grade" + std::to_string(i), frame, {-70.0f + 70.0f * static_cast<float>(i), -235.0f}, {56.0f, 56.0f},
+        "star_grey");
+  }
+  panel->playBtn = UiFactory::HandlerButton("PlayBtnClick", frame, {0.0f, -340.0f}, {300.0f, 96.0f}, "btn_orange",
+                                            "Play", 38, [panel] { panel->PlayBtnClick(); });
+  UiFactory::HandlerButton("BtnRankClick", frame, {240.0f, -340.0f}, {90.0f, 90.0f}, "icon_rank", "", 0,
+                           [panel] { panel->BtnRankClick(); });
+  UiFactory::HandlerButton("CloseClick", frame, {280.0f, 410.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
+                           [panel] { panel->CloseClick(); });
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+SongDataPtr ChanllengePanel::Level(const std::string& difficulty) const {
+  if (!curSong) return nullptr;
+  for (const SongDataPtr& level : ChallengeManager::Instance()->GetLevelListBySongID(curSong->SongID)) {
+    if (level->Difficulty == difficulty) return level;
+  }
+  return nullptr;
+}
+
+void ChanllengePanel::RefreshUI() {
+  SetShown(completedMark.Get(), false);
+  if (engine::Image* icon = achieveCoinIcon.Get()) SetShown(icon->gameObject(), true);
+  if (engine::Text* coins = achieveCoinText.Get()) SetShown(coins->gameObject(), true);
+  curSong = ChallengeManager::Instance()->GetTodaySong();
+  SongRefresh();
+  AchieveRefresh();
+  ItemRefresh();
+}
+
+void ChanllengePanel::SongRefresh() {
+  // An empty daily list leaves the panel with a note instead of a song.
+  SetText(songNameText, curSong ? curSong->SongName : "No challenge today");
+  SetText(artistText, curSong ? curSong->Artist : "");
+  if (engine::Button* play = playBtn.Get()) SetShown(play->gameObject(), curSong != nullptr);
+}
+
+void ChanllengePanel::AchieveRefresh() {
+  ChallengeManager* challenge = ChallengeManager::Instance();
+  achieveIdx = 0;
+  SongDataPtr shown;
+  if (curSong) {
+    for (const SongDataPtr& level : challenge->GetLevelListBySongID(curSong->SongID)) {
+      if (level->Difficulty == SongDifficulty::Normal && !challenge->AcieveHaveGet(0)) {
+        achieveIdx = 1;
+      } else if (level->Difficulty == SongDifficulty::Endless && !challenge->AcieveHaveGet(1)) {
+        achieveIdx = 2;
+      } else {
+        continue;
+      }
+      shown = level;
+      break;
+    }
+  }
+  engine::Button* button = achieveBtn.Get();
+  auto* look = button ? button->gameObject()->GetComponent<engine::Image>() : nullptr;
+  if (achieveIdx == 0) {
+    SetText(achieveTitleText, "Achievement(2/2)");
+    SetText(achieveDescText, "");
+    if (look) look->SetSprite("btn_grey");
+    SetShown(completedMark.Get(), true);
+    if (engine::Image* icon = achieveCoinIcon.Get()) SetShown(icon->gameObject(), false);
+    if (engine::Text* coins = achieveCoinText.Get()) SetShown(coins->gameObject(), false);
+    return;
+  }
+  SetText(achieveTitleText, achieveIdx == 1 ? "Achievement(1/2)" : "Achievement(2/2)");
+  SetText(achieveDescText, achieveIdx == 1 ? "Got 3 stars" : "Got 3 crowns");
+  SetText(achieveCoinText, std::to_string(achieveCoins[static_cast<size_t>(achieveIdx - 1)]));
+  if (look) look->SetSprite(HasThreeStars(shown) ? "btn_orange" : "btn_grey");
+}
+
+void ChanllengePanel::ItemRefresh() {
+  const SongDataPtr normal = Level(SongDifficulty::Normal);
+  const bool endless = HasThreeStars(normal);
+  const SongDataPtr shown = endless ? Level(SongDifficulty::Endless) : normal;
+  const int stars = shown ? shown->LevelStar : 0;
+  SetText(stageText, endless ? "Endless" : "Normal");
+  for (int i = 0; i < 3; ++i) {
+    engine::Image* mark = gradeMarks[static_cast<size_t>(i)].Get();
+    if (!mark) continue;
+    if (endless) {
+      mark->SetSprite(i < stars ? "icon_crown" : "crown_grey");
+    } else {
+      mark->SetSprite(i < stars ? "star_gold" : "star_grey");
+    }
+  }
+  if (engine::Button* play = playBtn.Get()) {
+    if (auto* look = play->gameObject()->GetComponent<engine::Image>()) look->SetSprite(endless ? "btn_purple" : "btn_orange");
+  }
+}
+
+void ChanllengePanel::AchieveBtnClick() {
+  if (achieveIdx == 0) {
+    PlaySound(MusicName::btn);
+    return;
+  }
+  const int reward = achieveCoins[static_cast<size_t>(achieveIdx - 1)];
+  if (ChallengeManager::Instance()->TakeReward(achieveIdx - 1) != ChallengeManager::RewardResult::Taken) return;
+  PlaySound(MusicName::getgold);
+  UIManager::Instance()->ShowTip("Got " + std::to_string(reward) + " coins.", 1.5f);
+  AchieveRefresh();
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::RefreshCoinLife, this);
+}
+
+void ChanllengePanel::PlayBtnClick() {
+  const SongDataPtr normal = Level(SongDifficulty::Normal);
+  SongDataPtr level = HasThreeStars(normal) ? Level(SongDifficulty::Endless) : normal;
+  // A song without an endless level keeps offering its normal one.
+  if (!level) level = normal;
+  if (!level) return;
+  PlaySound(MusicName::btn);
+  DownLoadPanel::Show(level);
+}
+
+void ChanllengePanel::CloseClick() {
+  UIManager::Instance()->HidePanel(UIType::CHALLENGE, true);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::DailyRedRefresh, this);
+}
+
+void ChanllengePanel::BtnRankClick() {
+  PlaySound(MusicName::btn);
+  if (!curSong) return;
+  if (auto* board = dynamic_cast<RankPanel*>(UIManager::Instance()->ShowPanel(UIType::RANK, true))) {
+    board->InitData(curSong);
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include <array>
+
+#include "content/SongData.h"
+#include "engine/core/Object.h"
+#include "ui/UIBase.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Image;
+class Text;
+class Transform;
+}  // namespace engine
+
+// The daily challenge: today's song, the achievement waiting with its reward button, the level to
+// play (endless once the normal level has three stars) and the way to its leaderboard.
+class ChanllengePanel : public UIBase {
+ public:
+  static engine::GameObject* Build(engine::Transform* parent);
+
+  SongDataPtr curSong;
+  // The achievement shown: 1, 2, or 0 when both are taken.
+  int achieveIdx = 0;
+  std::array<int, 2> achieveCoins{20, 50};
+
+  engine::Ref<engine::Text> songNameText;
+  engine::Ref<engine::Text> artistText;
+  engine::Ref<engine::Text> achieveTitleText;
+  engine::Ref<engine::Text> achieveDescText;
+  engine::Ref<engine::Text> achieveCoinText;
+  engine::Ref<engine::Image> achieveCoinIcon;
+  engine::Ref<engine::GameObject> completedMark;
+  engine::Ref<engine::Button> achieveBtn;
+  engine::Ref<engine::Text> stageText;
+  std::array<engine::Ref<engine::Image>, 3> gradeMarks;
+  engine::Ref<engine::Button> playBtn;
+
+  void RefreshUI() override;
+  void SongRefresh();
+  void AchieveRefresh();
+  void ItemRefresh();
+  void AchieveBtnClick();
+  void PlayBtnClick();
+  void CloseClick();
+  void BtnRankClick();
+
+ private:
+  SongDataPtr Level(const std::string& difficulty) const;
+};
