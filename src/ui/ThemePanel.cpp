@@ -54,6 +54,9 @@ engine::GameObject* StarGroup(engine::GameObject* parent, glm::vec2 at, float wi
   engine::GameObject* group = UiFactory::Node("StarBg", parent, at, {width, 40.0f});
   UiFactory::Picture("Track", group, {10.0f, 0.0f}, {width - 40.0f, 20.0f}, "ui_bar_bg");
   engine::Image* bar = UiFactory::Picture("Progress", group, {10.0f, 0.0f}, {width - 40.0f, 20.0f}, "ui_bar_fill", kGold);
+  bar->SetType(engine::Image::Type::Filled);
+  bar->SetFillMethod(engine::Image::FillMethod::Horizontal);
+  bar->SetFillAmount(0.0f);
   fill = bar;
   UiFactory::Picture("Star", group, {-width * 0.5f + 14.0f, 0.0f}, {36.0f, 36.0f}, "star_full");
   value = UiFactory::Label("Value", group, {10.0f, 0.0f}, {width - 40.0f, 36.0f}, "0/0", 22);
