@@ -232,6 +232,19 @@ TEST_F(MainViewTest, TheNewTabsRedDotClearsUntilTheNumberOfNewSongsChanges) {
   EXPECT_TRUE(view->newSP.Get()->activeSelf()) << "only the New tab clears it";
 }
 
+TEST_F(MainViewTest, TheShopsRedDotClearsForGoodWhenTheThemesOpen) {
+  Start();
+  ASSERT_TRUE(PlayerLocalData::ShowShopRed());
+  EXPECT_TRUE(view->shopRedSP.Get()->activeSelf());
+  PressHandler("ShopBtnClick");
+  EXPECT_TRUE(manager->IsActive(UIType::THEME_MAIN));
+  EXPECT_FALSE(PlayerLocalData::ShowShopRed());
+  EXPECT_FALSE(view->shopRedSP.Get()->activeSelf());
+  manager->HideAllPanel(false);
+  manager->ShowPanel(UIType::MAIN, false);
+  EXPECT_FALSE(view->shopRedSP.Get()->activeSelf()) << "stays cleared on the next show";
+}
+
 TEST_F(MainViewTest, ABrokenCoverFileIsDeletedAndTheDefaultCoverShown) {
   struct Case {
     int songId;
