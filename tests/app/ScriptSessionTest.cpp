@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -120,6 +121,32 @@ TEST_F(ScriptSessionTest, TheMenuOpensTheTaskPanelAndTheDumpCarriesTheTasks) {
   for (const auto& task : dump["tasks"]) {
     for (const char* key : {"id", "progress", "goal", "rewarded"}) EXPECT_TRUE(task[key].is_number_integer()) << task;
     EXPECT_GE(task["goal"].get<int>(), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The challenge panel opened from the menu by a script shows a song of the built-in daily list.
+TEST_F(ScriptSessionTest, TheMenuOpensTheChallengePanelWithASongOfTheBuiltInDailyList) {
+  {
+    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
+    PlayerLocalData::InitData();
+    PlayerLocalData::SetIsFirstPlay(false);
+  }
+  const ChildResult ok = Run(R"([{"wait_ms":2500},{"press":"AcceptTouch","optional":true},{"press":"StartBtnClick"},
+    {"wait_for":"MAIN"},{"wait_ms":600},{"press":"DailySongBtnClick"},{"wait_for":"CHALLENGE"},{"wait_ms":600},
+    {"dump":true}])");
+  ASSERT_EQ(ok.exitCode, 0) << ok.out;
+  const auto dump = nlohmann::json::parse(ok.out.substr(ok.out.rfind('\n', ok.out.size() - 2) + 1));
+  std::set<std::string> handlers;
+  for (const auto& button : dump["buttons"]) {
+    if (button["panel"] == "CHALLENGE") handlers.insert(button["handler"].get<std::string>());
+  }
+  // The play button is shown only when today's song exists.
+  for (const char* handler : {"PlayBtnClick", "AchieveBtnClick", "BtnRankClick", "CloseClick"}) {
+    EXPECT_TRUE(handlers.count(handler)) << handler << " in " << dump["buttons"];
   }
 }
 
