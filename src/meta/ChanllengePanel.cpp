@@ -6,19 +6,28 @@
 #include "audio/MusicName.h"
 #include "content/DownLoadPanel.h"
 #include "content/SongDifficulty.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/io/Log.h"
+#include "engine/time/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/ChallengeManager.h"
 #include "meta/RankPanel.h"
+#include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
 namespace {
+constexpr const char* kTag = "Challenge";
+// Degrees per second the song picture turns while the preview plays.
+constexpr float kPreviewTurn = -30.0f;
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 
 void PlaySound(const char* name) {
@@ -44,7 +53,11 @@ engine::GameObject* ChanllengePanel::Build(engine::Transform* parent) {
   engine::GameObject* frame = parts.frame;
   UiFactory::Label("Title", frame, {0.0f, 400.0f}, {500.0f, 60.0f}, "Daily Challenge", 42)
       ->SetFontStyle(engine::FontStyle::Bold);
-  UiFactory::Picture("SongPicture", frame, {0.0f, 230.0f}, {220.0f, 220.0f}, "ui_disc");
+  panel->songPic = UiFactory::Picture("SongPicture", frame, {0.0f, 230.0f}, {220.0f, 220.0f}, "ui_disc");
+  engine::Button* listen = UiFactory::HandlerButton("PlayListenMusic", frame, {0.0f, 230.0f}, {90.0f, 90.0f},
+                                                    "icon_listen", "", 0, [panel] { panel->PlayListenMusic(); });
+  panel->listenIcon = listen->gameObject()->GetComponent<engine::Image>();
+  panel->audioSoure = parts.root->AddComponent<engine::AudioSource>();
   panel->songNameText = UiFactory::Label("SongName", frame, {0.0f, 90.0f}, {560.0f, 50.0f}, "", 36);
   panel->artistText = UiFactory::Label("Artist", frame, {0.0f, 45.0f}, {560.0f, 40.0f}, "", 26,
                                        glm::vec4(0.8f, 0.85f, 1.0f, 1.0f));
@@ -95,6 +108,7 @@ void ChanllengePanel::RefreshUI() {
   SongRefresh();
   AchieveRefresh();
   ItemRefresh();
+  StopMusic();
 }
 
 void ChanllengePanel::SongRefresh() {
@@ -181,7 +195,60 @@ void ChanllengePanel::PlayBtnClick() {
   DownLoadPanel::Show(level);
 }
 
+void ChanllengePanel::PlayListenMusic() {
+  PlaySound(MusicName::btn);
+  if (isPlay) {
+    StopMusic();
+    return;
+  }
+  if (!curSong) return;
+  const std::string path = "Songs/" + curSong->SongName;
+  std::shared_ptr<engine::AudioClip> clip = curSong->HasSafeSongName() ? engine::AudioResources::Load(path) : nullptr;
+  if (!clip) {
+    // No preview ships with this song: nothing plays and the menu music goes on.
+    engine::Log::Infof(kTag, "no preview clip {}", path);
+    return;
+  }
+  isPlay = true;
+  if (engine::Image* icon = listenIcon.Get()) icon->SetSprite("icon_listen_playing");
+  if (engine::AudioSource* source = audioSoure.Get()) {
+    source->SetClip(clip);
+    source->SetVolume(PlayerLocalData::BgmVolume());
+    source->Play();
+  }
+  listenct = clip->length();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+}
+
+void ChanllengePanel::StopMusic() {
+  const bool wasPlaying = isPlay;
+  isPlay = false;
+  listenct = 0.0f;
+  if (engine::AudioSource* source = audioSoure.Get()) source->Stop();
+  if (engine::Image* icon = listenIcon.Get()) icon->SetSprite("icon_listen");
+  if (engine::Image* pic = songPic.Get()) pic->transform()->SetLocalEulerAngles(glm::vec3(0.0f));
+  // Only a preview that played gives the menu music back.
+  if (wasPlaying) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
+  }
+}
+
+void ChanllengePanel::Update() {
+  if (!isPlay) return;
+  const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  listenct -= dt;
+  if (listenct <= 0.0f) {
+    StopMusic();
+    return;
+  }
+  if (engine::Image* pic = songPic.Get()) {
+    const glm::vec3 angles = pic->transform()->localEulerAngles();
+    pic->transform()->SetLocalEulerAngles({angles.x, angles.y, angles.z + kPreviewTurn * dt});
+  }
+}
+
 void ChanllengePanel::CloseClick() {
+  StopMusic();
   UIManager::Instance()->HidePanel(UIType::CHALLENGE, true);
   EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::DailyRedRefresh, this);
 }

@@ -6,6 +6,7 @@
 #include "ui/UIBase.h"
 
 namespace engine {
+class AudioSource;
 class Button;
 class GameObject;
 class Image;
@@ -35,6 +36,12 @@ class ChanllengePanel : public UIBase {
   engine::Ref<engine::Text> stageText;
   std::array<engine::Ref<engine::Image>, 3> gradeMarks;
   engine::Ref<engine::Button> playBtn;
+  engine::Ref<engine::Image> songPic;
+  engine::Ref<engine::Image> listenIcon;
+  engine::Ref<engine::AudioSource> audioSoure;
+  // The preview: playing, and the seconds left of its clip.
+  bool isPlay = false;
+  float listenct = 0.0f;
 
   void RefreshUI() override;
   void SongRefresh();
@@ -42,8 +49,11 @@ class ChanllengePanel : public UIBase {
   void ItemRefresh();
   void AchieveBtnClick();
   void PlayBtnClick();
+  void PlayListenMusic();
+  void StopMusic();
   void CloseClick();
   void BtnRankClick();
+  void Update() override;
 
  private:
   SongDataPtr Level(const std::string& difficulty) const;

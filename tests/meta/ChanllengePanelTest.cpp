@@ -21,7 +21,7 @@ class ChanllengePanelTest : public MenuFixture {
     // Two daily songs: 101 with normal and endless levels, 102 with a normal level only.
     MenuSong first;
     first.id = 101;
-    first.name = "Sunward";
+    first.name = "Windfall";
     MenuSong second;
     second.id = 102;
     second.name = "Lowtide";
@@ -51,7 +51,7 @@ TEST_F(ChanllengePanelTest, BothRewardsArePaidOnceAndTheMenuDotFollows) {
   ChanllengePanel* panel = OpenFromMenu(view);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->IsShown());
-  EXPECT_EQ(TextOf(panel->songNameText), "Sunward");
+  EXPECT_EQ(TextOf(panel->songNameText), "Windfall");
   EXPECT_EQ(panel->achieveIdx, 1);
   EXPECT_EQ(TextOf(panel->achieveTitleText), "Achievement(1/2)");
   EXPECT_EQ(TextOf(panel->achieveDescText), "Got 3 stars");
@@ -109,6 +109,25 @@ TEST_F(ChanllengePanelTest, ThreeStarsOfANewDaySongLightTheDotAndPlayOpensTheLev
   // No endless level: the normal one stays the level to play.
   Press(Child(panel->gameObject(), "PlayBtnClick"));
   EXPECT_EQ(manager->GetPanel<DownLoadPanel>(UIType::DOWNLOAD)->curSong->LevelID, 1102);
+}
+
+TEST_F(ChanllengePanelTest, ThePreviewTurnsThePictureAndStopsOnASecondPressOrOnClosing) {
+  ChanllengePanel* panel = OpenFromMenu(ShowMenu());
+  ASSERT_NE(panel, nullptr);
+  Press(Child(panel->gameObject(), "PlayListenMusic"));
+  ASSERT_TRUE(panel->isPlay) << "the song ships with a preview clip";
+  EXPECT_EQ(panel->listenIcon.Get()->sprite(), "icon_listen_playing");
+  for (int i = 0; i < 30; ++i) runner.Step();
+  EXPECT_LT(panel->songPic.Get()->transform()->localEulerAngles().z, -5.0f);
+  Press(Child(panel->gameObject(), "PlayListenMusic"));
+  EXPECT_FALSE(panel->isPlay);
+  EXPECT_EQ(panel->songPic.Get()->transform()->localEulerAngles().z, 0.0f);
+  EXPECT_EQ(panel->listenIcon.Get()->sprite(), "icon_listen");
+
+  Press(Child(panel->gameObject(), "PlayListenMusic"));
+  ASSERT_TRUE(panel->isPlay);
+  Press(Child(panel->gameObject(), "CloseClick"));
+  EXPECT_FALSE(panel->isPlay);
 }
 
 }  // namespace
