@@ -9,6 +9,9 @@
 #include "content/GameConfig.h"
 #include "content/GameStrings.h"
 #include "engine/core/GameObject.h"
+#include "engine/random/Random.h"
+#include "engine/tween/Sequence.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -150,6 +153,11 @@ engine::GameObject* ThemePanel::Build(engine::Transform* parent) {
   panel->videoUnlockBtn = video;
   engine::GameObject* burst = UiFactory::Picture("StarSkeleton", unlock, {240.0f, -5.0f}, {90.0f, 90.0f}, "star_gold")->gameObject();
   panel->starSkeleton = burst;
+  for (int i = 0; i < 3; ++i) {
+    engine::GameObject* star = UiFactory::Picture("Star" + std::to_string(i), unlock, {0.0f, -75.0f}, {44.0f, 44.0f}, "star_full")->gameObject();
+    star->SetActive(false);
+    panel->stars.push_back(star);
+  }
   panel->ShowUI(nullptr);
   parts.root->SetActive(false);
   return parts.root;
@@ -270,9 +278,45 @@ void ThemePanel::GrantStarVideo() {
       item->Select();
     }
   }
-  if (engine::GameObject* burst = starSkeleton.Get()) burst->SetActive(true);
-  ShowUI(item);
-  item->RefreshUI();
+  PlayStarFlight();
+}
+
+void ThemePanel::PlayStarFlight() {
+  engine::Button* video = videoUnlockBtn.Get();
+  engine::GameObject* burst = starSkeleton.Get();
+  if (!video || !burst) return;
+  const glm::vec3 from = video->gameObject()->transform().localPosition();
+  const glm::vec3 to = burst->transform().localPosition();
+  engine::Random& random = engine::Random::Get();
+  engine::Ref<ThemePanel> self(this);
+  for (size_t i = 0; i < stars.size(); ++i) {
+    engine::GameObject* star = stars[i].Get();
+    if (!star) continue;
+    engine::Transform* t = &star->transform();
+    engine::Tween::KillTarget(t);
+    star->SetActive(true);
+    t->SetLocalPosition(from);
+    const glm::vec3 scatter = from + glm::vec3(-random.Range(30, 100), random.Range(80, 150), 0.0f);
+    const bool last = i + 1 == stars.size();
+    engine::Sequence::Create(this)
+        .Append(engine::Tween::LocalMove(t, scatter, 0.2f).SetEase(engine::Ease::OutSine))
+        .AppendInterval(0.2f)
+        .Append(engine::Tween::LocalMove(t, to, 0.3f).SetEase(engine::Ease::InSine))
+        .AppendCallback([self, ref = stars[i], last] {
+          if (engine::GameObject* s = ref.Get()) s->SetActive(false);
+          ThemePanel* panel = self.Get();
+          if (!last || !panel) return;
+          if (engine::GameObject* b = panel->starSkeleton.Get()) {
+            b->SetActive(true);
+            engine::Tween::KillTarget(&b->transform());
+            b->transform().SetLocalScale(glm::vec3(0.4f));
+            engine::Tween::Scale(&b->transform(), 1.0f, 0.3f).SetEase(engine::Ease::OutBack);
+          }
+          ThemeItem* item = panel->curItem.Get();
+          panel->ShowUI(item);
+          if (item) item->RefreshUI();
+        });
+  }
 }
 
 void ThemePanel::CoinBtnClick() {

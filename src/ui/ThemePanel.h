@@ -31,6 +31,7 @@ class ThemePanel : public UIBase {
   engine::Ref<engine::Text> tipText;
   engine::Ref<engine::Text> tipTextAdd;
   engine::Ref<engine::GameObject> starSkeleton;
+  std::vector<engine::Ref<engine::GameObject>> stars;
 
   void Awake() override;
   void RefreshUI() override;
@@ -46,4 +47,6 @@ class ThemePanel : public UIBase {
   // A finished star video for the previewed theme (main thread).
   void GrantStarVideo();
   ThemeItem* Item(int id) const;
+  // Three stars fly from the video button into the star burst, which then plays.
+  void PlayStarFlight();
 };

@@ -213,7 +213,11 @@ TEST_F(ThemePanelTest, StarVideoAddsThreeStarsAndUnlocksAtTheThreshold) {
   ASSERT_TRUE(LocalAds::StepUntil(runner, [] { return PlayerLocalData::GetThemeStarVideo(4) == 9; }));
   EXPECT_TRUE(PlayerLocalData::GetThemeUnlock(4));
   EXPECT_TRUE(PlayerLocalData::GetSelectTheme(4));
-  EXPECT_TRUE(panel->starSkeleton.Get()->activeSelf());
+  EXPECT_TRUE(panel->stars[0].Get()->activeSelf()) << "the stars are on their way";
+  EXPECT_FALSE(panel->starSkeleton.Get()->activeSelf());
+  runner.RunFor(1.0);
+  for (const auto& star : panel->stars) EXPECT_FALSE(star.Get()->activeSelf());
+  EXPECT_TRUE(panel->starSkeleton.Get()->activeSelf()) << "the burst plays when the third star lands";
   EXPECT_FALSE(panel->videoUnlockBtn.Get()->gameObject()->activeSelf());
   EXPECT_EQ(PlayerLocalData::GetThemeStarVideo(2), 0) << "bonus stars belong to one theme";
 }
