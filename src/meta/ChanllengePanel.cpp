@@ -5,12 +5,17 @@
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/DownLoadPanel.h"
+#include "content/DownloadMgr.h"
+#include "content/FileTool.h"
 #include "content/SongDifficulty.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -21,6 +26,7 @@
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/SongItem.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -28,6 +34,7 @@ namespace {
 constexpr const char* kTag = "Challenge";
 // Degrees per second the song picture turns while the preview plays.
 constexpr float kPreviewTurn = -30.0f;
+constexpr const char* kDefaultPicture = "ui_disc";
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 
 void PlaySound(const char* name) {
@@ -112,10 +119,55 @@ void ChanllengePanel::RefreshUI() {
 }
 
 void ChanllengePanel::SongRefresh() {
+  if (engine::Image* pic = songPic.Get()) {
+    pic->transform()->SetLocalEulerAngles(glm::vec3(0.0f));
+    pic->SetSprite(kDefaultPicture);
+  }
+  if (curSong) {
+    const std::string path = SongItem::CoverFilePath(curSong->SongID);
+    if (engine::FileSystem::Exists(path)) {
+      LoadSongPicture(path, true);
+    } else {
+      DownloadSongPicture(path);
+    }
+  }
   // An empty daily list leaves the panel with a note instead of a song.
   SetText(songNameText, curSong ? curSong->SongName : "No challenge today");
   SetText(artistText, curSong ? curSong->Artist : "");
   if (engine::Button* play = playBtn.Get()) SetShown(play->gameObject(), curSong != nullptr);
+}
+
+void ChanllengePanel::LoadSongPicture(const std::string& path, bool deleteBroken) {
+  std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
+  std::shared_ptr<engine::Texture> texture = sprite ? sprite->texture : nullptr;
+  delectSp = nullptr;
+  engine::Image* pic = songPic.Get();
+  if (SongItem::IsBrokenCover(texture.get())) {
+    engine::Log::Warnf(kTag, "broken song picture {}", path);
+    // Deleted so that the next opening fetches it again.
+    if (deleteBroken) engine::FileSystem::Remove(path);
+    if (pic) pic->SetSprite(kDefaultPicture);
+    return;
+  }
+  delectSp = texture;
+  if (pic) pic->SetTexture(texture);
+}
+
+void ChanllengePanel::DownloadSongPicture(const std::string& path) {
+  const std::string& url = curSong->ImgUrl;
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+  auto unit = std::make_shared<DownloadUnit>();
+  unit->name = std::to_string(curSong->SongID);
+  unit->downUrl = url;
+  unit->savePath = path;
+  engine::Ref<ChanllengePanel> self(this);
+  const int songId = curSong->SongID;
+  unit->completeFun += [self, path, songId](DownloadUnit&) {
+    ChanllengePanel* panel = self.Get();
+    // The panel may show another day's song by now.
+    if (panel && panel->curSong && panel->curSong->SongID == songId) panel->LoadSongPicture(path, false);
+  };
+  DownloadMgr::Instance().DownloadAsync(unit);
 }
 
 void ChanllengePanel::AchieveRefresh() {

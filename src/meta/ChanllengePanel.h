@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <memory>
+#include <string>
 
 #include "content/SongData.h"
 #include "engine/core/Object.h"
@@ -11,6 +13,7 @@ class Button;
 class GameObject;
 class Image;
 class Text;
+class Texture;
 class Transform;
 }  // namespace engine
 
@@ -42,6 +45,8 @@ class ChanllengePanel : public UIBase {
   // The preview: playing, and the seconds left of its clip.
   bool isPlay = false;
   float listenct = 0.0f;
+  // The last song picture loaded from a file, kept while shown.
+  std::shared_ptr<engine::Texture> delectSp;
 
   void RefreshUI() override;
   void SongRefresh();
@@ -56,5 +61,7 @@ class ChanllengePanel : public UIBase {
   void Update() override;
 
  private:
+  void LoadSongPicture(const std::string& path, bool deleteBroken);
+  void DownloadSongPicture(const std::string& path);
   SongDataPtr Level(const std::string& difficulty) const;
 };

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/DownLoadPanel.h"
+#include "engine/render/Screenshot.h"
 #include "engine/time/WallClock.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/ChallengeManager.h"
 #include "meta/ChanllengePanel.h"
 #include "ui/MenuFixture.h"
+#include "ui/SongItem.h"
 
 namespace {
 
@@ -128,6 +132,25 @@ TEST_F(ChanllengePanelTest, ThePreviewTurnsThePictureAndStopsOnASecondPressOrOnC
   ASSERT_TRUE(panel->isPlay);
   Press(Child(panel->gameObject(), "CloseClick"));
   EXPECT_FALSE(panel->isPlay);
+}
+
+TEST_F(ChanllengePanelTest, ABrokenCachedSongPictureIsDeletedAndTheDefaultShown) {
+  const std::string path = SongItem::CoverFilePath(101);
+  WriteBinary(path, "not a picture");
+  ChanllengePanel* panel = OpenFromMenu(ShowMenu());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(panel->songPic.Get()->sprite(), "ui_disc");
+  EXPECT_EQ(panel->delectSp, nullptr);
+
+  // A good picture in the cache is shown; an 8-pixel one counts as broken.
+  for (int size : {8, 32}) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 200);
+    ASSERT_TRUE(engine::Screenshot::WritePng(path, rgba, size, size));
+    panel->RefreshUI();
+    EXPECT_EQ(std::filesystem::exists(path), size == 32) << size;
+    EXPECT_EQ(panel->delectSp != nullptr, size == 32) << size;
+  }
 }
 
 }  // namespace
