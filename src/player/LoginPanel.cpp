@@ -10,6 +10,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
@@ -44,8 +45,19 @@ void LoginPanel::Awake() {
   Loom::Initialize();
   Vibration::Init();
   PlayerLocalData::InitData();
+  TellProfileTrouble();
   SaveManager::Instance()->GetGameDataFromHttp();
   if (engine::GameObject* background = bg.Get()) bgX_ = background->transform().position().x;
+}
+
+void LoginPanel::TellProfileTrouble() {
+  const engine::KeyValueStore& store = engine::Engine::Get().prefs();
+  if (store.startedFresh()) {
+    engine::Log::Warnf(kTag, "profile unreadable; kept as {}", store.damagedCopy().string());
+    UIManager::Instance()->ShowTip(kProfileDamagedTip, 5.0f);
+  } else if (!store.saving()) {
+    UIManager::Instance()->ShowTip(kCannotSaveTip, 5.0f);
+  }
 }
 
 void LoginPanel::OnEnable() {

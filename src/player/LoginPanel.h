@@ -18,6 +18,10 @@ class Text;
 class LoginPanel : public engine::Component {
  public:
   static inline const std::string kGameScene = "GameScene";
+  // Said once, on the title, when the profile could not be read or cannot be written.
+  static inline const std::string kProfileDamagedTip =
+      "Your saved progress could not be read. A new profile was started; the old file is kept.";
+  static inline const std::string kCannotSaveTip = "Progress cannot be saved: the disk is read-only or full.";
 
   engine::Ref<engine::Button> startBtn;
   engine::Ref<engine::GameObject> bg;
@@ -36,6 +40,7 @@ class LoginPanel : public engine::Component {
   bool IsStarting() const { return starting_; }
 
  private:
+  void TellProfileTrouble();
   // Runs after the title scene is gone, so it keeps nothing of the panel.
   static void OnGameSceneLoaded();
 

@@ -145,6 +145,7 @@ void UIManager::HideAllPanel(bool aimation) {
 }
 
 void UIManager::ShowTip(const std::string& str, float time) {
+  engine::Log::Info(kTag, "tip: " + str);
   auto* tip = dynamic_cast<TipPanel*>(ShowPanel(UIType::TIP, true));
   if (tip) tip->SetText(str, time);
 }

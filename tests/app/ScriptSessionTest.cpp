@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -122,6 +123,22 @@ TEST_F(ScriptSessionTest, TheMenuOpensTheTaskPanelAndTheDumpCarriesTheTasks) {
     for (const char* key : {"id", "progress", "goal", "rewarded"}) EXPECT_TRUE(task[key].is_number_integer()) << task;
     EXPECT_GE(task["goal"].get<int>(), 1);
   }
+}
+
+TEST_F(ScriptSessionTest, ADamagedProfileIsKeptAsideAndThePlayerToldOnTheTitle) {
+  {
+    std::ofstream damaged(dir / "data" / "prefs.sqlite", std::ios::binary);
+    damaged << "not a database";
+    for (int i = 0; i < 4096; ++i) damaged.put(static_cast<char>(i * 37));
+  }
+  const ChildResult r = Run(R"([{"wait_ms":2600},{"dump":true}])");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.sqlite.damaged")) << "kept, never deleted";
+  const auto dump = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
+  EXPECT_EQ(dump["scene"], "LoginScene") << "the player is not locked out";
+  std::ifstream log(dir / "data" / "temposight.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("tip: Your saved progress could not be read"), std::string::npos);
 }
 
 }  // namespace

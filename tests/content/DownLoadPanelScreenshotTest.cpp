@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,14 +28,40 @@ class DownLoadPanelScreenshotTest : public ContentFixture {
   OffscreenRender render{engine(), 360, 640};
 };
 
+// A loopback port that takes connections into its backlog and never answers: a download there
+// neither progresses nor fails, whatever the machine's speed.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0) return;
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 TEST_F(DownLoadPanelScreenshotTest, ProgressAndFailureAreDrawn) {
   ASSERT_TRUE(render.ok());
+  SilentPort silent;
+  ASSERT_GT(silent.port(), 0);
   auto song = std::make_shared<SongData>();
   song->LevelID = 1999;
   song->SongName = "Nowhere";
   song->Difficulty = "normal";
   song->EndTime = 1000;
-  song->SongUrl = "http://127.0.0.1:1/Nowhere.mp3";
+  song->SongUrl = "http://127.0.0.1:" + std::to_string(silent.port()) + "/Nowhere.mp3";
   DownLoadPanel* panel = DownLoadPanel::Show(song);
   ASSERT_NE(panel, nullptr);
   for (int i = 0; i < 40; ++i) render.Frame();
@@ -44,7 +73,7 @@ TEST_F(DownLoadPanelScreenshotTest, ProgressAndFailureAreDrawn) {
   const glm::ivec3 label = render.At(180 + 20, 320 - 75 + 10);
   EXPECT_GT(label.x, 180) << label.x << "," << label.y << "," << label.z;
 
-  // Nothing answers on port 1: the panel fails on the reported error or at the time limit.
+  // Nothing answers: the panel fails at its time limit.
   for (int i = 0; i < 3700 && !panel->IsFailed(); ++i) render.runner->StepFrame(1.0 / 60);
   ASSERT_TRUE(panel->IsFailed());
   for (int i = 0; i < 3; ++i) render.Frame();
