@@ -12,6 +12,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/RatePanel.h"
+#include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIBase.h"
 #include "ui/UIPanels.h"
@@ -169,6 +170,11 @@ void UIManager::OnBackKey() {
     panelStack.pop_back();
     top->OnHide(true);
     if (!panelStack.empty()) panelStack.back().second->OnResume();
+    return;
+  }
+  // The theme shop replaces the menu, so going back means the menu again.
+  if (auto* themes = GetPanel<ThemePanel>(UIType::THEME_MAIN); themes && IsActive(UIType::THEME_MAIN)) {
+    themes->CloseClick();
     return;
   }
   if (IsActive(UIType::MAIN) || IsActive(UIType::BATTLEEND) || IsActive(UIType::GAMEOVER)) {

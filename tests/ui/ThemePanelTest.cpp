@@ -222,6 +222,20 @@ TEST_F(ThemePanelTest, StarVideoAddsThreeStarsAndUnlocksAtTheThreshold) {
   EXPECT_EQ(PlayerLocalData::GetThemeStarVideo(2), 0) << "bonus stars belong to one theme";
 }
 
+TEST_F(ThemePanelTest, TheBackKeyClosesTheCoinShopFirstThenReturnsToTheMenu) {
+  panel->CoinBtnClick();
+  ASSERT_TRUE(ui->IsActive(UIType::COINSHOP));
+  ui->OnBackKey();
+  runner.RunFor(0.5);
+  EXPECT_FALSE(ui->IsActive(UIType::COINSHOP));
+  EXPECT_TRUE(ui->IsActive(UIType::THEME_MAIN));
+  ui->OnBackKey();
+  runner.RunFor(0.5);
+  EXPECT_FALSE(ui->IsActive(UIType::THEME_MAIN));
+  EXPECT_TRUE(ui->IsActive(UIType::MAIN));
+  EXPECT_FALSE(ui->IsActive(UIType::RATE)) << "no exit prompt on the way back";
+}
+
 TEST_F(ThemePanelTest, ARunsLookIsAlwaysOneOfTheTickedThemes) {
   PlayerLocalData::SetCoin(5000);
   Item(5)->UnlockBtnClick(ThemeItem::kCoinUnlock);
