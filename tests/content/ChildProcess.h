@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 // Runs a program with an argument vector (no shell), optionally with extra environment entries,
 // and gives its exit code and standard output (with standard error when asked).
 struct ChildResult {
@@ -16,6 +18,17 @@ struct ChildResult {
 
 inline ChildResult RunChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                             bool withStderr = false) {
+  // Everything the child needs is made before the fork: a test process may have other threads,
+  // and a child that allocates before exec can deadlock on a lock one of them held.
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (char** e = environ; e && *e; ++e) envStrings.emplace_back(*e);
+  for (const std::string& entry : env) envStrings.push_back(entry);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -24,11 +37,7 @@ inline ChildResult RunChild(const std::vector<std::string>& args, const std::vec
     if (withStderr) dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(pipeFds[1]);

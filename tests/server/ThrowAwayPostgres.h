@@ -73,13 +73,14 @@ class ThrowAwayPostgres {
   // Runs a command (as the postgres user when set), its output discarded; the exit code.
   int Run(std::vector<std::string> args) const {
     if (!asUser_.empty()) args.insert(args.begin(), {"runuser", "-u", asUser_, "--"});
+    // Made before the fork: a child that allocates before exec can deadlock on another thread's lock.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
       if (chdir("/") != 0) _exit(126);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
     }
