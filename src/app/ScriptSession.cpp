@@ -27,6 +27,9 @@
 #include "ui/MainView.h"
 #include "ui/SongItem.h"
 #include "ui/SongListView.h"
+#include "ui/ThemeItem.h"
+#include "ui/ThemePanel.h"
+#include "ui/TipPanel.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
@@ -68,6 +71,13 @@ void CollectCanvases(engine::GameObject* object, std::vector<engine::Canvas*>& o
     return;
   }
   for (engine::Transform* child : object->transform().children()) CollectCanvases(child->gameObject(), out);
+}
+
+bool HasAncestorNamed(engine::GameObject* object, const std::string& name) {
+  for (engine::Transform* t = object ? object->transform().parent() : nullptr; t; t = t->parent()) {
+    if (t->gameObject()->name() == name) return true;
+  }
+  return false;
 }
 
 glm::vec2 CanvasToScreen(const glm::vec2& canvasPoint) {
@@ -265,8 +275,11 @@ bool ScriptSession::Press(const nlohmann::json& step) {
   if (step.contains("row")) return PressRow(step, step["row"].get<int>());
   const std::vector<Button> buttons = VisibleButtons();
   const Button* target = nullptr;
+  const std::string within = step.value("in", std::string());
   for (const Button& b : buttons) {
-    if (b.handler == handler) target = &b;  // the last drawn is the topmost
+    if (b.handler != handler) continue;
+    if (!within.empty() && !HasAncestorNamed(b.object.Get(), within)) continue;
+    target = &b;  // the last drawn is the topmost
   }
   if (!target) {
     if (step.value("optional", false)) return true;
@@ -395,6 +408,9 @@ nlohmann::ordered_json ScriptSession::Dump() const {
     j["level_id"] = nullptr;
   }
   j["result"] = lastResult_ ? *lastResult_ : nlohmann::ordered_json();
+  j["run"] = RunState();
+  j["tip"] = ShownTip();
+  j["themes"] = Themes();
   nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
   for (const Button& b : VisibleButtons()) {
     buttons.push_back({{"handler", b.handler}, {"panel", b.panel}, {"label", b.label},
@@ -422,4 +438,33 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   }
   j["tasks"] = tasks;
   return j;
+}
+
+nlohmann::ordered_json ScriptSession::RunState() {
+  GameManager* game = GameManager::Instance();
+  if (!game || !game->IsRunSetUp()) return nullptr;
+  return {{"hp", game->HP},           {"playing", game->IsPlay}, {"immune", game->IsImmune},
+          {"reborn_times", game->rebornTimes}, {"score", game->Score}, {"combo", game->Combo}};
+}
+
+nlohmann::ordered_json ScriptSession::ShownTip() {
+  if (!UIManager::HasInstance()) return nullptr;
+  auto* tip = UIManager::Instance()->GetPanel<TipPanel>(UIType::TIP);
+  if (!tip || !tip->IsShown() || !tip->tipText) return nullptr;
+  return tip->tipText.Get()->text();
+}
+
+nlohmann::ordered_json ScriptSession::Themes() {
+  nlohmann::ordered_json themes = nlohmann::ordered_json::array();
+  if (!UIManager::HasInstance()) return themes;
+  auto* shop = UIManager::Instance()->GetPanel<ThemePanel>(UIType::THEME_MAIN);
+  if (!shop) return themes;
+  for (const auto& ref : shop->items) {
+    if (ThemeItem* item = ref.Get()) {
+      themes.push_back({{"id", item->id},
+                        {"unlocked", PlayerLocalData::GetThemeUnlock(item->id)},
+                        {"ticked", PlayerLocalData::GetSelectTheme(item->id)}});
+    }
+  }
+  return themes;
 }

@@ -58,6 +58,10 @@ class ScriptSession : public engine::Component {
   void Finish();
   void SetAutoplay(const std::string& skill);
   void TakeResultIfEnded();
+  // Dump members: the run set up (null in the menu), the tip shown (null when none), the themes.
+  static nlohmann::ordered_json RunState();
+  static nlohmann::ordered_json ShownTip();
+  static nlohmann::ordered_json Themes();
 
   std::vector<nlohmann::json> steps_;
   size_t index_ = 0;

@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/ExtraBonus.h"
+#include "gameplay/FeverEnergyAnimation.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/GameSceneDressing.h"
 #include "gameplay/GameSceneRes.h"
@@ -150,6 +151,10 @@ void BuildHud() {
   feverBg->AddComponent<engine::ParticleSystem>();
   UiNode("blue_collect1", feverBg, {-200.0f, 0.0f}, {32.0f, 32.0f})->AddComponent<engine::ParticleSystem>();
   UiNode("blue_collect2", feverBg, {200.0f, 0.0f}, {32.0f, 32.0f})->AddComponent<engine::ParticleSystem>();
+  auto* feverEnergy = feverBg->AddComponent<FeverEnergyAnimation>();
+  feverEnergy->energy = Picture("Energy", feverBg, {0.0f, 0.0f}, {40.0f, 40.0f}, "collect_blue");
+  feverEnergy->energy->GetComponent<engine::Image>()->SetRaycastTarget(false);
+  feverEnergy->energy->SetActive(false);
   UiNode("OnlineCountDown", canvasObject, {0.0f, 0.0f}, {200.0f, 200.0f});
 
   // Hearts beyond HPLimit carry the extra hit points of an endless run.

@@ -28,6 +28,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CollectCoinsEff.h"
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
@@ -228,7 +229,8 @@ engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
   engine::GameObject* frame = parts.frame;
 
   engine::Image* coins = UiFactory::Picture("CoinBar", parts.root, {-200.0f, 590.0f}, {250.0f, 64.0f}, "ui_row");
-  UiFactory::Picture("Coin", coins->gameObject(), {-95.0f, 0.0f}, {50.0f, 50.0f}, "ui_coin");
+  panel->coinIcon = UiFactory::Picture("Coin", coins->gameObject(), {-95.0f, 0.0f}, {50.0f, 50.0f}, "ui_coin")->gameObject();
+  parts.root->AddComponent<CollectCoinsEff>();
   panel->coinText = UiFactory::Label("CoinText", coins->gameObject(), {20.0f, 0.0f}, {170.0f, 50.0f}, "0", 32,
                                      glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
 
@@ -620,6 +622,7 @@ void GameOverPanel::GrantTripleCoins() {
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + 2 * extraCoins);
   RefreshCoin();
   UIManager::Instance()->ShowTip("Got " + std::to_string(3 * extraCoins) + " coins.", 1.5f);
+  if (auto* fly = gameObject()->GetComponent<CollectCoinsEff>()) fly->CollectCoinInto(transform(), coinIcon.Get());
   Shown(videoBtn, false);
   ShowPromotion(true);
 }

@@ -52,6 +52,8 @@ class GameOverPanel : public UIBase {
   int extraCoins = 0;
 
   engine::Ref<engine::Text> coinText;
+  // The coin counter's icon, where the coins of the video fly to.
+  engine::Ref<engine::GameObject> coinIcon;
   engine::Ref<engine::Text> runCoinText;
   engine::Ref<engine::Text> scoreText;
   engine::Ref<engine::Text> bestText;

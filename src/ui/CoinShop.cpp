@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CollectCoinsEff.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
@@ -34,6 +35,7 @@ engine::GameObject* CoinShop::Build(engine::Transform* parent) {
   engine::Text* title = UiFactory::Label("Title", frame, {0.0f, 250.0f}, {500.0f, 70.0f}, "Coin Shop", 48);
   title->SetFontStyle(engine::FontStyle::Bold);
   engine::Image* balance = UiFactory::Picture("Balance", frame, {0.0f, 150.0f}, {300.0f, 70.0f}, "ui_row");
+  parts.root->AddComponent<CollectCoinsEff>();
   shop->coinObj = UiFactory::Picture("Coin", balance->gameObject(), {-110.0f, 0.0f}, {54.0f, 54.0f}, "ui_coin")->gameObject();
   shop->coinText = UiFactory::Label("CoinText", balance->gameObject(), {20.0f, 0.0f}, {200.0f, 56.0f}, "0", 36,
                                     glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
@@ -84,6 +86,7 @@ void CoinShop::BuyClick(int type) {
 void CoinShop::GrantVideoCoins() {
   TaskManager::Count(TaskData::TaskType::VIDEO, 1);
   Analytics::Event("video_get_coin_shop");
+  if (auto* fly = gameObject()->GetComponent<CollectCoinsEff>()) fly->CollectCoinInto(transform(), coinObj.Get());
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + GameConfig::addVideoCoin);
   RefreseCoin();
   EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::RefreshCoinLife, this);

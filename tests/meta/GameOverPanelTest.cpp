@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CollectCoinsEff.h"
 #include "gameplay/GameManager.h"
 #include "meta/ChallengeManager.h"
 #include "meta/GameOverPanel.h"
@@ -371,6 +372,14 @@ TEST_F(GameOverPanelTest, AWatchedVideoTriplesTheRunsCoinsAndAnEarlyCloseGrantsN
   ASSERT_TRUE(LocalAds::StepUntil(runner, [] { return PlayerLocalData::Coin() != 120; }));
   EXPECT_EQ(PlayerLocalData::Coin(), 160);
   EXPECT_EQ(panel->coinText.Get()->text(), "160");
+  const auto flyingCoins = [&] {
+    int n = 0;
+    for (engine::Transform* child : panel->transform()->children()) n += child->gameObject()->name() == "coin";
+    return n;
+  };
+  EXPECT_EQ(flyingCoins(), CollectCoinsEff::kCoins) << "the coins fly to the counter";
+  runner.RunFor(1.5);
+  EXPECT_EQ(flyingCoins(), 0);
   EXPECT_FALSE(panel->videoBtn.Get()->activeSelf());
   EXPECT_EQ(ui->GetPanel<TipPanel>(UIType::TIP)->tipText.Get()->text(), "Got 60 coins.");
   EXPECT_TRUE(HasEvent("video_get_coin_gameover", ""));
