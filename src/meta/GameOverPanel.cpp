@@ -132,7 +132,8 @@ void BuildStars(GameOverPanel* panel, engine::GameObject* frame) {
 void BuildRank(GameOverPanel* panel, engine::GameObject* frame) {
   engine::Button* area = Button("BtnRankClick", frame, {0.0f, -105.0f}, {600.0f, 250.0f}, "ui_row", "", 0,
                                 [panel] { panel->BtnRankClick(); });
-  UiFactory::Label("Hint", area->gameObject(), {0.0f, -100.0f}, {560.0f, 36.0f}, "Tap for the leaderboard", 22, kSoft);
+  // Under the five rows, between the board and the next-song card.
+  UiFactory::Label("Hint", area->gameObject(), {0.0f, -141.0f}, {560.0f, 24.0f}, "Tap for the leaderboard", 22, kSoft);
   for (int i = 0; i < 5; ++i) {
     GameOverPanel::RankRow& row = panel->rankRows[static_cast<size_t>(i)];
     engine::GameObject* node = UiFactory::Node("Row" + std::to_string(i), area->gameObject(), {0.0f, 96.0f - 48.0f * i},

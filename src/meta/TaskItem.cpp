@@ -15,6 +15,7 @@
 #include "ui/UiFactory.h"
 
 namespace {
+constexpr int kDescribeSize = 26;
 constexpr float kBarWidth = 330.0f;
 const glm::vec4 kGold(1.0f, 0.85f, 0.3f, 1.0f);
 
@@ -30,7 +31,7 @@ engine::GameObject* TaskItem::Build(engine::Transform* parent) {
   UiFactory::Picture("Bg", root, {0.0f, 0.0f}, {630.0f, 128.0f}, "ui_row");
   engine::Image* iconBg = UiFactory::Picture("IconBg", root, {-250.0f, 0.0f}, {100.0f, 100.0f}, "ui_disc");
   item->taskIcon = UiFactory::Picture("Icon", iconBg->gameObject(), {0.0f, 0.0f}, {60.0f, 60.0f}, "icon_task");
-  item->describeText = UiFactory::Label("Describe", root, {-20.0f, 30.0f}, {340.0f, 40.0f}, "", 26, glm::vec4(1.0f),
+  item->describeText = UiFactory::Label("Describe", root, {-20.0f, 30.0f}, {340.0f, 40.0f}, "", kDescribeSize, glm::vec4(1.0f),
                                         engine::TextAnchor::MiddleLeft);
   engine::Image* barBg = UiFactory::Picture("ProgressBg", root, {-20.0f, -22.0f}, {kBarWidth, 30.0f}, "ui_bar_bg");
   engine::Image* bar = UiFactory::Picture("Progress", barBg->gameObject(), {0.0f, 0.0f}, {kBarWidth, 30.0f}, item->barSp[0]);
@@ -96,7 +97,7 @@ void TaskItem::RefreshData() {
   if (engine::Text* text = progressText.Get()) {
     text->SetText(std::to_string(t.completeValue) + "/" + std::to_string(t.taskNum));
   }
-  if (engine::Text* text = describeText.Get()) text->SetText(t.Description());
+  UiFactory::SetFittedText(describeText.Get(), t.Description(), kDescribeSize);
   if (engine::Text* text = rewardText.Get()) text->SetText(std::to_string(t.rewardNum));
   if (engine::Image* icon = rewardIcon.Get()) icon->SetSprite("icon_coin");
   if (engine::Image* icon = taskIcon.Get()) icon->SetSprite(IconFor(t.taskType));

@@ -75,12 +75,35 @@ engine::Button* FindPressable(engine::Transform& root, const std::string& name) 
 }
 }  // namespace
 
-bool UIManager::PressDefaultButton() {
+UIBase* UIManager::TopShownPanel(UIType* typeOut) const {
   UIBase* top = nullptr;
+  UIType topType = UIType::TIP;
   for (const auto& [type, panel] : panelDict) {
     if (type == UIType::TIP || !panel->gameObject()->activeSelf()) continue;
-    if (!top || panel->transform()->GetSiblingIndex() > top->transform()->GetSiblingIndex()) top = panel;
+    if (!top || panel->transform()->GetSiblingIndex() > top->transform()->GetSiblingIndex()) {
+      top = panel;
+      topType = type;
+    }
   }
+  if (typeOut) *typeOut = topType;
+  return top;
+}
+
+// A panel opened over the menu that is not on the stack (daily challenge, download, exit prompt...)
+// closes on the back key as its own close button would, rather than stacking the exit prompt on it.
+bool UIManager::CloseTopOverlay() {
+  if (!IsActive(UIType::MAIN)) return false;
+  UIType type = UIType::TIP;
+  UIBase* top = TopShownPanel(&type);
+  if (!top || type == UIType::MAIN || type == UIType::GAMEOVER || type == UIType::BATTLEEND) return false;
+  engine::Button* close = FindPressable(top->gameObject()->transform(), "CloseClick");
+  if (!close) return false;
+  close->onClick.Invoke();
+  return true;
+}
+
+bool UIManager::PressDefaultButton() {
+  UIBase* top = TopShownPanel(nullptr);
   if (!top) return false;
   for (const char* handler : kDefaultHandlers) {
     if (engine::Button* button = FindPressable(top->gameObject()->transform(), handler)) {
@@ -177,6 +200,7 @@ void UIManager::OnBackKey() {
     themes->CloseClick();
     return;
   }
+  if (CloseTopOverlay()) return;
   if (IsActive(UIType::MAIN) || IsActive(UIType::BATTLEEND) || IsActive(UIType::GAMEOVER)) {
     if (auto* rate = dynamic_cast<RatePanel*>(ShowPanel(UIType::RATE, true))) rate->SetIsExit(true);
   }

@@ -51,6 +51,8 @@ class UIManager : public engine::Component {
 
  private:
   UIBase* CreatePanel(UIType type);
+  UIBase* TopShownPanel(UIType* typeOut) const;
+  bool CloseTopOverlay();
 
   std::vector<std::pair<UIType, UIBase*>> panelDict;
   std::vector<std::pair<UIType, UIBase*>> panelStack;

@@ -39,6 +39,16 @@ engine::Text* UiFactory::Label(const std::string& name, engine::GameObject* pare
   return label;
 }
 
+void UiFactory::SetFittedText(engine::Text* label, const std::string& text, int baseSize, int minSize) {
+  if (!label) return;
+  label->SetText(text);
+  label->SetFontSize(baseSize);
+  const auto* rect = engine::RectTransform::Of(label->gameObject());
+  if (!rect) return;
+  const float width = rect->sizeDelta().x;
+  for (int size = baseSize; size > minSize && label->preferredWidth() > width; --size) label->SetFontSize(size - 1);
+}
+
 engine::Button* UiFactory::HandlerButton(const std::string& handler, engine::GameObject* parent, glm::vec2 at,
                                          glm::vec2 size, const std::string& sprite, const std::string& label,
                                          int fontSize, std::function<void()> onClick, glm::vec4 colour) {

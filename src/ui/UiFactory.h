@@ -26,6 +26,9 @@ class UiFactory {
   static engine::Text* Label(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size,
                              const std::string& text, int fontSize, glm::vec4 colour = glm::vec4(1.0f),
                              engine::TextAnchor anchor = engine::TextAnchor::MiddleCenter);
+  // Sets a one-line label's text at `baseSize`, stepping the size down (not below `minSize`) until
+  // the line fits the label's width, so long texts in fixed rows do not run into their neighbours.
+  static void SetFittedText(engine::Text* label, const std::string& text, int baseSize, int minSize = 16);
   // A button whose object is named after the handler it calls, so tests and scripts can press it
   // by that name; `label` (may be empty) is its child "Text".
   static engine::Button* HandlerButton(const std::string& handler, engine::GameObject* parent, glm::vec2 at,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/io/KeyValueStore.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasWalker.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
@@ -340,6 +343,29 @@ TEST_F(GameOverPanelTest, APlayerBelowTheBoardsLowestShowsNoPlaceAndTheBoardOpen
   for (size_t i = 1; i < panel->rankRows.size(); ++i) EXPECT_TRUE(panel->rankRows[i].root.Get()->activeSelf());
   Press(panel, "BtnRankClick");
   EXPECT_TRUE(ui->IsActive(UIType::RANK));
+}
+
+TEST_F(GameOverPanelTest, TheBoardsHintStandsClearOfItsRowsAndTheNextSongCard) {
+  GameOverPanel* panel = Finish(Level(1002), 2, 4321);
+  runner.RunFor(1.0);
+  std::map<std::string, glm::vec4> bounds;
+  engine::Transform* top = &panel->gameObject()->transform();
+  while (top->parent()) top = top->parent();
+  engine::CanvasWalker::Walk(*top->gameObject()->GetComponent<engine::Canvas>(), [&](const engine::CanvasWalker::Node& n) {
+    const std::string& name = n.object->name();
+    const std::string parent = n.object->transform().parent() ? n.object->transform().parent()->gameObject()->name() : "";
+    if (name == "Hint" || name == "NextSong" || name.rfind("Row", 0) == 0 || (parent.rfind("Row", 0) == 0 && name == "Name")) {
+      bounds[name == "Name" ? parent + "/Name" : name] = engine::CanvasWalker::Bounds(n);
+    }
+  });
+  ASSERT_TRUE(bounds.count("Hint"));
+  const glm::vec4 hint = bounds.at("Hint");
+  for (const auto& [name, b] : bounds) {
+    if (name == "Hint") continue;
+    const bool overlaps = hint.x < b.z && b.x < hint.z && hint.y < b.w && b.y < hint.w;
+    EXPECT_FALSE(overlaps) << "the hint runs into " << name;
+  }
+  EXPECT_TRUE(bounds.count("Row4/Name") && bounds.count("NextSong"));
 }
 
 TEST_F(GameOverPanelTest, NextSongIsTheFirstLevelOfTheSongAfterTheLastChosen) {

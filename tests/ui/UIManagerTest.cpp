@@ -161,6 +161,37 @@ TEST_F(UIManagerTest, BackKeyDuringPlayWithNothingStackedDoesNothing) {
   EXPECT_TRUE(manager->IsActive(UIType::RATE));
 }
 
+TEST_F(UIManagerTest, BackKeyOnAnOverlayOverTheMenuClosesItBeforeAnyExitPrompt) {
+  int closes = 0;
+  engine::Resources::RegisterPrefab(UIManager::uiPath + "ChallengePanel", [this, &closes](engine::Transform* parent) {
+    UiFactory::PanelParts parts = UiFactory::PanelRoot("ChallengePanel", parent, {400.0f, 300.0f});
+    parts.root->AddComponent<CountingPanel>();
+    UiFactory::HandlerButton("CloseClick", parts.frame, {150.0f, 120.0f}, {60.0f, 60.0f}, "btn_red", "", 0,
+                             [this, &closes] {
+                               ++closes;
+                               manager->HidePanel(UIType::CHALLENGE, false);
+                             });
+    parts.root->SetActive(false);
+    return parts.root;
+  });
+  manager->ShowPanel(UIType::MAIN, false);
+  manager->ShowPanel(UIType::CHALLENGE, false);
+  ASSERT_TRUE(manager->StackTypes().empty());
+  Back();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(manager->IsActive(UIType::CHALLENGE));
+  EXPECT_FALSE(manager->IsActive(UIType::RATE)) << "the exit prompt must not open over the overlay";
+  Back();  // now only the menu: the exit prompt
+  EXPECT_TRUE(manager->IsActive(UIType::RATE));
+
+  // Results keep their rule: back there asks whether to leave, it does not press Home.
+  manager->HideAllPanel(false);
+  manager->ShowPanel(UIType::GAMEOVER, false);
+  Back();
+  EXPECT_TRUE(manager->IsActive(UIType::GAMEOVER));
+  EXPECT_TRUE(manager->IsActive(UIType::RATE));
+}
+
 TEST_F(UIManagerTest, AnimatedOpenFadesAndScalesTheFrameAndAnimatedCloseDeactivatesAtTheEnd) {
   UIBase* panel = manager->ShowPanel(UIType::COINSHOP, true);
   engine::CanvasGroup* group = panel->canvasGroup.Get();
