@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/GameVersion.h"
 #include "app/ScriptSession.h"
 #include "content/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
@@ -24,6 +25,8 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Screenshot.h"
 #include "gameplay/GameScene.h"
+#include "gameplay/ReplayLibrary.h"
+#include "gameplay/ReplayTape.h"
 #include "player/TitleScene.h"
 #include "ui/SDKManager.h"
 #include "ui/UIManager.h"
@@ -100,6 +103,15 @@ ScriptSession* StartScript(const Application::Options& options, bool windowed, i
 }
 }  // namespace
 
+void Application::RecordRuns(const Options& options, const std::filesystem::path& dataDir) {
+  ReplayTape& tape = ReplayTape::Get();
+  tape.version = app::GameVersion();
+  tape.seed = options.seed;
+  tape.fps = options.fps;
+  tape.RecordRuns(true);
+  tape.onRecorded = [dataDir](const ReplayData& replay) { ReplayLibrary::Add(dataDir, replay); };
+}
+
 void Application::RegisterScenes(engine::SceneManager& scenes) {
   StartupScene::Register(scenes, TitleScene::kName);
   TitleScene::Register(scenes);
@@ -143,6 +155,7 @@ int Application::Run(const Options& options) {
     windowed = std::make_unique<engine::WindowedRunner>(engine, *window);
   }
 
+  RecordRuns(options, dataDir);
   VorniskTools::SDKManager::Create();
   UIManager::Instance();
   RegisterScenes(engine.scenes());

@@ -28,4 +28,8 @@ class Application {
   static const std::string& FirstScene();
   // Exit code: 0 played (the script ran to its end), 2 bad input or a failed script step, 3 no window.
   static int Run(const Options& options);
+
+ private:
+  // Every run of the session is recorded into the data directory's replays.
+  static void RecordRuns(const Options& options, const std::filesystem::path& dataDir);
 };

@@ -28,8 +28,16 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/GlobalColck.h"
+#include "app/GameVersion.h"
+#include "gameplay/NoteManager.h"
+#include "gameplay/ReplayData.h"
+#include "gameplay/ReplayLibrary.h"
+#include "gameplay/ReplayTape.h"
+#include "gameplay/RunRecorder.h"
+#include "gameplay/RunResult.h"
 #include "gameplay/RunSetup.h"
 #include "ui/UIManager.h"
+#include "ui/UIType.h"
 
 namespace {
 constexpr const char* kTag = "Desktop";
@@ -57,6 +65,39 @@ bool DesktopGame::ParseWindowSize(const std::string& text, int& width, int& heig
   return true;
 }
 
+void DesktopGame::WatchRuns(const Options& options, const RunSetup::Inputs& inputs, const std::filesystem::path& dataDir) {
+  ReplayTape& tape = ReplayTape::Get();
+  tape.version = app::GameVersion();
+  tape.seed = options.seed;
+  tape.fps = options.fps;
+  tape.player = options.autoplay ? options.player : "";
+  tape.pathWeights = options.pathWeights.string();
+  tape.levelFile = inputs.levelFile;
+  tape.songRecord = inputs.record;
+  if (!options.replay) {
+    // A screenshot run is no play of anyone's.
+    tape.RecordRuns(options.screenshotAtMs < 0 || options.screenshot.empty());
+    tape.onRecorded = [dataDir](const ReplayData& replay) { ReplayLibrary::Add(dataDir, replay); };
+    return;
+  }
+  tape.PlayNext(*options.replay);
+  // The results of the replay go to standard output as the headless command prints them.
+  auto* recorder = engine::GameObject::Create("ReplayResult")->AddComponent<RunRecorder>();
+  const engine::Ref<RunRecorder> held(recorder);
+  GameManager* game = GameManager::Instance();
+  const int64_t firstFrame = engine::Engine::Get().time().frameCount();
+  game->panelOpener = [held, game, firstFrame, fps = options.fps, seed = options.seed,
+                       player = options.replay->player](const std::string& panel) {
+    if ((panel == "GAMEOVER" || panel == "BATTLEEND") && held && NoteManager::Instance()) {
+      const int64_t frames = engine::Engine::Get().time().frameCount() - firstFrame;
+      const RunResult::Context context{held->gaveUp ? "hp" : "song_end", game->endlessLoopCount, frames, fps, seed, player};
+      std::printf("%s\n", RunResult::Build(*game, *NoteManager::Instance(), *held, context).dump().c_str());
+      std::fflush(stdout);
+    }
+    if (const std::optional<UIType> type = UITypes::FromName(panel)) UIManager::Instance()->ShowPanel(*type, true);
+  };
+}
+
 int DesktopGame::Run(const Options& options) {
   // The download workers (the results' covers, the menu) end before main() returns.
   struct StopDownloads {
@@ -68,7 +109,9 @@ int DesktopGame::Run(const Options& options) {
     std::fprintf(stderr, "temposight: unknown player '%s'\n", options.player.c_str());
     return 2;
   }
-  std::optional<RunSetup::Inputs> inputs = RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
+  std::optional<RunSetup::Inputs> inputs =
+      options.replay ? RunSetup::Read(options.levelFile, options.replay->songRecord, options.pathWeights, error)
+                     : RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
   if (!inputs) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
@@ -100,12 +143,14 @@ int DesktopGame::Run(const Options& options) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
-  RunSetup::PrepareProfile(false);
+  RunSetup::PrepareProfile(options.replay && options.replay->firstPlay);
   // The panels of a run (results, and from there the menu) are the game's own.
   UIManager::Instance();
   RunSetup::OpenGameScene(engine.scenes());
   GameManager* game = GameManager::Instance();
-  if (options.autoplay) engine::GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>(skill, options.seed);
+  if (options.autoplay && !options.replay)
+    engine::GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>(skill, options.seed);
+  WatchRuns(options, *inputs, dataDir);
 
   std::shared_ptr<engine::AudioClip> clip = options.music.empty() ? nullptr : engine::AudioClip::LoadFile(options.music);
   // Without --music, the song's built-in music when the game ships one.

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <string>
 
+#include "gameplay/RunSetup.h"
+
 namespace CLI {
 class App;
 }
+class ReplayData;
 
 // The game in a window: one level from files, played with the mouse (drag to start and aim) or
 // a touch screen, from the start hint to the finish. It can also render the frame at a given
@@ -29,6 +32,8 @@ class DesktopGame {
     // Screenshot mode: the frame at this track time goes to `screenshot`, then the game exits.
     int64_t screenshotAtMs = -1;
     std::filesystem::path screenshot;
+    // Set: the window plays this recording (with its banner) and prints the result when it ends.
+    const ReplayData* replay = nullptr;
   };
 
   // The window's own flags (--fullscreen, --window, --scene, --screenshot-at, --screenshot).
@@ -37,4 +42,8 @@ class DesktopGame {
   static bool ParseWindowSize(const std::string& text, int& width, int& height);
   // Exit code: 0 played (or screenshot written), 2 bad input, 3 no window.
   static int Run(const Options& options);
+
+ private:
+  // Records the runs into the data directory's replays, or plays `options.replay`.
+  static void WatchRuns(const Options& options, const RunSetup::Inputs& inputs, const std::filesystem::path& dataDir);
 };

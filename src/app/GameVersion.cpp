@@ -1,4 +1,5 @@
-// The version text shown in logs and the title screen.
+#include "app/GameVersion.h"
+
 namespace app {
 const char* GameVersion() { return "0.1.0"; }
 }  // namespace app

@@ -5,6 +5,8 @@
 
 #include "app/Application.h"
 #include "app/DesktopGame.h"
+#include "app/GameVersion.h"
+#include "app/ReplayCommand.h"
 #include "content/CatalogueLevel.h"
 #include "content/GameConfig.h"
 #include "engine/app/Engine.h"
@@ -12,21 +14,29 @@
 #include "engine/io/DataDirectory.h"
 #include "engine/io/Log.h"
 #include "gameplay/HeadlessRun.h"
+#include "gameplay/ReplayData.h"
+#include "gameplay/ReplayFile.h"
+#include "gameplay/ReplayLibrary.h"
 #include "platform/AnalyticsFileSink.h"
 #include "platform/DiagnosticsOverlays.h"
 
-namespace app {
-const char* GameVersion();
-}
-
 namespace {
 // Plays one level headless with the autoplay player and prints the result as one JSON object.
-int RunHeadlessLevel(const HeadlessRun::Options& options) {
+// The run's replay goes to the data directory's replays (when one is given) and to `saveReplay`.
+int RunHeadlessLevel(HeadlessRun::Options options, const std::string& saveReplay) {
   engine::Log::SetQuiet(true);
   std::string error;
+  ReplayData replay;
+  options.recordInto = &replay;
+  options.version = app::GameVersion();
   const auto result = HeadlessRun::Play(options, error);
   if (!result) {
     std::cerr << "temposight: " << error << "\n";
+    return 2;
+  }
+  if (!options.dataDir.empty()) ReplayLibrary::Add(options.dataDir, replay);
+  if (!saveReplay.empty() && !ReplayFile::Write(saveReplay, replay)) {
+    std::cerr << "temposight: cannot write the replay to " << saveReplay << "\n";
     return 2;
   }
   std::cout << result->dump() << std::endl;
@@ -57,7 +67,8 @@ int main(int argc, char** argv) {
   cli.add_option("--content-url", contentUrl, "Base URL of the content server");
   cli.add_option("--server-url", serverUrl, "Base URL of the game server");
   cli.add_option("--path-weights", pathWeights, "Lane-weight file (default: the built-in GameData/PathWeight)");
-  cli.add_option("--fps", run.fps, "Frames per second of the headless clock")->check(CLI::PositiveNumber);
+  CLI::Option* fpsOption =
+      cli.add_option("--fps", run.fps, "Frames per second of the headless clock")->check(CLI::PositiveNumber);
   cli.add_option("--seed", run.seed, "Seed of the random generators");
   cli.add_option("--player", run.player, "Autoplay skill")->check(CLI::IsMember({"perfect", "good", "sloppy"}));
   cli.add_option("--max-loops", run.maxLoops, "Endless loops after the first pass before a run is stopped")
@@ -68,6 +79,12 @@ int main(int argc, char** argv) {
   cli.add_flag("--fps-counter", fpsCounter, "Show the frame rate with the process's memory");
   std::string script;
   cli.add_option("--script", script, "Drive the game with a JSON array of steps (window, or with --headless)");
+  std::string replayFile, saveReplay;
+  cli.add_option("--replay", replayFile, "Play a replay file back (window, or --headless: print its result)")
+      ->excludes("--level-id")
+      ->excludes("--level-file")
+      ->excludes("--script");
+  cli.add_option("--save-replay", saveReplay, "Also write the replay of a --headless --autoplay run to this file");
   DesktopGame::Options desktop;
   std::string windowSize;
   DesktopGame::AddOptions(cli, desktop, windowSize);
@@ -80,6 +97,10 @@ int main(int argc, char** argv) {
   if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
     std::cerr << "temposight: --window wants WxH, such as 540x960\n";
     return 2;
+  }
+  if (!replayFile.empty()) {
+    const ReplayCommand::Options replay{replayFile, dataDir, headless, fpsOption->count() > 0 ? run.fps : 0};
+    return ReplayCommand::Run(replay, desktop);
   }
   // Without a level the game starts as a player meets it: start-up, title, menu.
   if (levelFile.empty() && levelId < 0 && (!headless || !script.empty())) {
@@ -115,7 +136,7 @@ int main(int argc, char** argv) {
     run.songRecord = songRecord;
     run.pathWeights = pathWeights;
     run.dataDir = dataDir;
-    return RunHeadlessLevel(run);
+    return RunHeadlessLevel(run, saveReplay);
   }
 
   // Holds the catalogue level's temporary record file until the window closes.

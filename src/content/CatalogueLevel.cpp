@@ -42,6 +42,26 @@ VorniskTools::JsonText::Value CatalogueLevel::ToRecord(const SongData& l) {
        fmt::format("{}", l.Speed)});
 }
 
+std::optional<fs::path> CatalogueLevel::LevelFileOf(const SongData& level, std::string& error) {
+  const std::string name = level.LevelFileName();
+  if (name.empty()) {
+    error = "level " + std::to_string(level.LevelID) + " has no level file";
+    return std::nullopt;
+  }
+  if (auto builtIn = engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""})) return *builtIn;
+  const std::string downloaded = GameConfig::songLevelPatch() + name + ".json";
+  if (!engine::FileSystem::Exists(downloaded)) {
+    error = "level file " + name + " is neither built in nor downloaded";
+    return std::nullopt;
+  }
+  // A damaged download is deleted here, so the menu fetches it again.
+  if (!DataManager::LoadConfigDataFromPath(downloaded, [](const DataManager::Record&) {})) {
+    error = "downloaded level file " + name + " was damaged and has been deleted";
+    return std::nullopt;
+  }
+  return fs::path(downloaded);
+}
+
 std::optional<CatalogueLevel> CatalogueLevel::Find(int levelID, const fs::path& dataDir, std::string& error) {
   CatalogueLevel found;
   found.temporary_ = MakeTemporaryFolder();
@@ -58,25 +78,9 @@ std::optional<CatalogueLevel> CatalogueLevel::Find(int levelID, const fs::path& 
       error = "no level " + std::to_string(levelID) + " in the catalogue";
       return std::nullopt;
     }
-    const std::string name = level->LevelFileName();
-    if (name.empty()) {
-      error = "level " + std::to_string(levelID) + " has no level file";
-      return std::nullopt;
-    }
-    if (auto builtIn = engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""})) {
-      found.levelFile = *builtIn;
-    } else if (const std::string downloaded = GameConfig::songLevelPatch() + name + ".json";
-               engine::FileSystem::Exists(downloaded)) {
-      // A damaged download is deleted here, so the menu fetches it again.
-      if (!DataManager::LoadConfigDataFromPath(downloaded, [](const DataManager::Record&) {})) {
-        error = "downloaded level file " + name + " was damaged and has been deleted";
-        return std::nullopt;
-      }
-      found.levelFile = downloaded;
-    } else {
-      error = "level file " + name + " is neither built in nor downloaded";
-      return std::nullopt;
-    }
+    std::optional<fs::path> file = LevelFileOf(*level, error);
+    if (!file) return std::nullopt;
+    found.levelFile = *file;
     found.songRecordFile = found.temporary_ / "song-record.json";
     if (!engine::FileSystem::WriteAtomic(found.songRecordFile, ToRecord(*level).dump())) {
       error = "cannot write the song record";

@@ -24,6 +24,7 @@
 #include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/ReplayTape.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
 #include "platform/Analytics.h"
@@ -118,11 +119,12 @@ void GameManager::RegisterListeners() {
       MainSceneEvent::GamePlay, this, [this](Component*, GamePlayList list) { OnGamePlay(list); });
   EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, this,
                                                   [this](Component*, bool reborn) { GameStart(reborn); });
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, this,
-                                            [this](Component*) { IsCanTouch = true; });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, this, [this](Component*) {
+    if (ReplayTape::Admit(ReplayEvent::Kind::Resume)) IsCanTouch = true;
+  });
   EventManager<GameSceneEvent, int>::AddListener(GameSceneEvent::MinusHP, this, [this](Component*, int num) {
     // The first run of a new player cannot be lost.
-    if (!PlayerLocalData::IsFirstPlay()) MinusHp(num);
+    if (!ReplayTape::IsFirstPlay()) MinusHp(num);
   });
   EventManager<GameSceneEvent, NoteObject*>::AddListener(
       GameSceneEvent::NoteMiss, this, [this](Component*, NoteObject* n) { OnNoteMiss(n); });
@@ -130,8 +132,11 @@ void GameManager::RegisterListeners() {
                                                       [this](Component*, NoteType t) { OnNoteCool(t); });
   EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NotePerfect, this,
                                                       [this](Component*, NoteType t) { OnNotePerfect(t); });
-  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this,
-                                                  [this](Component*, bool revived) { OnResurrect(revived); });
+  EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this, [this](Component* sender, bool revived) {
+    // The controller's own "no revive left" is no choice of the player's.
+    if (sender != this && !ReplayTape::Admit(ReplayEvent::Kind::Revive, revived ? 1.0f : 0.0f)) return;
+    OnResurrect(revived);
+  });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::AddStar, this, [this](Component*) { AddStar(); });
   EventManager<MainSceneEvent>::AddListener(MainSceneEvent::ReScene, this,
                                             [this](Component*) { OnReScene(); });
@@ -141,7 +146,9 @@ void GameManager::RegisterListeners() {
   });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, this,
                                             [this](Component*) { OnOverGame(); });
-  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetHp, this, [this](Component*) { OnGetHp(); });
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetHp, this, [this](Component*) {
+    if (ReplayTape::Admit(ReplayEvent::Kind::GetHp)) OnGetHp();
+  });
 }
 
 // ---- run set-up -------------------------------------------------------------------------------
@@ -151,6 +158,7 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
     engine::Log::Error(kTag, "GamePlay without a level");
     return;
   }
+  ReplayTape::Get().RunStarted(*list.song);
   // Steps still pending for an earlier run (its countdown, its revive decision) end here.
   ++runId_;
   runOver_ = false;
@@ -289,6 +297,7 @@ void GameManager::PauseNoShowUi() {
 }
 
 void GameManager::ClickPauseBtn() {
+  if (!ReplayTape::Admit(ReplayEvent::Kind::Pause)) return;
   if (!IsCanTouch) return;
   IsCanTouch = false;
   PauseNoShowUi();
@@ -296,6 +305,7 @@ void GameManager::ClickPauseBtn() {
 }
 
 void GameManager::OnApplicationFocus(bool focused) {
+  if (!ReplayTape::Admit(ReplayEvent::Kind::Focus, focused ? 1.0f : 0.0f)) return;
   if (!IsPlay) return;
   if (!focused) {
     GlobalColck::stopwatch().Stop();
@@ -599,6 +609,7 @@ void GameManager::GameFinish(bool isWin) {
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
   GamePause();
+  ReplayTape::Get().RunEnded(Score, isWin);
   const std::string panel = IsOnlineMode ? "BATTLEEND" : "GAMEOVER";
   const int levelId = playingSong ? playingSong->LevelID : 0;
   if (!isWin) {
@@ -627,6 +638,8 @@ void GameManager::GameFinish(bool isWin) {
 }
 
 void GameManager::OpenPanel(const std::string& panel) {
+  // A replay makes the recorded choices itself: no pause menu, revive or extra-hit-point offer.
+  if (ReplayTape::ReplayedRun() && (panel == "SETTING" || panel == "REVIVE" || panel == "GETHP")) return;
   engine::Log::Info(kTag, "open panel " + panel);
   if (panelOpener) {
     panelOpener(panel);
@@ -713,6 +726,7 @@ void GameManager::OnRestart() {
 }
 
 void GameManager::OnOverGame() {
+  ReplayTape::Get().RunLeft();
   runOver_ = true;
   backInMenu_ = true;
   CloseFeverParticle();

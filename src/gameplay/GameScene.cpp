@@ -27,6 +27,7 @@
 #include "gameplay/NoteTrigger.h"
 #include "gameplay/PlayerControl.h"
 #include "gameplay/SceneConfig.h"
+#include "gameplay/ReplayBanner.h"
 #include "gameplay/TouchLogic.h"
 
 namespace {
@@ -167,6 +168,8 @@ void BuildHud() {
     Picture("Star" + std::to_string(i), canvasObject, {130.0f + 46.0f * static_cast<float>(i - 1), kTopRowY},
             {40.0f, 40.0f}, "star_dark");
   }
+
+  ReplayBanner::Build(canvasObject);
 
   GameObject* sight = Picture("Sight", canvasObject, {0.0f, GameScene::kSightY}, {120.0f, 120.0f}, "sight");
   sight->GetComponent<engine::Image>()->SetRaycastTarget(false);

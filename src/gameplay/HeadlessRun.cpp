@@ -16,6 +16,8 @@
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/ReplayData.h"
+#include "gameplay/ReplayTape.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
 #include "gameplay/RunSetup.h"
@@ -44,7 +46,7 @@ class TemporaryProfile {
 
 std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, std::string& error) {
   AutoplayPlayer::Skill skill;
-  if (!AutoplayPlayer::ParseSkill(options.player, skill)) {
+  if (!options.replay && !AutoplayPlayer::ParseSkill(options.player, skill)) {
     error = "unknown player '" + options.player + "' (perfect, good or sloppy)";
     return std::nullopt;
   }
@@ -52,7 +54,9 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     error = "--fps must be positive and --max-loops not negative";
     return std::nullopt;
   }
-  std::optional<RunSetup::Inputs> inputs = RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
+  std::optional<RunSetup::Inputs> inputs =
+      options.replay ? RunSetup::Read(options.levelFile, options.replay->songRecord, options.pathWeights, error)
+                     : RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
   if (!inputs) return std::nullopt;
 
   std::unique_ptr<TemporaryProfile> temporary;
@@ -69,24 +73,35 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     engine::HeadlessRunner runner(engine, options.fps);
     SongDataPtr song = RunSetup::MakeSong(inputs->record, error);
     if (!song) return std::nullopt;
-    RunSetup::PrepareProfile(options.firstPlay);
+    RunSetup::PrepareProfile(options.replay ? options.replay->firstPlay : options.firstPlay);
+    ReplayTape& tape = ReplayTape::Get();
+    tape.version = options.version;
+    tape.seed = options.seed;
+    tape.fps = options.fps;
+    tape.player = options.player;
+    tape.maxLoops = options.maxLoops;
+    tape.pathWeights = options.pathWeights.string();
+    tape.levelFile = inputs->levelFile;
+    tape.songRecord = inputs->record;
+    tape.RecordRuns(options.recordInto != nullptr);
+    if (options.replay) tape.PlayNext(*options.replay);
     RunSetup::OpenGameScene(engine.scenes());
     NoteManager* spawner = NoteManager::Instance();
     GameManager* game = GameManager::Instance();
     bool resultsOpen = false;
-    game->panelOpener = [&resultsOpen, game](const std::string& panel) {
+    game->panelOpener = [&resultsOpen](const std::string& panel) {
       if (panel == "GAMEOVER" || panel == "BATTLEEND") {
         resultsOpen = true;
       } else if (panel == "REVIVE") {
-        engine::Engine::Get().delays().After(kReviveThinkSeconds, [game] {
-          EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, game, false);
+        engine::Engine::Get().delays().After(kReviveThinkSeconds, [] {
+          EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
         });
       }
     };
 
     engine::GameObject* playerObject = engine::GameObject::Create("Autoplay");
     auto* recorder = playerObject->AddComponent<RunRecorder>();
-    playerObject->AddComponent<AutoplayPlayer>(skill, options.seed);
+    if (!options.replay) playerObject->AddComponent<AutoplayPlayer>(skill, options.seed);
 
     runner.Step();
     if (!RunSetup::Start(*inputs, song, RunSetup::SilenceFor(*song), GameConfig::deThemeID, error)) return std::nullopt;
@@ -114,6 +129,12 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     }
     out = RunResult::Build(*game, *spawner, *recorder,
                            RunResult::Context{endedBy, loops, frames, options.fps, options.seed, options.player});
+    // A run the host stopped (endless loops, the frame limit) ends its recording here.
+    tape.RunEnded(game->Score, endedBy == "song_end");
+    if (options.recordInto && tape.last()) {
+      *options.recordInto = *tape.last();
+      options.recordInto->result = out;
+    }
     engine::Log::Infof(kTag, "level {} ended by {} after {} frames", song->LevelID, endedBy, frames);
   }
   return out;

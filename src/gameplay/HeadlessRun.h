@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+class ReplayData;
+
 // One whole level played headless by the autoplay player, from files: the level, the song
 // record and the lane-weight sets. The result is what the game knows when the run ends.
 class HeadlessRun {
@@ -19,6 +21,11 @@ class HeadlessRun {
     int maxLoops = 3;
     std::filesystem::path dataDir;  // empty: a fresh temporary profile, removed afterwards
     bool firstPlay = false;
+    // Set: the run plays this recording instead of the autoplay player (`player` only names it).
+    const ReplayData* replay = nullptr;
+    // Set: receives the recording of the run, with its result.
+    ReplayData* recordInto = nullptr;
+    std::string version;  // the program version a recording carries
   };
 
   // The result as one JSON object, or nothing with `error` set when the inputs cannot be used.

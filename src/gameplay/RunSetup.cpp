@@ -25,13 +25,18 @@ std::optional<RunSetup::Inputs> RunSetup::Read(const std::filesystem::path& leve
                                                const std::filesystem::path& pathWeights, std::string& error) {
   std::optional<nlohmann::ordered_json> record = RunInputs::ReadSongRecord(songRecord, error);
   if (!record) return std::nullopt;
+  return Read(levelFile, std::move(*record), pathWeights, error);
+}
+
+std::optional<RunSetup::Inputs> RunSetup::Read(const std::filesystem::path& levelFile, nlohmann::ordered_json record,
+                                               const std::filesystem::path& pathWeights, std::string& error) {
   std::vector<PathData> sets = RunInputs::ReadPathSets(pathWeights, error);
   if (sets.empty()) return std::nullopt;
   if (!engine::FileSystem::Exists(levelFile)) {
     error = "no level file " + levelFile.string();
     return std::nullopt;
   }
-  return Inputs{std::move(*record), std::move(sets), levelFile};
+  return Inputs{std::move(record), std::move(sets), levelFile};
 }
 
 SongDataPtr RunSetup::MakeSong(const nlohmann::ordered_json& record, std::string& error) {

@@ -29,6 +29,9 @@ class RunSetup {
   // Nothing, with `error` set, when the record, the lane weights or the level file are unusable.
   static std::optional<Inputs> Read(const std::filesystem::path& levelFile, const std::filesystem::path& songRecord,
                                     const std::filesystem::path& pathWeights, std::string& error);
+  // The same with the song record given as JSON.
+  static std::optional<Inputs> Read(const std::filesystem::path& levelFile, nlohmann::ordered_json record,
+                                    const std::filesystem::path& pathWeights, std::string& error);
   // The level of the record (it reads the stored best score, so the engine must run).
   static SongDataPtr MakeSong(const nlohmann::ordered_json& record, std::string& error);
   // A new profile plays as a returning player unless `firstPlay` asks for the first-play rules.

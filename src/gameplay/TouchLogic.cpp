@@ -5,6 +5,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "gameplay/GameAnimations.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/ReplayTape.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -58,8 +59,9 @@ void TouchLogic::OnPointerDown(engine::PointerEventData&) {}
 void TouchLogic::OnPointerUp(engine::PointerEventData&) { PointerUp(); }
 
 void TouchLogic::PointerUp() {
+  if (!ReplayTape::Admit(ReplayEvent::Kind::Up)) return;
   GameManager* game = GameManager::Instance();
-  if (PlayerLocalData::IsFirstPlay() && game && game->IsPlay) game->PauseNoShowUi();
+  if (ReplayTape::IsFirstPlay() && game && game->IsPlay) game->PauseNoShowUi();
 }
 
 void TouchLogic::OnBeginDrag(engine::PointerEventData& eventData) {
@@ -73,6 +75,7 @@ void TouchLogic::OnDrag(engine::PointerEventData& eventData) {
 void TouchLogic::OnEndDrag(engine::PointerEventData&) { EndDrag(); }
 
 void TouchLogic::BeginDragAt(float canvasX) {
+  if (!ReplayTape::Admit(ReplayEvent::Kind::Begin, canvasX)) return;
   touchPoint = canvasX;
   GameManager* game = GameManager::Instance();
   if (!game || game->IsPlay || !game->IsCanTouch || game->IsOnlineMode) return;
@@ -86,10 +89,11 @@ void TouchLogic::BeginDragAt(float canvasX) {
 }
 
 void TouchLogic::DragTo(float canvasX) {
+  if (!ReplayTape::Admit(ReplayEvent::Kind::Drag, canvasX)) return;
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsPlay || !game->IsCanTouch || !SightObj) return;
   const float move = canvasX - touchPoint;
-  const float s = PlayerLocalData::Sensitivity();
+  const float s = ReplayTape::Sensitivity();
   glm::vec3 sight = SightObj->transform().localPosition();
   const float candidate = sight.x + (1.0f + s) * move;
   if (candidate > kSightLimit || candidate < -kSightLimit) {
@@ -110,7 +114,10 @@ void TouchLogic::DragTo(float canvasX) {
   touchPoint = canvasX;
 }
 
-void TouchLogic::EndDrag() { touchPoint = 0.0f; }
+void TouchLogic::EndDrag() {
+  if (!ReplayTape::Admit(ReplayEvent::Kind::End)) return;
+  touchPoint = 0.0f;
+}
 
 void TouchLogic::SetSightObjScale() {
   if (SightObj) GameAnimations::SightPulse(SightObj, 1.4f, 0.17f, 0.08f);

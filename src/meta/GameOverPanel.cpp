@@ -31,6 +31,7 @@
 #include "gameplay/CollectCoinsEff.h"
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
+#include "gameplay/ReplayTape.h"
 #include "platform/AdmobManager.h"
 #include "platform/AppIcon.h"
 #include "platform/Analytics.h"
@@ -257,6 +258,9 @@ engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
   BuildNextSong(panel, frame);
   BuildButtons(panel, frame);
   BuildThemeTip(panel, parts.root);
+  panel->replayBtn = Button("WatchReplayClick", parts.root, {200.0f, 590.0f}, {250.0f, 64.0f}, "btn_purple",
+                            "Watch replay", 28, [panel] { panel->WatchReplayClick(); })
+                         ->gameObject();
   parts.root->SetActive(false);
   return parts.root;
 }
@@ -277,6 +281,7 @@ void GameOverPanel::RefreshUI() {
   if (engine::Animator* anim = starAnim.Get()) anim->Play("idle");
   InitData();
   BtnRefresh();
+  Shown(replayBtn, curSong && ReplayTape::Get().last().has_value());
   if (!curSong) return;
   // The offer's check uses it up, so it is asked only once the offer panel exists.
   const bool trialOffer = engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::TRIAL)]);
@@ -326,7 +331,10 @@ void GameOverPanel::InitData() {
   SetText(difficultyText, Capitalised(curSong->Difficulty));
   SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
   ScoreAction(scoreText.Get(), game->Score, 0);
-  TaskManager::CountResult(game->Score, star, curSong->LevelStar, curSong->Difficulty == SongDifficulty::Endless);
+  // A replay shows its run again; what the run earned was granted when it was played.
+  const bool replay = ReplayTape::ReplayedRun();
+  if (!replay)
+    TaskManager::CountResult(game->Score, star, curSong->LevelStar, curSong->Difficulty == SongDifficulty::Endless);
 
   if (star > 0) {
     if (engine::Animator* anim = starAnim.Get()) anim->SetTrigger("star" + std::to_string(star));
@@ -336,13 +344,13 @@ void GameOverPanel::InitData() {
     t += 0.3f * static_cast<float>(k - 1);
     PlayStarSound(k, t);
   }
-  if (curSong->LevelScore < game->Score) {
+  if (!replay && curSong->LevelScore < game->Score) {
     SongData::SetLevelScore(*curSong, game->Score);
     engine::Engine::Get().delays().After(1.0, [self = engine::Ref<GameOverPanel>(this)] {
       if (GameOverPanel* panel = self.Get()) panel->ShowNewBest();
     }, engine::Ref<engine::Object>(this));
   }
-  if (curSong->LevelStar < star) {
+  if (!replay && curSong->LevelStar < star) {
     if (curSong->Difficulty == SongDifficulty::Normal && !curSong->isDailySong) {
       int index = 0;
       if (StarThemeTarget(index) != 0) SetStartFill();
@@ -351,12 +359,12 @@ void GameOverPanel::InitData() {
     }
     SongData::SetLevelStar(*curSong, star);
   }
-  PlayerLocalData::SetCoin(PlayerLocalData::Coin() + extraCoins);
+  if (!replay) PlayerLocalData::SetCoin(PlayerLocalData::Coin() + extraCoins);
   RefreshCoin();
   ShowNextSong();
   // No video to triple a run short of three stars: the cross-promotion stands in its place.
-  Shown(videoBtn, star == 3);
-  ShowPromotion(star != 3);
+  Shown(videoBtn, star == 3 && !replay);
+  ShowPromotion(star != 3 && !replay);
   RefreshRank();
 }
 
@@ -583,6 +591,15 @@ void GameOverPanel::BtnPlayClick() {
 void GameOverPanel::GameAgain() {
   PlaySound(MusicName::btn);
   if (curSong) PlayerLocalData::DeUseTrialTheme(curSong->SongName);
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, this);
+  UIManager::Instance()->HideAllPanel(false);
+}
+
+void GameOverPanel::WatchReplayClick() {
+  PlaySound(MusicName::btn);
+  ReplayTape& tape = ReplayTape::Get();
+  if (!tape.last()) return;
+  tape.PlayNext(*tape.last());
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, this);
   UIManager::Instance()->HideAllPanel(false);
 }

@@ -82,6 +82,8 @@ class GameOverPanel : public UIBase {
   engine::Ref<engine::Text> themeCountText;
   engine::Ref<engine::Image> themeBar;
   engine::Ref<engine::GameObject> themeComplete;
+  // Plays the run just shown again from its recording.
+  engine::Ref<engine::GameObject> replayBtn;
 
   void Start() override;
   void OnDestroy() override;
@@ -106,6 +108,8 @@ class GameOverPanel : public UIBase {
   void ShowRate();
   // The next song's play button.
   void BtnPlayClick();
+  // "Watch replay": the run plays again from its recording, with the "Replay" banner.
+  void WatchReplayClick();
 
   // The score count-up's step for `score`.
   static int ScoreStep(int score) { return score < 100 ? 1 : score / 100; }

@@ -20,6 +20,12 @@ void Random::InitState(uint64_t seed) {
   for (auto& s : s_) s = SplitMix(seed);
 }
 
+bool Random::SetState(const State& state) {
+  if ((state[0] | state[1] | state[2] | state[3]) == 0) return false;
+  for (size_t i = 0; i < state.size(); ++i) s_[i] = state[i];
+  return true;
+}
+
 uint64_t Random::NextU64() {
   const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
   const uint64_t t = s_[1] << 17;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -12,6 +13,11 @@ class Random {
   static Random& Get();
 
   void InitState(uint64_t seed);
+  // The whole generator state, to carry a sequence on from a saved point (a replayed run).
+  using State = std::array<uint64_t, 4>;
+  State GetState() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+  // An all-zero state would stay zero for ever; it is refused (false) and the state kept.
+  bool SetState(const State& state);
   uint64_t NextU64();
   // Integer in [minInclusive, maxExclusive); returns min when the range is empty.
   int Range(int minInclusive, int maxExclusive);
