@@ -24,7 +24,10 @@ void RunRecorder::Awake() {
   EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
                                                       [this](Component*, NoteType) { ++cool; });
   EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteMiss, this,
-                                                         [this](Component*, NoteObject*) { ++miss; });
+                                                         [this](Component*, NoteObject*) {
+                                                           ++miss;
+                                                           TakeCombo();
+                                                         });
   EventManager<GameSceneEvent, NoteObject*>::AddListener(GameSceneEvent::NoteTrigger, this,
                                                          [this](Component*, NoteObject* n) {
                                                            if (n && n->Type == NoteType::Boom) ++bombsHit;
@@ -33,6 +36,14 @@ void RunRecorder::Awake() {
                                                   [this](Component*, bool revived) {
                                                     if (!revived) gaveUp = true;
                                                   });
+}
+
+// A recorder made before the game scene hears each hit before the controller counts it; the
+// streak is read again at every miss and at the end of every frame, so it is never one short.
+void RunRecorder::LateUpdate() { TakeCombo(); }
+
+void RunRecorder::TakeCombo() {
+  if (GameManager* game = GameManager::Instance()) maxCombo = std::max(maxCombo, game->Combo);
 }
 
 void RunRecorder::Reset() {

@@ -6,6 +6,7 @@
 class RunRecorder : public engine::Component {
  public:
   void Awake() override;
+  void LateUpdate() override;
   void Reset();
 
   int perfect = 0;
@@ -14,4 +15,7 @@ class RunRecorder : public engine::Component {
   int bombsHit = 0;
   int maxCombo = 0;
   bool gaveUp = false;  // the run ended through a refused revive
+
+ private:
+  void TakeCombo();
 };

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "content/ChildProcess.h"
+#include "gameplay/ReplayFile.h"
+#include "gameplay/ReplayLibrary.h"
+
+namespace {
+
+using Json = nlohmann::json;
+const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
+const std::filesystem::path kFixtures = std::filesystem::path(TEMPOSIGHT_SOURCE_DIR) / "tests/fixtures/gameplay";
+// Nothing listens there: the game starts on its built-in content at once.
+const std::string kNoServer = "http://127.0.0.1:1";
+
+class ReplayFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("temposight-replay-flow-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::vector<Json> Session(const Json& steps) {
+    const auto script = dir / "script.json";
+    std::ofstream(script) << steps.dump();
+    const ChildResult r = RunChild({kGame, "--headless", "--script", script.string(), "--data-dir",
+                                    (dir / "data").string(), "--content-url", kNoServer});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<Json> dumps;
+    size_t at = 0;
+    while (at < r.out.size()) {
+      const size_t end = r.out.find('\n', at);
+      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (!line.empty() && line[0] == '{') dumps.push_back(Json::parse(line));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return dumps;
+  }
+
+  std::filesystem::path dir;
+};
+
+// What a replay must give again, whichever host plays it.
+void ExpectSameRun(const Json& a, const Json& b, const std::string& what) {
+  for (const char* key : {"level_id", "won", "ended_by", "score", "max_combo", "perfect", "cool", "miss",
+                          "bombs_hit", "stars", "hp", "coins", "track_ms"}) {
+    EXPECT_EQ(a[key], b[key]) << what << ": " << key << "\n" << a.dump() << "\n" << b.dump();
+  }
+}
+
+TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromItsFile) {
+  const Json steps = Json::array({
+      // The first play of a new profile cannot be lost; it comes first.
+      {{"wait_ms", 2500}}, {{"press", "AcceptTouch"}, {"optional", true}}, {{"press", "StartBtnClick"}},
+      {{"autoplay", "perfect"}}, {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 3500}},
+      {{"press", "CloseClick"}}, {{"wait_for", "MAIN"}}, {{"wait_ms", 600}},
+      // The second song, paused a while after it starts and resumed.
+      {{"autoplay", "good"}}, {{"press", "BtnPlayClick"}, {"row", 1}}, {{"wait_ms", 8000}},
+      {{"press", "BtnPause"}}, {{"wait_ms", 1000}}, {{"dump", true}}, {{"press", "CloseClick"}}, {{"wait_ms", 2000}},
+      // Hands off until the hit points run out; a video buys the revive.
+      {{"autoplay", "off"}}, {{"wait_for", "REVIVE"}, {"timeout_ms", 60000}}, {{"press", "VideoBtnClic"}},
+      {{"wait_ms", 30000}}, {{"press", "CloseVideo"}}, {{"wait_ms", 1500}},
+      {{"autoplay", "good"}}, {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 1000}}, {{"dump", true}},
+      // The results offer the run again.
+      {{"press", "WatchReplayClick"}}, {{"wait_ms", 4000}}, {{"dump", true}},
+      {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 1000}}, {{"dump", true}},
+  });
+  const auto dumps = Session(steps);
+  ASSERT_EQ(dumps.size(), 4u);
+  EXPECT_EQ(dumps[0]["panels"], Json::array({"SETTING"})) << "the pause menu was open";
+  const Json& played = dumps[1]["result"];
+  ASSERT_EQ(played["level_id"], 1002) << played.dump();
+  EXPECT_TRUE(dumps[2]["panels"].empty()) << "the replay plays with no panel over it: " << dumps[2].dump();
+  EXPECT_EQ(dumps[2]["level_id"], 1002);
+  const Json& watched = dumps[3]["result"];
+  ExpectSameRun(played, watched, "Watch replay");
+  EXPECT_EQ(dumps[3]["coins"], dumps[1]["coins"]) << "a replay earns nothing again";
+  EXPECT_EQ(dumps[3]["stars"], dumps[1]["stars"]);
+
+  const auto runs = ReplayLibrary::Runs(dir / "data");
+  ASSERT_EQ(runs.size(), 2u) << "both runs were kept, the replay was not recorded";
+  std::string error;
+  const auto replay = ReplayFile::Read(runs.back(), error);
+  ASSERT_TRUE(replay) << error;
+  int pauses = 0, resumes = 0, revives = 0;
+  for (const ReplayEvent& e : replay->events) {
+    pauses += e.kind == ReplayEvent::Kind::Pause;
+    resumes += e.kind == ReplayEvent::Kind::Resume;
+    revives += e.kind == ReplayEvent::Kind::Revive && e.x == 1.0f;
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(resumes, 1);
+  EXPECT_EQ(revives, 1);
+
+  const ChildResult fromFile =
+      RunChild({kGame, "--replay", runs.back().string(), "--headless", "--data-dir", (dir / "data").string()});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.out;
+  ExpectSameRun(played, Json::parse(fromFile.out), "--replay");
+}
+
+TEST_F(ReplayFlowTest, TheCommandRefusesAChangedLevelAndADamagedFile) {
+  std::filesystem::copy_file(kFixtures / "all_types.json", dir / "level.json");
+  const auto replay = dir / "run.replay";
+  const ChildResult played = RunChild({kGame, "--headless", "--autoplay", "--level-file", (dir / "level.json").string(),
+                                       "--song-record", (kFixtures / "song_normal.json").string(), "--path-weights",
+                                       (kFixtures / "pathweights.json").string(), "--player", "good",
+                                       "--save-replay", replay.string()});
+  ASSERT_EQ(played.exitCode, 0);
+  const ChildResult again = RunChild({kGame, "--replay", replay.string(), "--headless"});
+  ASSERT_EQ(again.exitCode, 0) << again.out;
+  EXPECT_EQ(again.out, played.out) << "the same result JSON, byte for byte";
+
+  std::string text = *std::optional<std::string>([&] {
+    std::ifstream in(dir / "level.json");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }());
+  text.insert(text.find('[') + 1, " ");
+  std::ofstream(dir / "level.json") << text;
+  const ChildResult changed = RunChild({kGame, "--replay", replay.string(), "--headless"}, {}, true);
+  EXPECT_EQ(changed.exitCode, 2);
+  EXPECT_NE(changed.out.find("has changed since this replay was recorded"), std::string::npos) << changed.out;
+  EXPECT_EQ(changed.out.find("\"score\""), std::string::npos) << "nothing was played";
+
+  for (const std::string& damage : {std::string(), std::string("{\"format\":1"), std::string(1 << 16, '\xff')}) {
+    std::ofstream(dir / "bad.replay", std::ios::binary | std::ios::trunc) << damage;
+    const ChildResult bad = RunChild({kGame, "--replay", (dir / "bad.replay").string(), "--headless"}, {}, true);
+    EXPECT_EQ(bad.exitCode, 2) << damage.size();
+    EXPECT_NE(bad.out.find("replay refused: damaged replay file"), std::string::npos) << bad.out;
+  }
+}
+
+}  // namespace
