@@ -22,6 +22,10 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
+#include "meta/BattleEndPanel.h"
+#include "meta/BattleManager.h"
+#include "meta/BattleUILogic.h"
+#include "meta/BattleUserItem.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/MainView.h"
@@ -437,6 +441,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
     }
   }
   j["tasks"] = tasks;
+  j["battle"] = BattleDump();
   return j;
 }
 
@@ -467,4 +472,37 @@ nlohmann::ordered_json ScriptSession::Themes() {
     }
   }
   return themes;
+}
+
+namespace {
+// The battle's players in the order the screen shows them: the end screen's while it is shown,
+// the live board's during an online run, else the manager's slot order. Free slots are left out.
+std::vector<BattleUserDataPtr> ShownBattlePlayers() {
+  std::vector<BattleUserDataPtr> players;
+  if (!BattleManager::HasInstance()) return players;
+  BattleUILogic* board = BattleUILogic::Instance();
+  auto* end = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<BattleEndPanel>(UIType::BATTLEEND) : nullptr;
+  if (end && end->IsShown()) {
+    players = end->userList;
+  } else if (GameManager* game = GameManager::Instance(); game && game->IsRunActive() && game->IsOnlineMode && board &&
+             !board->battleUsers.empty()) {
+    for (const auto& row : board->battleUsers) {
+      if (const BattleUserItem* item = row.Get(); item && item->data) players.push_back(item->data);
+    }
+  } else {
+    players = BattleManager::Instance()->UserList;
+  }
+  std::erase_if(players, [](const BattleUserDataPtr& p) { return !p || p->id.empty(); });
+  return players;
+}
+}  // namespace
+
+nlohmann::ordered_json ScriptSession::BattleDump() {
+  nlohmann::ordered_json players = nlohmann::ordered_json::array();
+  for (const BattleUserDataPtr& p : ShownBattlePlayers()) {
+    nlohmann::ordered_json place = p->rank > 0 ? nlohmann::ordered_json(p->rank) : nlohmann::ordered_json();
+    players.push_back({{"name", p->userName}, {"id", p->id}, {"score", p->score}, {"place", place}, {"out", p->isDeath},
+                       {"again", p->isAgain}, {"win_rate", p->winRate}});
+  }
+  return {{"players", players}};
 }

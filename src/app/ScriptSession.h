@@ -50,6 +50,8 @@ class ScriptSession : public engine::Component {
   nlohmann::ordered_json Dump() const;
 
  private:
+  // The "battle" member of the dump.
+  static nlohmann::ordered_json BattleDump();
   bool RunStep(const nlohmann::json& step);  // true when the step is done
   bool Press(const nlohmann::json& step);
   bool PressRow(const nlohmann::json& step, int row);

@@ -27,6 +27,7 @@
 #include "gameplay/ReplayTape.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
+#include "meta/BattleUILogic.h"
 #include "platform/Analytics.h"
 #include "platform/Vibration.h"
 #include "player/PlayerLocalData.h"
@@ -239,8 +240,16 @@ void GameManager::ResetUi() {
     touch->SightObj->transform().SetLocalPosition({0.0f, p.y, p.z});
   }
   ShowStartHint(true);
-  // The online score board attaches to the run here once the battle exists.
+  ShowBattleBoard();
   if (IsEndlessMode) OpenPanel("GETHP");
+}
+
+void GameManager::ShowBattleBoard() {
+  BattleUILogic* battle = BattleUILogic::Instance();
+  if (!battle) return;
+  battle->gameObject()->SetActive(IsOnlineMode);
+  if (IsOnlineMode) battle->InitBattleUsers();
+  battle->SetVisible(!IsOnlineMode);
 }
 
 void GameManager::CapEndTimeAtMusic() {
@@ -360,6 +369,9 @@ void GameManager::OnNoteMiss(NoteObject* note) {
 
 void GameManager::AddScore(int num) {
   Score += num;
+  if (IsOnlineMode) {
+    if (BattleUILogic* battle = BattleUILogic::Instance()) battle->UserListSort();
+  }
   SetText(scoreText_, std::to_string(Score));
   if (scoreText_) GameAnimations::Pulse(scoreText_, 1.2f, 0.05f, 0.05f);
 }
@@ -654,15 +666,13 @@ void GameManager::ShowRunPanel(const std::string& panel) {
   const auto has = [](UIType t) {
     return engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(t)]);
   };
-  if (type && has(*type)) {
-    UIBase* shown = ui->ShowPanel(*type, true);
-    // Opened from a run, the settings panel is the pause menu.
-    if (auto* settings = dynamic_cast<SettingPanel*>(shown)) settings->SetIsGameing(true);
+  if (!type || !has(*type)) {
+    engine::Log::Warnf(kTag, "no panel {} to open", panel);
     return;
   }
-  // Panels of later parts of the game: each gets the answer a player gives most often, so no run
-  // is left waiting on a panel that is not there.
-  if (panel == "BATTLEEND" && has(UIType::GAMEOVER)) ui->ShowPanel(UIType::GAMEOVER, true);
+  UIBase* shown = ui->ShowPanel(*type, true);
+  // Opened from a run, the settings panel is the pause menu.
+  if (auto* settings = dynamic_cast<SettingPanel*>(shown)) settings->SetIsGameing(true);
 }
 
 // ---- scene looks ------------------------------------------------------------------------------

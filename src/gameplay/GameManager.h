@@ -123,6 +123,8 @@ class GameManager : public engine::Component {
   void OpenPanel(const std::string& panel);
   // A level's end time past its music is brought back to the music's end.
   void CapEndTimeAtMusic();
+  // The live board of an online run, or the ordinary score display otherwise.
+  void ShowBattleBoard();
   void ShowRunPanel(const std::string& panel);
   void ShowBrightHearts(int count);
   void SetHeart(int number, bool bright);

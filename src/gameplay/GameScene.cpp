@@ -29,6 +29,8 @@
 #include "gameplay/SceneConfig.h"
 #include "gameplay/ReplayBanner.h"
 #include "gameplay/TouchLogic.h"
+#include "meta/BattleUILogic.h"
+#include "meta/BattleUserItem.h"
 
 namespace {
 using engine::GameObject;
@@ -117,6 +119,16 @@ constexpr float kProgressY = 625.0f;
 constexpr float kTopRowY = 575.0f;
 constexpr float kScoreY = 515.0f;
 constexpr float kFeverY = 450.0f;
+// The battle board takes the score's place, between the top row and the fever gauge.
+constexpr float kBattleY = 500.0f;
+
+void BuildBattleBoard(GameObject* canvasObject, GameObject* score) {
+  GameObject* board = UiNode("BattleBoard", canvasObject, {0.0f, kBattleY}, {520.0f, BattleUserItem::kHeight});
+  auto* logic = board->AddComponent<BattleUILogic>();
+  logic->NormlModeUI = score;
+  logic->item = BattleUserItem::Build(&board->transform());
+  board->SetActive(false);
+}
 
 void BuildHud() {
   GameObject* canvasObject = Node("Canvas");
@@ -131,7 +143,7 @@ void BuildHud() {
   GameObject* dynamic = Node("Canvas Dynamic", canvasObject);
   dynamic->AddComponent<engine::RectTransform>()->StretchToParent();
   dynamic->AddComponent<engine::Canvas>();
-  Label("Score", dynamic, {0.0f, kScoreY}, "0", 56);
+  GameObject* score = Label("Score", dynamic, {0.0f, kScoreY}, "0", 56);
   GameObject* combo = Label("Combo", dynamic, {0.0f, 200.0f}, "", 64);
   combo->GetComponent<engine::Text>()->SetAlpha(0.0f);
   FillBar("Progress", dynamic, {0.0f, kProgressY}, {500.0f, 12.0f}, "progress_bar");
@@ -157,6 +169,7 @@ void BuildHud() {
   feverEnergy->energy->GetComponent<engine::Image>()->SetRaycastTarget(false);
   feverEnergy->energy->SetActive(false);
   UiNode("OnlineCountDown", canvasObject, {0.0f, 0.0f}, {200.0f, 200.0f});
+  BuildBattleBoard(canvasObject, score);
 
   // Hearts beyond HPLimit carry the extra hit points of an endless run.
   GameObject* hearts = UiNode("HP", canvasObject, {-220.0f, kTopRowY}, {240.0f, 40.0f});

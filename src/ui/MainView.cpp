@@ -24,6 +24,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "meta/BattleManager.h"
 #include "meta/ChallengeManager.h"
 #include "meta/TaskManager.h"
 #include "content/DownLoadPanel.h"
@@ -546,6 +547,7 @@ void MainView::BattleBtnClick() {
     return;
   }
   UIManager::Instance()->HideAllPanel(false);
+  BattleManager::Instance()->Match(false);
   UIManager::Instance()->ShowPanel(UIType::MATCH, false);
 }
 

@@ -6,8 +6,10 @@
 #include "gameplay/RevivePanel.h"
 #include "engine/render/TextureLibrary.h"
 #include "platform/MoreGamePanel.h"
+#include "meta/BattleEndPanel.h"
 #include "meta/ChanllengePanel.h"
 #include "meta/GameOverPanel.h"
+#include "meta/MatchPanel.h"
 #include "meta/RankPanel.h"
 #include "meta/TaskPanel.h"
 #include "ui/CoinShop.h"
@@ -44,6 +46,8 @@ void UIPanels::RegisterAll() {
   Register<TaskPanel>("TaskPanel");
   Register<ThemePanel>("ThemePanel");
   Register<ChanllengePanel>("ChallengePanel");
+  Register<MatchPanel>("MatchPanel");
+  Register<BattleEndPanel>("BattleEndPanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }

@@ -1,0 +1,14 @@
+#include "meta/BattleUserData.h"
+
+#include "content/GameConfig.h"
+
+void BattleUserData::Clear() {
+  userName.clear();
+  id.clear();
+  country.clear();
+  isDeath = isAgain = isWin = false;
+  score = rank = winRate = 0;
+  avatar.reset();
+}
+
+bool BattleUserData::IsLocalPlayer() const { return id == GameConfig::myLocalId; }

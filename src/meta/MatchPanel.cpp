@@ -1,0 +1,240 @@
+#include "meta/MatchPanel.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/DataManager.h"
+#include "content/DownLoadPanel.h"
+#include "content/SongDifficulty.h"
+#include "engine/anim/SkeletonAnimation.h"
+#include "engine/anim/SkeletonData.h"
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Log.h"
+#include "engine/random/Random.h"
+#include "engine/render/Sprite.h"
+#include "engine/time/Time.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "meta/BattleManager.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "Match";
+const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
+// Degrees per second of the searching ring.
+constexpr float kSearchTurn = -180.0f;
+
+void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
+  if (engine::Text* t = text.Get()) t->SetText(value);
+}
+
+void SetShown(engine::GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// The song draw: "animation" spins the disc in, "animation2" spins it on while the song is
+// picked, "animation3" beats it while the name shows.
+void AddSongAnimation(engine::GameObject* disc) {
+  auto data = std::make_shared<engine::SkeletonData>();
+  data->animations = {{"animation", 0.6f}, {"animation2", 0.5f}, {"animation3", 0.8f}};
+  auto* skeleton = disc->AddComponent<engine::SkeletonAnimation>();
+  skeleton->SetSkeletonData(data);
+  skeleton->poser = [disc](engine::SkeletonAnimation& s) {
+    engine::TrackEntry* e = s.GetCurrent(0);
+    if (!e) return;
+    const float t = std::min(1.0f, e->trackTime / std::max(e->duration, 0.01f));
+    float scale = 1.0f;
+    float angle = 0.0f;
+    if (e->animation == "animation") {
+      scale = Smooth(t);
+      angle = -360.0f * t;
+    } else if (e->animation == "animation2") {
+      angle = -360.0f * t;
+    } else {
+      scale = 1.0f + 0.08f * std::sin(t * 6.2831853f);
+    }
+    disc->transform().SetLocalScale(glm::vec3(scale));
+    disc->transform().SetLocalEulerAngles({0.0f, 0.0f, angle});
+  };
+  skeleton->Initialize(true);
+}
+}  // namespace
+
+engine::GameObject* MatchPanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("MatchPanel", parent, {640.0f, 960.0f});
+  auto* panel = parts.root->AddComponent<MatchPanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  engine::GameObject* frame = parts.frame;
+  UiFactory::Label("Title", frame, {0.0f, 420.0f}, {560.0f, 60.0f}, "Online Battle", 42)
+      ->SetFontStyle(engine::FontStyle::Bold);
+  engine::Image* ring = UiFactory::Picture("Searching", frame, {0.0f, 300.0f}, {130.0f, 130.0f}, "ui_disc_hole");
+  ring->SetRaycastTarget(false);
+  panel->searchAnim = ring->gameObject();
+  panel->timeText = UiFactory::Label("Time", frame, {0.0f, 300.0f}, {120.0f, 60.0f}, "0", 40);
+  for (int i = 0; i < 4; ++i) {
+    const float y = 160.0f - 115.0f * static_cast<float>(i);
+    engine::GameObject* row = UiFactory::Node("Player" + std::to_string(i), frame, {0.0f, y}, {560.0f, 100.0f});
+    UiFactory::Picture("Bg", row, {0.0f, 0.0f}, {560.0f, 100.0f}, i == 0 ? "ui_row_mine" : "ui_row");
+    Row& r = panel->rows[static_cast<size_t>(i)];
+    r.root = row;
+    r.avatar = UiFactory::Picture("Avatar", row, {-215.0f, 0.0f}, {80.0f, 80.0f}, "default_avatar_ui");
+    r.name = UiFactory::Label("Name", row, {-30.0f, 0.0f}, {260.0f, 60.0f}, "", 30, glm::vec4(1.0f),
+                              engine::TextAnchor::MiddleLeft);
+    r.winRate = UiFactory::Label("Win", row, {190.0f, 0.0f}, {160.0f, 60.0f}, "", 28, kGold,
+                                 engine::TextAnchor::MiddleRight);
+  }
+  engine::Image* disc = UiFactory::Picture("SongAnim", frame, {0.0f, -310.0f}, {150.0f, 150.0f}, "ui_disc");
+  disc->SetRaycastTarget(false);
+  AddSongAnimation(disc->gameObject());
+  panel->songAnim = disc->gameObject()->GetComponent<engine::SkeletonAnimation>();
+  engine::Ref<MatchPanel> self(panel);
+  panel->songAnim.Get()->Complete.AddListener([self](engine::TrackEntry& entry) {
+    if (MatchPanel* p = self.Get()) p->OnSongAnimComplete(entry.animation);
+  });
+  panel->songNameText = UiFactory::Label("SongName", frame, {0.0f, -420.0f}, {580.0f, 56.0f}, "", 36, kGold);
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+const char* MatchPanel::DefaultAvatar(const BattleUserData& user) {
+  return user.IsLocalPlayer() ? "default_avatar" : "default_avatar_ui";
+}
+
+void MatchPanel::RefreshUI() {
+  ++opening_;
+  userList = BattleManager::Instance()->UserList;
+  aimLoopNum = 0;
+  matchTime = 0.0f;
+  matchSucesTime = engine::Random::Get().Range(5.0f, 10.0f);
+  isSelectSong = false;
+  SetShown(searchAnim.Get(), true);
+  if (engine::Text* t = timeText.Get()) SetShown(t->gameObject(), true);
+  if (engine::Text* t = songNameText.Get()) SetShown(t->gameObject(), false);
+  if (engine::SkeletonAnimation* anim = songAnim.Get()) {
+    anim->ClearTracks();
+    SetShown(anim->gameObject(), false);
+  }
+  SetText(timeText, "0");
+  SetPersonData();
+  MatchAction();
+}
+
+void MatchPanel::SetPersonData() {
+  for (size_t i = 0; i < rows.size() && i < userList.size(); ++i) {
+    RefreshAvatar(static_cast<int>(i));
+    SetText(rows[i].name, userList[i]->userName);
+    SetText(rows[i].winRate, "Win: " + std::to_string(userList[i]->winRate));
+  }
+}
+
+void MatchPanel::RefreshAvatar(int idx) {
+  if (idx < 0 || idx >= static_cast<int>(userList.size()) || idx >= static_cast<int>(rows.size())) return;
+  const BattleUserData& user = *userList[static_cast<size_t>(idx)];
+  engine::Image* avatar = rows[static_cast<size_t>(idx)].avatar.Get();
+  if (!avatar) return;
+  if (user.avatar && user.avatar->texture) {
+    avatar->SetTexture(user.avatar->texture);
+  } else {
+    avatar->SetSprite(DefaultAvatar(user));
+  }
+}
+
+void MatchPanel::MatchAction() {
+  engine::Random& random = engine::Random::Get();
+  const float d1 = random.Range(0.25f, matchSucesTime / 3.0f);
+  const float d2 = random.Range(d1, matchSucesTime / 2.0f);
+  const std::array<float, 4> delays{0.25f, d1, d2, matchSucesTime};
+  engine::Ref<MatchPanel> self(this);
+  const uint64_t opening = opening_;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SetShown(rows[i].root.Get(), false);
+    engine::Engine::Get().delays().AfterUnscaled(
+        delays[i],
+        [self, opening, i] {
+          MatchPanel* panel = self.Get();
+          if (!panel || panel->opening_ != opening) return;
+          SetShown(panel->rows[i].root.Get(), true);
+          panel->RefreshAvatar(static_cast<int>(i));
+        },
+        engine::Ref<engine::Object>(this));
+  }
+}
+
+void MatchPanel::Update() {
+  if (matchTime >= matchSucesTime + 0.5f && !isSelectSong) SelectSong();
+  matchTime += static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  SetText(timeText, std::to_string(static_cast<int>(std::lround(matchTime))));
+}
+
+void MatchPanel::SelectSong() {
+  isSelectSong = true;
+  DataManager* data = DataManager::Instance();
+  const std::vector<SongDataPtr>& songs = data->GetAllSongList();
+  if (!songs.empty()) {
+    const int drawn = engine::Random::Get().Range(0, static_cast<int>(songs.size()));
+    // A drawn song without an online level keeps the previous battle level; with none drawn
+    // yet, the next song of the list that has one is taken, so the match can always start.
+    for (size_t k = 0; k < songs.size(); ++k) {
+      const SongDataPtr& song = songs[(static_cast<size_t>(drawn) + k) % songs.size()];
+      SongDataPtr online;
+      for (const SongDataPtr& level : data->GetLevelListBySongID(song->SongID)) {
+        if (level->Difficulty == SongDifficulty::Expert) {
+          online = level;
+          break;
+        }
+      }
+      if (online) {
+        curSong = online;
+        break;
+      }
+      if (curSong) break;
+    }
+  }
+  SetShown(searchAnim.Get(), false);
+  if (engine::SkeletonAnimation* anim = songAnim.Get()) SetShown(anim->gameObject(), true);
+  SetText(songNameText, curSong ? curSong->SongName : "");
+  if (engine::Text* t = timeText.Get()) SetShown(t->gameObject(), false);
+  if (engine::SkeletonAnimation* anim = songAnim.Get()) anim->SetAnimation(0, "animation", false);
+}
+
+void MatchPanel::OnSongAnimComplete(const std::string& animation) {
+  engine::SkeletonAnimation* anim = songAnim.Get();
+  if (!anim) return;
+  if (animation == "animation") {
+    anim->SetAnimation(0, "animation2", true);
+    return;
+  }
+  if (animation != "animation2" || ++aimLoopNum < 2) return;
+  aimLoopNum = 0;
+  ShowSongName();
+  anim->SetAnimation(0, "animation3", true);
+  engine::Ref<MatchPanel> self(this);
+  const uint64_t opening = opening_;
+  engine::Engine::Get().delays().AfterUnscaled(
+      kPlayDelay,
+      [self, opening] {
+        if (MatchPanel* panel = self.Get(); panel && panel->opening_ == opening && panel->IsShown()) panel->PlayGame();
+      },
+      engine::Ref<engine::Object>(this));
+}
+
+void MatchPanel::ShowSongName() {
+  if (engine::Text* t = songNameText.Get()) SetShown(t->gameObject(), true);
+}
+
+void MatchPanel::PlayGame() {
+  UIManager* ui = UIManager::Instance();
+  ui->HideAllPanel(false);
+  if (!curSong) {
+    engine::Log::Error(kTag, "no song with an online level; back to the menu");
+    ui->ShowPanel(UIType::MAIN, false);
+    return;
+  }
+  DownLoadPanel::Show(curSong);
+}
