@@ -119,7 +119,7 @@ void BattleEndPanel::RefreshUI() {
   if (IsGameEnd()) GameSettlement();
   if (isSettlement) {
     SetShown(updatingText, false);
-    for (int idx = 1; idx <= 3; ++idx) AutoAgain(idx);
+    for (int idx = 0; idx < static_cast<int>(userList.size()); ++idx) AutoAgain(idx);
   }
 }
 
@@ -156,7 +156,8 @@ void BattleEndPanel::ShowChat() {
 
 bool BattleEndPanel::IsGameEnd() const {
   if (myUserData && !myUserData->isDeath) return true;
-  for (size_t i = 1; i < userList.size(); ++i) {
+  // Every opponent, wherever the sort has put it: one in the lead is still in the race.
+  for (size_t i = 0; i < userList.size(); ++i) {
     if (!userList[i]->IsLocalPlayer() && !userList[i]->isDeath) return false;
   }
   return true;
@@ -209,7 +210,7 @@ void BattleEndPanel::Update() {
 void BattleEndPanel::AutoAddScore() {
   engine::Random& random = engine::Random::Get();
   const int total = TotalScore();
-  for (size_t i = 1; i < userList.size(); ++i) {
+  for (size_t i = 0; i < userList.size(); ++i) {
     BattleUserData& user = *userList[i];
     if (user.IsLocalPlayer() || user.isDeath) continue;
     user.score += random.Range(100, 500);

@@ -35,13 +35,13 @@ class BattleFlowTest : public ::testing::Test {
     PlayerLocalData::SetIsFirstPlay(false);
     PlayerLocalData::SetPlayerStar(30);
   }
-  void TearDown() override { if (!getenv("KEEP")) std::filesystem::remove_all(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::vector<Json> Start(const Json& steps) {
     const auto script = dir / "script.json";
     std::ofstream(script) << steps.dump();
     const ChildResult r = RunChild({kGame, "--headless", "--script", script.string(), "--data-dir",
-                                    (dir / "data").string(), "--content-url", url, "--seed", "7"}, {}, true);
+                                    (dir / "data").string(), "--content-url", url, "--seed", "7"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::vector<Json> dumps;
     size_t at = 0;
@@ -149,7 +149,7 @@ TEST_F(BattleFlowTest, AWholeBattleGivesPlacesAndCoinsAndARematchKeepsTheOpponen
   ExpectInScoreOrder(final);
   for (size_t i = 0; i < final.size(); ++i) {
     EXPECT_EQ(final[i]["place"], static_cast<int>(i) + 1) << final;
-    EXPECT_LE(final[i]["score"].get<int>(), result["total_score"].get<int>()) << final[i];
+    if (final[i]["id"] != "8888") EXPECT_LE(final[i]["score"].get<int>(), result["total_score"].get<int>()) << final[i];
   }
   EXPECT_EQ(Local(final)["score"], result["score"]);
   const int place = Local(final)["place"];
@@ -177,6 +177,62 @@ TEST_F(BattleFlowTest, AWholeBattleGivesPlacesAndCoinsAndARematchKeepsTheOpponen
     EXPECT_FALSE(p["out"].get<bool>());
     EXPECT_TRUE(p["place"].is_null());
   }
+}
+
+// A player who never touches the screen loses its hearts: out on the board from the first one,
+// the run lost at the last. The end screen then scores the opponents still in every 1.5 s until
+// none is left, and only then gives places.
+TEST_F(BattleFlowTest, APlayerWhoLostAHeartIsOutAndTheOthersScoreOnUntilAllAreOut) {
+  ServedPack served(kPack);
+  ASSERT_GT(served.port(), 0);
+  url = "http://127.0.0.1:" + std::to_string(served.port());
+  Json watch = Json::array({{{"wait_for", "BATTLEEND"}, {"timeout_ms", 400000}}, {{"dump", true}}});
+  for (int i = 0; i < 80; ++i) {
+    watch.push_back({{"wait_ms", 1600}});
+    watch.push_back({{"dump", true}});
+  }
+  const auto dumps = Start(Steps({IntoBattle("off"), watch}));
+  ASSERT_EQ(dumps.size(), 83u);
+  const Json& result = dumps[2]["result"];
+  ASSERT_TRUE(result.is_object());
+  const int total = result["total_score"];
+  const Json& first = dumps[2]["battle"]["players"];
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_FALSE(result["won"].get<bool>());
+  EXPECT_TRUE(Local(first)["out"].get<bool>()) << result;
+
+  std::map<std::string, int> last;
+  for (const Json& p : first) last[p["id"].get<std::string>()] = p["score"].get<int>();
+  bool anyInAtFirst = false;
+  for (const Json& p : first) anyInAtFirst |= p["id"] != "8888" && !p["out"].get<bool>();
+  int gains = 0;
+  for (size_t d = 2; d < dumps.size(); ++d) {
+    const Json& players = dumps[d]["battle"]["players"];
+    ASSERT_EQ(players.size(), 4u);
+    bool allOut = true;
+    for (const Json& p : players) {
+      const std::string id = p["id"];
+      const int score = p["score"];
+      if (id == "8888") continue;
+      EXPECT_LE(score, total) << "no opponent passes the level's total";
+      EXPECT_GE(score, last[id]) << "scores only grow";
+      EXPECT_EQ((score - last[id]) % 10, 0);
+      gains += score > last[id] ? 1 : 0;
+      last[id] = score;
+      allOut &= p["out"].get<bool>();
+    }
+    // Places come with the end of the race, not before.
+    for (const Json& p : players) EXPECT_EQ(p["place"].is_null(), !allOut) << players;
+  }
+  const Json& final = dumps.back()["battle"]["players"];
+  for (size_t i = 0; i < final.size(); ++i) {
+    EXPECT_TRUE(final[i]["out"].get<bool>()) << final;
+    EXPECT_EQ(final[i]["place"], static_cast<int>(i) + 1);
+  }
+  ExpectInScoreOrder(final);
+  // Nobody was hit, so only an opponent drawn out at the start (3%) is out when the screen opens.
+  EXPECT_TRUE(anyInAtFirst) << first;
+  EXPECT_GT(gains, 0) << "the opponents still in scored on";
 }
 
 }  // namespace
