@@ -27,6 +27,7 @@
 #include "meta/BattleUILogic.h"
 #include "meta/BattleUserItem.h"
 #include "meta/TaskManager.h"
+#include "platform/AdmobManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/MainView.h"
 #include "ui/SongItem.h"
@@ -194,7 +195,10 @@ void ScriptSession::Update() {
     Finish();
     return;
   }
-  if (stepFrames_ == 0) stepStarted_ = engine::Time::Get().unscaledTime();
+  if (stepFrames_ == 0) {
+    stepStarted_ = engine::Time::Get().unscaledTime();
+    stepWallStarted_ = std::chrono::steady_clock::now();
+  }
   const bool done = RunStep(steps_[index_]);
   ++stepFrames_;
   if (done && !finished_) {
@@ -237,6 +241,7 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     return true;
   }
   if (step.contains("drag")) return Drag(step);
+  if (step.contains("wait_video")) return WaitVideo(step);
   if (step.contains("back")) {
     events.InjectKey(engine::KeyCode::Back, stepFrames_ == 0);
     return stepFrames_ >= 1;
@@ -289,7 +294,7 @@ bool ScriptSession::Press(const nlohmann::json& step) {
     if (step.value("optional", false)) return true;
     std::string names;
     for (const Button& b : buttons) names += (names.empty() ? "" : ", ") + b.handler;
-    Fail("no button '" + handler + "' on screen; visible: " + (names.empty() ? "none" : names));
+    Fail("no button '" + handler + "'" + (within.empty() ? "" : " in '" + within + "'") + " on screen; visible: " + (names.empty() ? "none" : names));
     return false;
   }
   pressedAt_ = target->screen;
@@ -365,6 +370,17 @@ bool ScriptSession::PressRow(const nlohmann::json& step, int row) {
   return false;
 }
 
+bool ScriptSession::WaitVideo(const nlohmann::json& step) {
+  const auto* ads = VorniskTools::AdmobManager::GetInstance();
+  if (ads && ads->HasLoadedVideo()) return true;
+  // The network loads on its own thread in wall-clock time, which a headless clock outruns.
+  const double waitedMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepWallStarted_).count();
+  const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+  if (waitedMs > timeout) Fail("no video loaded within " + std::to_string(static_cast<int>(timeout)) + " ms");
+  return false;
+}
+
 bool ScriptSession::Drag(const nlohmann::json& step) {
   const nlohmann::json& d = step["drag"];
   if (!d.is_array() || d.size() != 4 || !std::all_of(d.begin(), d.end(), [](const auto& v) { return v.is_number(); })) {
@@ -428,7 +444,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
       if (!song || song->isAd) continue;
       const SongDataPtr level = PlayLevelOf(song);
       rows.push_back({{"row", static_cast<int>(i)}, {"level_id", level->LevelID}, {"name", song->SongName},
-                      {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}});
+                      {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}, {"song_id", song->SongID}});
     }
   }
   j["rows"] = rows;

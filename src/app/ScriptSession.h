@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ class ScriptSession : public engine::Component {
   bool Press(const nlohmann::json& step);
   bool PressRow(const nlohmann::json& step, int row);
   bool Drag(const nlohmann::json& step);
+  bool WaitVideo(const nlohmann::json& step);
   void Fail(const std::string& why);
   void Finish();
   void SetAutoplay(const std::string& skill);
@@ -69,6 +71,7 @@ class ScriptSession : public engine::Component {
   size_t index_ = 0;
   // State of the running step.
   double stepStarted_ = 0.0;
+  std::chrono::steady_clock::time_point stepWallStarted_;
   int stepFrames_ = 0;
   bool finished_ = false;
   int exitCode_ = 0;

@@ -192,6 +192,11 @@ void AdmobManager::HandleRewardedAdClosed() {
   RequestRewardedAd(RewardType::HIGH);
 }
 
+bool AdmobManager::HasLoadedVideo() const {
+  Lock lock(guard_->lock);
+  return rewardedAd && rewardedAd->IsLoaded();
+}
+
 bool AdmobManager::IsCachingReward() const {
   Lock lock(guard_->lock);
   return isCachingReward;

@@ -30,6 +30,8 @@ class AdmobManager : public Singleton<AdmobManager> {
   // A video is ready to show; when none is, a load chain starts unless one is running.
   bool IsAdRewardReceive();
   bool IsVideoReady() { return IsAdRewardReceive(); }
+  // A loaded video waits to be shown; asks nothing of the network (scripts wait on it).
+  bool HasLoadedVideo() const;
   // Shows the ready video; true when showing started. `callback` gets whether the reward was
   // earned, on the network's thread, when the video closes.
   bool ShowRewardedAd(RewardCallback callback);

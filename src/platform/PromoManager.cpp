@@ -8,6 +8,7 @@
 
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
+#include "platform/Analytics.h"
 #include "content/GameConfig.h"
 #include "engine/app/Engine.h"
 #include "engine/io/FileSystem.h"
@@ -111,6 +112,7 @@ void PromoManager::Fetch(const std::string& url, const std::string& path, Downlo
   unit->completeFun += [finish](DownloadUnit&) { finish(true); };
   unit->errorFun += [finish](DownloadUnit& failed, const std::string& message) {
     engine::Log::Warnf(kTag, "download failed: {} {}", failed.downUrl, message);
+    Analytics::Event("down_fail_message", "error: " + message + " url:" + failed.downUrl);
     // No retries: a missing picture stays missing until the next start.
     failed.isDelete = true;
     finish(false);

@@ -94,7 +94,8 @@ TEST_F(ScriptSessionTest, StepsThatCannotBeDoneEndWithStatusTwoAndSayWhy) {
                         Case{R"([{"autoplay":"expert"}])", "autoplay"},
                         Case{R"([{"drag":[0,0,1]}])", "drag"},
                         Case{R"([{"screenshot":"x.png"}])", "window"},
-                        Case{R"([{"fly":true}])", "unknown step"}}) {
+                        Case{R"([{"fly":true}])", "unknown step"},
+                        Case{R"([{"press":"StartBtnClick","in":"Nowhere"}])", "in 'Nowhere'"}}) {
     const ChildResult r = Run(c.script, true);
     EXPECT_EQ(r.exitCode, 2) << c.script;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.script << " said: " << r.out;
