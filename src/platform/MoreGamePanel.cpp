@@ -33,6 +33,12 @@ engine::GameObject* MoreGamePanel::Build(engine::Transform* parent) {
   // The grid hangs from the top of the frame, below the title.
   engine::GameObject* grid = UiFactory::Node("Content", parts.frame, {0.0f, 370.0f}, {700.0f, 0.0f});
   panel->content = grid;
+  engine::Text* empty = UiFactory::Label("EmptyText", parts.frame, {0.0f, 0.0f}, {560.0f, 200.0f},
+                                         "No games to show right now.\nPlease check your network and try again later.", 30,
+                                         glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
+  empty->SetWrap(true);
+  empty->gameObject()->SetActive(false);
+  panel->emptyText = empty->gameObject();
   parts.root->SetActive(false);
   return parts.root;
 }
@@ -42,6 +48,7 @@ void MoreGamePanel::Start() {
   if (auto* rect = content ? content->GetComponent<engine::RectTransform>() : nullptr) {
     rect->SetSizeDelta({rect->sizeDelta().x, iconHeight * (static_cast<float>(appList.size()) / col + 2)});
   }
+  if (engine::GameObject* empty = emptyText.Get()) empty->SetActive(appList.empty());
   AddIcon();
 }
 

@@ -17,6 +17,8 @@ class MoreGamePanel : public UIBase {
 
   std::vector<VorniskTools::AppData> appList;
   engine::Ref<engine::GameObject> content;
+  // Said instead of an empty grid when no promotion list has arrived (offline, or nothing to show).
+  engine::Ref<engine::GameObject> emptyText;
   float iconHeight = 200.0f;
   int col = 3;
   int index = 0;

@@ -60,6 +60,7 @@ TEST_F(MoreGamePanelTest, IconsAppearOneEveryFifthOfASecondInAGridOfThree) {
   ASSERT_NE(panel, nullptr);
   runner->Step();
   EXPECT_EQ(Tiles(panel).size(), 1u);
+  EXPECT_FALSE(panel->emptyText->activeSelf());
   runner->RunFor(0.5);
   EXPECT_EQ(Tiles(panel).size(), 3u);
   runner->RunFor(1.0);
@@ -84,6 +85,15 @@ TEST_F(MoreGamePanelTest, IconsAppearOneEveryFifthOfASecondInAGridOfThree) {
     EXPECT_FLOAT_EQ(tiles[i]->GetComponent<engine::CanvasGroup>()->alpha(), 1.0f);
     EXPECT_GT(icon->gifImage->gameObject()->GetComponent<engine::GifPlayer>()->frameCount(), 1u);
   }
+}
+
+TEST_F(MoreGamePanelTest, WithoutAListThePanelSaysSoInsteadOfShowingAnEmptyFrame) {
+  auto* panel = dynamic_cast<MoreGamePanel*>(UIManager::Instance()->ShowPanel(UIType::MOREGAME, false));
+  ASSERT_NE(panel, nullptr);
+  runner->RunFor(1.0);
+  EXPECT_TRUE(Tiles(panel).empty());
+  ASSERT_TRUE(panel->emptyText->activeSelf());
+  EXPECT_NE(panel->emptyText->GetComponent<engine::Text>()->text().find("No games"), std::string::npos);
 }
 
 TEST_F(MoreGamePanelTest, TheFirstTapClearsTheBadgeAndLowersTheRedDotLaterTapsOnlyOpenTheStore) {
