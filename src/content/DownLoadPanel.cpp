@@ -181,7 +181,7 @@ void DownLoadPanel::PrepareDownloadedMusic() {
     if (!panel || !panel->IsCurrent(preparation)) return;
     engine::Log::Info(kTag, "下载完成:" + done.name);
     Analytics::Event("down_mp3_success",
-                     {{std::to_string(panel->curSong->SongID), fmt::format("{:.2f}", panel->waitTime)}});
+                     {{std::to_string(panel->curSong->SongID), fmt::format("{}", panel->waitTime)}});
     panel->downMusicFinish = true;
     panel->LoadMusic(path);
   };

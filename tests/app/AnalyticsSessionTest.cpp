@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScriptSteps.h"
 #include "content/ChildProcess.h"
 #include "engine/app/Engine.h"
 #include "pack/ServedPack.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using namespace script;
 const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 const std::filesystem::path kPack = std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "content-server";
 const std::filesystem::path kPromotions = std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "promo-server";
@@ -82,7 +83,6 @@ std::string Line(const Json& event) {
 std::string One(const std::string& name, const std::string& label = "", const std::string& attributes = "") {
   return name + "\\|" + label + "\\|" + attributes + "\\n";
 }
-std::string OneOrMore(const std::string& event) { return "(" + event + ")+"; }
 const std::string kSeconds = "[0-9]+(\\.[0-9]+)?";
 
 // Starts of the game binary on one data directory, each driven by a script; the analytics
@@ -119,14 +119,7 @@ class AnalyticsSessionTest : public ::testing::Test {
                                    {"TEMPOSIGHT_PROMO_URL=" + promoUrl}, true);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     Start start;
-    size_t at = 0;
-    while (at < r.out.size()) {
-      const size_t end = r.out.find('\n', at);
-      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!line.empty() && line[0] == '{') start.dumps.push_back(Json::parse(line));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
+    start.dumps = DumpLines(r.out);
     const std::vector<Json> events = ReadEvents();
     for (size_t i = before; i < events.size(); ++i) {
       const std::string label = events[i]["label"];
@@ -153,29 +146,6 @@ class AnalyticsSessionTest : public ::testing::Test {
   std::set<std::string> reached;
 };
 
-Json Steps(std::initializer_list<Json> groups) {
-  Json steps = Json::array();
-  for (const Json& group : groups) {
-    for (const Json& step : group) steps.push_back(step);
-  }
-  return steps;
-}
-
-Json ToMenu() {
-  return Json::array({{{"wait_ms", 2500}},
-                      {{"press", "AcceptTouch"}, {"optional", true}},
-                      {{"press", "StartBtnClick"}},
-                      {{"wait_for", "MAIN"}},
-                      {{"wait_ms", 600}}});
-}
-
-Json Press(const std::string& handler) { return {{"press", handler}}; }
-// A button of one panel (or grid item) where several share its handler's name.
-Json PressIn(const std::string& handler, const std::string& in) {
-  return {{"press", handler}, {"in", in}};
-}
-Json WaitFor(const std::string& panel) { return {{"wait_for", panel}, {"timeout_ms", 400000}}; }
-Json Wait(int ms) { return {{"wait_ms", ms}}; }
 // The results, once the rating prompt that may come over them is closed.
 Json Results() {
   return Json::array({WaitFor("GAMEOVER"),
