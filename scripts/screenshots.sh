@@ -40,4 +40,9 @@ session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},
 # The results of a run (the level shortcut steps the frames fast and shows the same panel).
 "$GAME" --level-id 1002 --autoplay --player good --screenshot-at 999999 --screenshot "$OUT/results.png" \
   --data-dir "$WORK/results-data" 2>> "$WORK/game.log"
-echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png"
+# A replay playing, with its banner: a headless run recorded, then played back in the window.
+"$GAME" --headless --autoplay --level-id 1001 --player good --save-replay "$WORK/run.replay" \
+  --data-dir "$WORK/replay-data" > /dev/null 2>> "$WORK/game.log"
+"$GAME" --replay "$WORK/run.replay" --screenshot-at 30000 --screenshot "$OUT/replay.png" \
+  --data-dir "$WORK/replay-data" 2>> "$WORK/game.log"
+echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png"

@@ -75,8 +75,7 @@ void DesktopGame::WatchRuns(const Options& options, const RunSetup::Inputs& inpu
   tape.levelFile = inputs.levelFile;
   tape.songRecord = inputs.record;
   if (!options.replay) {
-    // A screenshot run is no play of anyone's.
-    tape.RecordRuns(options.screenshotAtMs < 0 || options.screenshot.empty());
+    tape.RecordRuns(true);
     tape.onRecorded = [dataDir](const ReplayData& replay) { ReplayLibrary::Add(dataDir, replay); };
     return;
   }
@@ -85,7 +84,8 @@ void DesktopGame::WatchRuns(const Options& options, const RunSetup::Inputs& inpu
   auto* recorder = engine::GameObject::Create("ReplayResult")->AddComponent<RunRecorder>();
   const engine::Ref<RunRecorder> held(recorder);
   GameManager* game = GameManager::Instance();
-  const int64_t firstFrame = engine::Engine::Get().time().frameCount();
+  // Frames are counted from the run's start, after the set-up frame, as the headless host counts.
+  const int64_t firstFrame = engine::Engine::Get().time().frameCount() + 1;
   game->panelOpener = [held, game, firstFrame, fps = options.fps, seed = options.seed,
                        player = options.replay->player](const std::string& panel) {
     if ((panel == "GAMEOVER" || panel == "BATTLEEND") && held && NoteManager::Instance()) {

@@ -306,11 +306,21 @@ void GameManager::PauseNoShowUi() {
 }
 
 void GameManager::ClickPauseBtn() {
-  if (!ReplayTape::Admit(ReplayEvent::Kind::Pause)) return;
+  if (!ReplayTape::Admit(ReplayEvent::Kind::Pause)) {
+    // A viewer's pause ends the replay: back to the menu (its own pauses are on the tape).
+    if (ReplayTape::ReplayedRun() && IsRunActive()) LeaveReplay();
+    return;
+  }
   if (!IsCanTouch) return;
   IsCanTouch = false;
   PauseNoShowUi();
   OpenPanel("SETTING");
+}
+
+void GameManager::LeaveReplay() {
+  OpenPanel("MAIN");
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, this);
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, this);
 }
 
 void GameManager::OnApplicationFocus(bool focused) {

@@ -44,6 +44,8 @@ class GameManager : public engine::Component {
   void GamePause();
   void PauseNoShowUi();
   void ClickPauseBtn();
+  // Stops the replay playing and goes back to the menu.
+  void LeaveReplay();
   void IntoEndless();
   void GameFinish(bool isWin);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,9 +77,14 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
       // The results offer the run again.
       {{"press", "WatchReplayClick"}}, {{"wait_ms", 4000}}, {{"dump", true}},
       {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 1000}}, {{"dump", true}},
+      // Again, and left half way with the pause button.
+      {{"press", "WatchReplayClick"}}, {{"wait_ms", 4000}}, {{"press", "BtnPause"}}, {{"wait_for", "MAIN"}},
+      {{"wait_ms", 600}}, {{"dump", true}},
   });
   const auto dumps = Session(steps);
-  ASSERT_EQ(dumps.size(), 4u);
+  ASSERT_EQ(dumps.size(), 5u);
+  EXPECT_TRUE(dumps[4]["level_id"].is_null()) << "the replay was left for the menu: " << dumps[4].dump();
+  EXPECT_EQ(dumps[4]["coins"], dumps[1]["coins"]);
   EXPECT_EQ(dumps[0]["panels"], Json::array({"SETTING"})) << "the pause menu was open";
   const Json& played = dumps[1]["result"];
   ASSERT_EQ(played["level_id"], 1002) << played.dump();
@@ -139,6 +145,47 @@ TEST_F(ReplayFlowTest, TheCommandRefusesAChangedLevelAndADamagedFile) {
     EXPECT_EQ(bad.exitCode, 2) << damage.size();
     EXPECT_NE(bad.out.find("replay refused: damaged replay file"), std::string::npos) << bad.out;
   }
+}
+
+// Pixels of the banner's purple around where it sits (canvas y 392) in a 180 x 320 frame.
+int BannerPixels(const std::filesystem::path& png) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+  if (!data) return -1;
+  int count = 0;
+  for (int y = 55; y <= 69; ++y) {
+    for (int x = 62; x <= 118; ++x) {
+      const unsigned char* p = data + (y * w + x) * 3;
+      if (p[2] > 200 && p[1] < 130 && p[0] > 120 && p[0] < 200) ++count;
+    }
+  }
+  stbi_image_free(data);
+  return count;
+}
+
+TEST_F(ReplayFlowTest, TheWindowShowsTheBannerOnlyWhileAReplayPlays) {
+  const auto replay = dir / "run.replay";
+  const std::vector<std::string> level = {"--level-file", (kFixtures / "all_types.json").string(), "--song-record",
+                                          (kFixtures / "song_normal.json").string(), "--path-weights",
+                                          (kFixtures / "pathweights.json").string()};
+  std::vector<std::string> record = {kGame, "--headless", "--autoplay", "--save-replay", replay.string()};
+  record.insert(record.end(), level.begin(), level.end());
+  ASSERT_EQ(RunChild(record).exitCode, 0);
+  const std::vector<std::string> window = {"--window", "180x320", "--screenshot-at", "2500", "--screenshot"};
+  const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
+
+  std::vector<std::string> watch = {kGame, "--replay", replay.string(), "--data-dir", (dir / "data").string()};
+  watch.insert(watch.end(), window.begin(), window.end());
+  watch.push_back((dir / "replay.png").string());
+  ASSERT_EQ(RunChild(watch, offscreen).exitCode, 0);
+  std::vector<std::string> play = {kGame, "--autoplay", "--data-dir", (dir / "data").string()};
+  play.insert(play.end(), level.begin(), level.end());
+  play.insert(play.end(), window.begin(), window.end());
+  play.push_back((dir / "play.png").string());
+  ASSERT_EQ(RunChild(play, offscreen).exitCode, 0);
+
+  EXPECT_GT(BannerPixels(dir / "replay.png"), 100);
+  EXPECT_EQ(BannerPixels(dir / "play.png"), 0);
 }
 
 }  // namespace
