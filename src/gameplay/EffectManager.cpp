@@ -18,6 +18,7 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/SceneryBuilder.h"
+#include "player/PlaySettings.h"
 
 namespace {
 // A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
@@ -205,14 +206,22 @@ void EffectManager::PlayNoteTriggerEffect(NoteObject* obj) {
   engine::ParticleSystem* effect = (fever ? FeverEffect : Effect)[static_cast<size_t>(k)];
   if (!effect) return;
   effect->transform()->SetLocalPosition(obj->transform()->localPosition() + kEffectOffset);
+  SoftenFlash(effect);
   // A new burst even while the last one's sparks still fly (they live in world space).
   effect->Stop(false);
   effect->Play(false);
 }
 
+void EffectManager::SoftenFlash(engine::ParticleSystem* flash) {
+  glm::vec4 tint = flash->material()->color();
+  tint.a = PlaySettings::FlashScale();
+  flash->material()->SetColor(tint);
+}
+
 void EffectManager::PlayFeverUIEffect() {
   ++feverUIPlayed;
   if (!FeverUI) return;
+  SoftenFlash(FeverUI);
   FeverUI->Simulate(0.0f);
   FeverUI->Play();
 }

@@ -76,6 +76,8 @@ class EffectManager : public engine::Component {
   int missEffectsPlayed = 0;
 
  private:
+  // The flash drawn at its full brightness, or softened with reduced flashes on.
+  static void SoftenFlash(engine::ParticleSystem* flash);
   void FindSceneParts();
   void TweenMaterials(bool night, bool isToFever);
   void TweenMaterial(const std::shared_ptr<engine::Material>& material, const glm::vec4& to);

@@ -7,6 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "player/PlaySettings.h"
 
 namespace {
 // The skin last asked of a finish animation (kept even when the skeleton has no such skin).
@@ -43,7 +44,7 @@ void GameAnimations::FlashGroup(engine::GameObject* mask, float in, float hold, 
   auto* group = mask ? mask->GetComponent<engine::CanvasGroup>() : nullptr;
   if (!group) return;
   engine::Sequence::Create()
-      .Append(engine::Tween::Fade(group, 1.0f, in))
+      .Append(engine::Tween::Fade(group, PlaySettings::FlashScale(), in))
       .AppendInterval(hold)
       .Append(engine::Tween::Fade(group, 0.0f, out))
       .SetLoops(loops);

@@ -15,7 +15,8 @@ class GameAnimations {
   static void SightPulse(engine::GameObject* sight, float peak, float up, float down);
   // Text alpha to 1 over `in`, hold, then to 0 over `out`.
   static void ShowThenFade(engine::GameObject* text, float in, float hold, float out);
-  // Canvas-group alpha to 1 over `in`, hold, to 0 over `out`; the whole flash `loops` times.
+  // Canvas-group alpha to 1 (less with reduced flashes) over `in`, hold, to 0 over `out`; the
+  // whole flash `loops` times.
   static void FlashGroup(engine::GameObject* mask, float in, float hold, float out, int loops);
   // Image alpha to 0 and back, each half `half` seconds, `loops` times.
   static void Blink(engine::GameObject* image, float half, int loops);

@@ -543,7 +543,8 @@ void GameManager::Update() {
     immuneTime -= dt;
     if (immuneTime <= 0.0f) IsImmune = false;
   }
-  const int track = GlobalColck::GetTrackTime();
+  // The end of the song is judged like its notes, so a late player's last note still counts.
+  const int track = GlobalColck::GetJudgedTime();
   if (endlessLoopCount == 0 && playingSong) {
     const int span = playingSong->EndTime - playingSong->StartTime;
     const float fill = span > 0 ? static_cast<float>(track) / static_cast<float>(span) : 0.0f;

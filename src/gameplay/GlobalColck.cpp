@@ -19,6 +19,7 @@ struct GlobalColck::State {
   int64_t steeredFrame = -1;
   double steeredBase = -1.0;
   double steeredReading = 0.0;
+  int judgeOffsetMs = 0;
 };
 
 GlobalColck::State& GlobalColck::state() {
@@ -64,6 +65,10 @@ int GlobalColck::GetTrackTime() {
   }
   return static_cast<int>(s.steeredReading);
 }
+
+int GlobalColck::GetJudgedTime() { return GetTrackTime() - state().judgeOffsetMs; }
+void GlobalColck::SetJudgeOffsetMs(int ms) { state().judgeOffsetMs = ms; }
+int GlobalColck::JudgeOffsetMs() { return state().judgeOffsetMs; }
 
 void GlobalColck::ResetTrackTime() {
   State& s = state();

@@ -23,6 +23,12 @@ class GlobalColck {
   // change of speed applies from the moment it is seen), truncated toward zero; steered toward
   // the heard music on a real output.
   static int GetTrackTime();
+  // The track time the notes are judged on: the music position less the player's audio offset,
+  // so a player who acts late on what they hear meets the notes in time. The music is not moved.
+  static int GetJudgedTime();
+  // Milliseconds the player acts late on what they hear (latched at each run's set-up).
+  static void SetJudgeOffsetMs(int ms);
+  static int JudgeOffsetMs();
   // A new, stopped stopwatch at zero.
   static void ResetTrackTime();
 

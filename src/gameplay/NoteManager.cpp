@@ -13,6 +13,7 @@
 #include "gameplay/EffectManager.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/GlobalColck.h"
+#include "player/PlaySettings.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteObject.h"
 #include "content/ContentLimits.h"
@@ -49,7 +50,7 @@ void NoteManager::Update() {
   if (noteVector) containerToWorld_ = noteVector->localToWorldMatrix();
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsPlay || noteTimeIndex >= static_cast<int>(NoteList.size())) return;
-  const int t = GlobalColck::GetTrackTime();
+  const int t = GlobalColck::GetJudgedTime();
   const NoteData& n = NoteList[static_cast<size_t>(noteTimeIndex)];
   if (static_cast<float>(n.Time) - 1500.0f / NoteMoveSpeed < static_cast<float>(t)) {
     CreateNote();
@@ -70,6 +71,8 @@ bool NoteManager::SetNoteList(const SongData& songData, int endlessLoopCount) {
   SongSpeed = std::clamp(1.0f + 0.1f * static_cast<float>(endlessLoopCount), minSpeed, maxSpeed);
   if (SoundManager::Instance()) SoundManager::Instance()->SetMusicPitch(SongSpeed);
   NoteMoveSpeed = songData.Speed;
+  GlobalColck::SetJudgeOffsetMs(PlaySettings::AudioOffsetMs());
+  visualOffsetMs = PlaySettings::VisualOffsetMs();
   levelError.clear();
   if (!set) {
     levelError = fmt::format("no lane-weight set titled '{}'", ContentLimits::Excerpt(title));

@@ -59,6 +59,10 @@ class NoteManager : public engine::Component {
   const std::vector<engine::Ref<NoteObject>>& SceneNotes() const { return sceneNotes_; }
   // World depth of a point in the note container (its placement is read once per frame).
   float WorldDepth(const glm::vec3& local) const { return (containerToWorld_ * glm::vec4(local, 1.0f)).z; }
+  // A direction of the note container in world space.
+  glm::vec3 WorldDirection(const glm::vec3& local) const { return glm::vec3(containerToWorld_ * glm::vec4(local, 0.0f)); }
+  // Notes are drawn this many milliseconds further along their flight (latched at set-up).
+  int visualOffsetMs = 0;
 
   // Where levels and lane-weight sets come from: the catalogue and the level files by default;
   // the headless command and tests point them elsewhere.

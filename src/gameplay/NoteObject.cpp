@@ -73,6 +73,7 @@ void NoteObject::FlightStep(float dt) {
                              (NoteManager::Instance() ? NoteManager::Instance()->NoteMoveSpeed : 1.0f);
   p -= glm::vec3(dx, 0.0f, dz);
   t.SetLocalPosition(p);
+  DrawAhead(dt > 0.0f ? dz / dt : 0.0f);
 
   const float depth = NoteManager::Instance() ? NoteManager::Instance()->WorldDepth(p) : t.position().z;
   if (depth <= kBombDeadDepth && Type == NoteType::Boom) IsCanTouch = false;
@@ -83,6 +84,13 @@ void NoteObject::FlightStep(float dt) {
     }
   }
   if (depth <= kParkDepth) NoteReset();
+}
+
+void NoteObject::DrawAhead(float depthSpeed) {
+  NoteManager* spawner = NoteManager::Instance();
+  if (!noteRenderer || !spawner) return;
+  const float ahead = depthSpeed * static_cast<float>(spawner->visualOffsetMs) * 0.001f;
+  noteRenderer->SetDrawOffset(spawner->WorldDirection(glm::vec3(0.0f, 0.0f, -ahead)));
 }
 
 void NoteObject::Trigger() {
@@ -116,6 +124,7 @@ void NoteObject::Trigger() {
 void NoteObject::MoreHit() {
   if (IsCanMove) {
     IsCanMove = false;
+    DrawAhead(0.0f);
     if (GameManager::Instance()) GameManager::Instance()->isCanRoll = false;
   }
   Length -= 1;
@@ -162,6 +171,7 @@ void NoteObject::NoteJump() {
   if (Type == NoteType::MoreHit && game && !game->isCanRoll && game->IsPlay) game->isCanRoll = true;
   moveFlag = true;
   IsCanTouch = IsCanMove = false;
+  DrawAhead(0.0f);
   const float s = CurrentSongSpeed();
   engine::Random fallback;
   engine::Random& random = NoteManager::Instance() ? NoteManager::Instance()->flourishRandom : fallback;
@@ -193,6 +203,7 @@ void NoteObject::NoteReset() {
   engine::Tween::KillTarget(&gameObject()->transform());
   moveFlag = true;
   IsCanTouch = IsCanMove = false;
+  DrawAhead(0.0f);
   // Parked once per life: a note queued twice would be handed out twice at the same time.
   if (!parked_) {
     parked_ = true;

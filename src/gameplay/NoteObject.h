@@ -46,6 +46,8 @@ class NoteObject : public engine::Cloneable<NoteObject> {
 
  private:
   void FlightStep(float dt);
+  // Draws the note the visual offset further along at this depth speed (0: where it is).
+  void DrawAhead(float depthSpeed);
   void ScheduleRepeat();
   static bool FeverOn();
   static float CurrentSongSpeed();

@@ -23,6 +23,7 @@
 #include "engine/ui/Text.h"
 #include "platform/Vibration.h"
 #include "player/FBManager.h"
+#include "player/PlaySettings.h"
 #include "player/PlayerLocalData.h"
 #include "player/SignInReward.h"
 #include "ui/EventManager.h"
@@ -41,6 +42,12 @@ constexpr float kVibrationStep = 0.1f;
 constexpr float kStripWidth = 290.0f;
 constexpr float kPreviewHalfWidth = 230.0f;
 const glm::vec4 kDim(0.75f, 0.8f, 0.95f, 1.0f);
+// The extra rows: in the pause form the switch sits between the strips and the preview; in the
+// menu form both sit where the pause form has its run buttons.
+constexpr float kPlayRowHeight = 70.0f;
+constexpr float kPauseFlashesY = 2.0f;
+constexpr float kMenuFlashesY = -352.0f;
+constexpr float kMenuTimingY = -435.0f;
 
 void PlaySound(const char* name) {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
@@ -159,8 +166,60 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
   panel->homeBtn = UiFactory::HandlerButton("GoHome", frame, {140.0f, -405.0f}, {240.0f, 90.0f}, "btn_green", "Home", 34,
                                             [panel] { panel->GoHome(); })
                        ->gameObject();
+  panel->BuildPlayRows(frame);
   parts.root->SetActive(false);
   return parts.root;
+}
+
+void SettingPanel::BuildPlayRows(engine::GameObject* frame) {
+  engine::GameObject* flashes = UiFactory::Node("RowFlashes", frame, {0.0f, kMenuFlashesY}, {580.0f, kPlayRowHeight});
+  UiFactory::Picture("Bg", flashes, {0.0f, 0.0f}, {580.0f, kPlayRowHeight}, "ui_row");
+  UiFactory::Label("Label", flashes, {-130.0f, 0.0f}, {300.0f, 56.0f}, "Reduced flashes", 30, glm::vec4(1.0f),
+                   engine::TextAnchor::MiddleLeft);
+  engine::Button* toggle = UiFactory::HandlerButton("ToggleReducedFlashes", flashes, {200.0f, 0.0f}, {150.0f, 56.0f},
+                                                    "btn_blue", "Off", 28, [this] { ToggleReducedFlashes(); });
+  if (engine::Transform* label = toggle->gameObject()->transform().Find("Text")) {
+    flashesText = label->gameObject()->GetComponent<engine::Text>();
+  }
+  flashesRow = flashes;
+
+  engine::GameObject* timing = UiFactory::Node("RowTiming", frame, {0.0f, kMenuTimingY}, {580.0f, kPlayRowHeight});
+  UiFactory::Picture("Bg", timing, {0.0f, 0.0f}, {580.0f, kPlayRowHeight}, "ui_row");
+  UiFactory::Label("Label", timing, {-220.0f, 0.0f}, {120.0f, 56.0f}, "Timing", 30, glm::vec4(1.0f),
+                   engine::TextAnchor::MiddleLeft);
+  timingText = UiFactory::Label("Offsets", timing, {-20.0f, 0.0f}, {240.0f, 50.0f}, "", 22, kDim);
+  UiFactory::HandlerButton("OpenCalibration", timing, {200.0f, 0.0f}, {150.0f, 56.0f}, "btn_orange", "Calibrate", 26,
+                           [this] { OpenCalibration(); });
+  timingRow = timing;
+}
+
+void SettingPanel::PlacePlayRows() {
+  if (engine::GameObject* row = flashesRow.Get()) {
+    glm::vec3 p = row->transform().localPosition();
+    p.y = isGameing ? kPauseFlashesY : kMenuFlashesY;
+    row->transform().SetLocalPosition(p);
+  }
+  // Calibrating needs the click track alone: not in the middle of a run.
+  if (engine::GameObject* row = timingRow.Get()) row->SetActive(!isGameing);
+}
+
+void SettingPanel::RefreshPlayRows() {
+  const PlaySettings::Values v = PlaySettings::Current();
+  if (engine::Text* text = flashesText.Get()) text->SetText(v.reducedFlashes ? "On" : "Off");
+  if (engine::Text* text = timingText.Get()) {
+    text->SetText(fmt::format("Audio {:+d} ms  Visual {:+d} ms", v.audioOffsetMs, v.visualOffsetMs));
+  }
+}
+
+void SettingPanel::ToggleReducedFlashes() {
+  PlaySound(MusicName::btn);
+  PlaySettings::SetReducedFlashes(!PlaySettings::ReducedFlashes());
+  RefreshPlayRows();
+}
+
+void SettingPanel::OpenCalibration() {
+  PlaySound(MusicName::btn);
+  UIManager::Instance()->ShowPanel(UIType::CALIBRATION, true);
 }
 
 void SettingPanel::Start() {
@@ -183,6 +242,7 @@ void SettingPanel::SetIsGameing(bool value) {
     if (!value) p.y -= kMenuFormDrop;
     row->transform().SetLocalPosition(p);
   }
+  PlacePlayRows();
 }
 
 void SettingPanel::RefreshUI() {
@@ -195,6 +255,8 @@ void SettingPanel::RefreshUI() {
   if (engine::Text* text = sensitivityText.Get()) text->SetText(fmt::format("{:.2f}", sensitivity));
   PlaceSensitivityKnob(sensitivity);
   RefreshFbLogin();
+  PlacePlayRows();
+  RefreshPlayRows();
 }
 
 void SettingPanel::PlaceSensitivityKnob(float value) {

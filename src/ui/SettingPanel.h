@@ -15,7 +15,8 @@ struct PointerEventData;
 // The settings screen of the menu and, opened from a run, the pause menu with restart and home.
 // Four strips set music volume, effect volume, vibration and aiming sensitivity; each value is
 // stored and applied as soon as it changes. A preview shooter lets the player feel the
-// sensitivity; a row offers the social sign-in.
+// sensitivity; a row offers the social sign-in. Two more rows switch reduced flashes and open
+// the timing screen (its row only in the menu form).
 class SettingPanel : public UIBase {
  public:
   static engine::GameObject* Build(engine::Transform* parent);
@@ -50,6 +51,11 @@ class SettingPanel : public UIBase {
   engine::Ref<engine::GameObject> FbImage;
   engine::Ref<engine::Text> addCoinText;
   engine::Ref<engine::Text> titleText;
+  // The reduced-flashes switch (both forms) and the timing row with the calibration (menu form).
+  engine::Ref<engine::GameObject> flashesRow;
+  engine::Ref<engine::Text> flashesText;
+  engine::Ref<engine::GameObject> timingRow;
+  engine::Ref<engine::Text> timingText;
 
   void Start() override;
   void SetIsGameing(bool value);
@@ -66,6 +72,10 @@ class SettingPanel : public UIBase {
   void SetSoundsValue();
   void SetShakeValue();
   void ChangeSensitivity(float value);
+  void ToggleReducedFlashes();
+  void OpenCalibration();
+  // The reduced-flashes switch and the offsets shown as they are stored.
+  void RefreshPlayRows();
 
   void BgmOnBeginDrag(engine::PointerEventData& eventData);
   void BgmOnDrag(engine::PointerEventData& eventData);
@@ -87,5 +97,7 @@ class SettingPanel : public UIBase {
  private:
   float ValueAt(engine::GameObject* strip, const engine::PointerEventData& eventData) const;
   void PlaceSensitivityKnob(float value);
+  void BuildPlayRows(engine::GameObject* frame);
+  void PlacePlayRows();
   bool started_ = false;
 };

@@ -12,6 +12,7 @@
 #include "meta/MatchPanel.h"
 #include "meta/RankPanel.h"
 #include "meta/TaskPanel.h"
+#include "ui/CalibrationPanel.h"
 #include "ui/CoinShop.h"
 #include "ui/MainView.h"
 #include "ui/ProtocolPanel.h"
@@ -42,6 +43,7 @@ void UIPanels::RegisterAll() {
   Register<RevivePanel>("RevivePanel");
   Register<GetHpPanel>("GetHpPanel");
   Register<SettingPanel>("SetPanel");
+  Register<CalibrationPanel>("CalibrationPanel");
   Register<RankPanel>("RankPanel");
   Register<TaskPanel>("TaskPanel");
   Register<ThemePanel>("ThemePanel");

@@ -12,12 +12,13 @@ constexpr Entry kEntries[] = {
     {UIType::RANK, "RANK"},           {UIType::RATE, "RATE"},         {UIType::DAILY, "DAILY"},
     {UIType::TASK, "TASK"},           {UIType::TRIAL, "TRIAL"},       {UIType::MATCH, "MATCH"},
     {UIType::BATTLEEND, "BATTLEEND"}, {UIType::CHALLENGE, "CHALLENGE"}, {UIType::GETHP, "GETHP"},
+    {UIType::CALIBRATION, "CALIBRATION"},
 };
 }  // namespace
 
 const std::array<std::string, UITypes::kCount>& UITypes::AssetNames() {
   static const std::array<std::string, kCount> names = {
-      "SetPanel",      "",           "CoinShopPanel", "",          "MainView",      "ThemePanel",
+      "SetPanel",      "",           "CoinShopPanel", "CalibrationPanel",        "MainView",      "ThemePanel",
       "GameOverPanel", "RevivePanel", "DownLoadPanel", "TipPanel",  "MoreGamePanel", "RankPanel",
       "RatePanel",     "DailyPanel", "",              "TaskPanel", "TrialPanel",    "MatchPanel",
       "BattleEndPanel", "ChallengePanel", "GetHpPanel"};
@@ -39,6 +40,6 @@ std::optional<UIType> UITypes::FromName(std::string_view name) {
 }
 
 bool UITypes::IsStacked(UIType type) {
-  return type == UIType::SETTING || type == UIType::COINSHOP || type == UIType::MOREGAME || type == UIType::RANK ||
+  return type == UIType::SETTING || type == UIType::CALIBRATION || type == UIType::COINSHOP || type == UIType::MOREGAME || type == UIType::RANK ||
          type == UIType::TASK;
 }

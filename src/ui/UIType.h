@@ -7,6 +7,7 @@
 // The panel kinds. The values are fixed: the panel manager indexes its asset-name table with them.
 enum class UIType {
   SETTING = 0,
+  CALIBRATION = 3,
   COINSHOP = 2,
   MAIN = 4,
   THEME_MAIN = 5,
@@ -29,7 +30,7 @@ enum class UIType {
 class UITypes {
  public:
   static constexpr int kCount = 21;
-  // Asset name under "UIPanel/" by value; empty for the unused values 1, 3 and 14.
+  // Asset name under "UIPanel/" by value; empty for the unused values 1 and 14.
   static const std::array<std::string, kCount>& AssetNames();
   static std::string_view Name(UIType type);  // "SETTING", "MAIN", ...
   static std::optional<UIType> FromName(std::string_view name);

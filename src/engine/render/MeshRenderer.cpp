@@ -5,7 +5,7 @@
 
 namespace engine {
 
-MeshRenderer::MeshRenderer(const MeshRenderer& other) : Cloneable<MeshRenderer>(other), shared_(other.shared_) {
+MeshRenderer::MeshRenderer(const MeshRenderer& other) : Cloneable<MeshRenderer>(other), shared_(other.shared_), drawOffset_(other.drawOffset_) {
   // A clone of a renderer with its own material gets its own copy too.
   if (other.owned_ && shared_) {
     shared_ = std::make_shared<Material>(*shared_);

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -22,12 +24,17 @@ class MeshRenderer : public Cloneable<MeshRenderer> {
   Material* material();
   bool hasOwnMaterial() const { return owned_; }
 
+  // A world-space shift applied when drawing only (the transform, and so physics, is untouched).
+  const glm::vec3& drawOffset() const { return drawOffset_; }
+  void SetDrawOffset(const glm::vec3& offset) { drawOffset_ = offset; }
+
   void OnEnable() override;
   void OnDisable() override;
 
  private:
   std::shared_ptr<Material> shared_;
   bool owned_ = false;
+  glm::vec3 drawOffset_{0.0f};
 };
 
 }  // namespace engine

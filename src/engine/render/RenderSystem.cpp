@@ -4,6 +4,8 @@
 #include <array>
 #include <tuple>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
@@ -178,7 +180,7 @@ void RenderSystem::CollectMeshes(const Camera& camera, const glm::vec3& cameraPo
     if (!filter || !filter->mesh() || !material || filter->mesh()->indices.empty()) continue;
     DrawItem item;
     item.draw.mesh = filter->mesh().get();
-    item.draw.model = object->transform().localToWorldMatrix();
+    item.draw.model = glm::translate(glm::mat4(1.0f), r->drawOffset()) * object->transform().localToWorldMatrix();
     if (OutsideView(planes, *item.draw.mesh, item.draw.model)) {
       ++stats_.culled;
       continue;
