@@ -37,12 +37,17 @@ ROW=$(session HEADLESS '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":
   python3 -c 'import json,sys; rows=json.loads(sys.stdin.readline())["rows"]; print(next(r["row"] for r in rows if not r["downloaded"]))')
 session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1500},{"screenshot":"'"$OUT"'/menu.png"},
   {"press":"BtnPlayClick","row":'"$ROW"'},{"wait_for":"DOWNLOAD"},{"wait_ms":400},{"screenshot":"'"$OUT"'/download.png"}]' > /dev/null
+# The settings of the menu with the play rows, and the timing screen after a few taps.
+TAPS=$(for _ in 1 2 3 4 5 6; do printf '{"drag":[0,185,0,185],"ms":20},{"wait_ms":480},'; done)
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"SetBtnClick"},
+  {"wait_ms":700},{"screenshot":"'"$OUT"'/settings.png"},{"press":"OpenCalibration"},{"wait_ms":700},'"$TAPS"'
+  {"screenshot":"'"$OUT"'/calibration.png"}]' > /dev/null
 # The results of a run (the level shortcut steps the frames fast and shows the same panel).
 "$GAME" --level-id 1002 --autoplay --player good --screenshot-at 999999 --screenshot "$OUT/results.png" \
   --data-dir "$WORK/results-data" 2>> "$WORK/game.log"
 # A replay playing, with its banner: a headless run recorded, then played back in the window.
 "$GAME" --headless --autoplay --level-id 1001 --player good --save-replay "$WORK/run.replay" \
   --data-dir "$WORK/replay-data" > /dev/null 2>> "$WORK/game.log"
-"$GAME" --replay "$WORK/run.replay" --screenshot-at 30000 --screenshot "$OUT/replay.png" \
+"$GAME" --replay "$WORK/run.replay" --screenshot-at 30000 --screenshot "$OUT/replay.png $OUT/settings.png $OUT/calibration.png" \
   --data-dir "$WORK/replay-data" 2>> "$WORK/game.log"
-echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png"
+echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png"

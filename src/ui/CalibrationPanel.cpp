@@ -89,7 +89,7 @@ engine::GameObject* CalibrationPanel::Build(engine::Transform* parent) {
   using Data = engine::PointerEventData;
 
   UiFactory::Label("Title", frame, {0.0f, 445.0f}, {440.0f, 70.0f}, "Timing", 48)->SetFontStyle(engine::FontStyle::Bold);
-  UiFactory::Label("Hint", frame, {0.0f, 375.0f}, {580.0f, 40.0f}, "Tap on every click: the pad, Space or a mouse button",
+  UiFactory::Label("Hint", frame, {0.0f, 375.0f}, {580.0f, 40.0f}, "Tap on each click: pad, Space or mouse",
                    24, kDim);
   panel->deviceText = UiFactory::Label("Device", frame, {0.0f, 335.0f}, {580.0f, 34.0f}, "", 22, kDim);
 
@@ -198,7 +198,7 @@ void CalibrationPanel::ShowTaps() {
   for (size_t i = all.size() > kTapsShown ? all.size() - kTapsShown : 0; i < all.size(); ++i) {
     taps += (taps.empty() ? "" : "  ") + fmt::format("{:+d}", all[i]);
   }
-  SetText(tapsText, taps.empty() ? "Your taps appear here (ms late +, early -)" : taps);
+  SetText(tapsText, taps.empty() ? "Your taps in ms: + late, - early" : taps);
   const std::optional<int> median = calibration_.Median();
   if (calibration_.Done()) {
     SetText(resultText, "Audio offset set to " + Signed(*median));

@@ -185,9 +185,8 @@ void SettingPanel::BuildPlayRows(engine::GameObject* frame) {
 
   engine::GameObject* timing = UiFactory::Node("RowTiming", frame, {0.0f, kMenuTimingY}, {580.0f, kPlayRowHeight});
   UiFactory::Picture("Bg", timing, {0.0f, 0.0f}, {580.0f, kPlayRowHeight}, "ui_row");
-  UiFactory::Label("Label", timing, {-220.0f, 0.0f}, {120.0f, 56.0f}, "Timing", 30, glm::vec4(1.0f),
-                   engine::TextAnchor::MiddleLeft);
-  timingText = UiFactory::Label("Offsets", timing, {-20.0f, 0.0f}, {240.0f, 50.0f}, "", 22, kDim);
+  timingText = UiFactory::Label("Offsets", timing, {-75.0f, 0.0f}, {400.0f, 56.0f}, "", 26, glm::vec4(1.0f),
+                                engine::TextAnchor::MiddleLeft);
   UiFactory::HandlerButton("OpenCalibration", timing, {200.0f, 0.0f}, {150.0f, 56.0f}, "btn_orange", "Calibrate", 26,
                            [this] { OpenCalibration(); });
   timingRow = timing;

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "engine/render/MeshRenderer.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "helpers/LateTapper.h"
@@ -125,6 +126,52 @@ TEST_F(CalibratedRunTest, TheLateTappersOffsetGivesItTheOnTimePlayersPerfects) {
   EXPECT_EQ(calibrated.perfect, onTime.perfect);
   EXPECT_EQ(calibrated.miss, onTime.miss);
   EXPECT_EQ(GlobalColck::JudgeOffsetMs(), offset) << "the run judged with the stored offset";
+}
+
+}  // namespace
+
+namespace {
+
+// The visual offset moves the drawn note along its flight; where it is judged stays put.
+TEST_F(CalibratedRunTest, AVisualOffsetDrawsNotesAheadWithoutMovingWhereTheyAreJudged) {
+  struct Seen {
+    float z = 0.0f;
+    glm::vec3 drawn{0.0f};
+    glm::vec3 drawnAfterHit{1.0f};
+  };
+  auto fly = [this](int visualMs) {
+    PlaySettings::SetVisualOffsetMs(visualMs);
+    Play(Song("normal", 5), "[[1800,2,1]]");
+    Start();
+    runner.RunFor(1.0);
+    Seen seen;
+    // The pool keeps the parked notes of the runs before.
+    std::vector<NoteObject*> flying;
+    for (NoteObject* n : Notes()) {
+      if (n->IsCanTouch) flying.push_back(n);
+    }
+    EXPECT_EQ(flying.size(), 1u);
+    if (flying.empty()) return seen;
+    NoteObject* note = flying.front();
+    seen.z = note->gameObject()->transform().localPosition().z;
+    seen.drawn = note->noteRenderer->drawOffset();
+    AimAt(note->gameObject()->transform().localPosition().x);
+    runner.RunFor(1.0);
+    EXPECT_FALSE(note->IsCanTouch) << "the note was hit";
+    seen.drawnAfterHit = note->noteRenderer->drawOffset();
+    return seen;
+  };
+  const Seen plain = fly(0);
+  const Seen ahead = fly(100);
+  const Seen behind = fly(-60);
+  EXPECT_EQ(plain.drawn, glm::vec3(0.0f));
+  EXPECT_FLOAT_EQ(ahead.z, plain.z);
+  EXPECT_FLOAT_EQ(behind.z, plain.z);
+  // 100 ms of flight at 20 units a second, toward the player.
+  const glm::vec3 expected = spawner->WorldDirection({0.0f, 0.0f, -2.0f});
+  EXPECT_NEAR(glm::length(ahead.drawn - expected), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(behind.drawn + expected * 0.6f), 0.0f, 1e-4f);
+  EXPECT_EQ(ahead.drawnAfterHit, glm::vec3(0.0f)) << "a hit note flies off from where it is drawn";
 }
 
 }  // namespace

@@ -155,3 +155,23 @@ TEST_F(GLRenderTest, ParticlesShowWhilePlayingAndVanishWhenCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GLRenderTest, ADrawOffsetMovesThePictureButNotTheObject) {
+  ASSERT_TRUE(render.ok());
+  MakeCamera("NoteCamera", LayerMask::GetMask({"Note"}), 0, CameraClearFlags::SolidColor, {0, 0, 0, 1});
+  GameObject* box = MakeBox("note", {0, 0, 5}, {0.6f, 0.6f, 0.6f}, {0, 1, 0, 1}, LayerMask::kNote);
+  box->GetComponent<MeshRenderer>()->SetDrawOffset({0.0f, 1.5f, 0.0f});
+  render.Frame();
+  EXPECT_FALSE(OffscreenRender::Near(render.At(90, 160), {0, 255, 0})) << "nothing left where the object stands";
+  bool greenAbove = false;
+  for (int y = 0; y < 150; ++y) greenAbove = greenAbove || OffscreenRender::Near(render.At(90, y), {0, 255, 0});
+  EXPECT_TRUE(greenAbove);
+  EXPECT_EQ(box->transform().position(), glm::vec3(0, 0, 5));
+  box->GetComponent<MeshRenderer>()->SetDrawOffset(glm::vec3(0.0f));
+  render.Frame();
+  EXPECT_TRUE(OffscreenRender::Near(render.At(90, 160), {0, 255, 0}));
+}
+
+}  // namespace
