@@ -56,6 +56,15 @@ class RunPanelsFixture : public GameplayFixture {
     engine::EventSystem::Get().PointerUp(at);
     runner.Step();
   }
+  // A real tap at a fraction of a strip's width (0 its left edge, 1 its right).
+  void TapStrip(engine::GameObject* strip, float fraction) {
+    const float w = engine::RectTransform::Of(strip)->rect().width;
+    const glm::vec2 at = ScreenAt(strip, {-w / 2.0f + fraction * w, 0.0f});
+    engine::EventSystem::Get().PointerDown(at);
+    runner.Step();
+    engine::EventSystem::Get().PointerUp(at);
+    runner.Step();
+  }
   std::string TipText() const {
     auto* tip = ui->GetPanel<TipPanel>(UIType::TIP);
     return tip && tip->IsShown() ? tip->tipText.Get()->text() : "";

@@ -41,15 +41,6 @@ class CalibrationPanelTest : public RunPanelsFixture {
   }
   CalibrationPanel* Calibration() const { return ui->GetPanel<CalibrationPanel>(UIType::CALIBRATION); }
   std::string TextOf(const engine::Ref<engine::Text>& text) const { return text.Get() ? text.Get()->text() : ""; }
-  // A real tap at a fraction of a strip's width (0 its left edge, 1 its right).
-  void TapStrip(engine::GameObject* strip, float fraction) {
-    const float w = engine::RectTransform::Of(strip)->rect().width;
-    const glm::vec2 at = ScreenAt(strip, {-w / 2.0f + fraction * w, 0.0f});
-    engine::EventSystem::Get().PointerDown(at);
-    runner.Step();
-    engine::EventSystem::Get().PointerUp(at);
-    runner.Step();
-  }
 };
 
 TEST_F(CalibrationPanelTest, TapsByKeyMouseAndTouchAreEachMeasuredAndTheirMedianBecomesTheOffset) {

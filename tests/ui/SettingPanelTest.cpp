@@ -41,15 +41,6 @@ class SettingPanelTest : public RunPanelsFixture {
     runner.RunFor(kOpening);
     return Panel();
   }
-  // A real tap at a fraction of a strip's width (0 its left edge, 1 its right).
-  void TapStrip(engine::GameObject* strip, float fraction) {
-    const float w = engine::RectTransform::Of(strip)->rect().width;
-    const glm::vec2 at = ScreenAt(strip, {-w / 2.0f + fraction * w, 0.0f});
-    engine::EventSystem::Get().PointerDown(at);
-    runner.Step();
-    engine::EventSystem::Get().PointerUp(at);
-    runner.Step();
-  }
   static engine::PointerEventData At(engine::GameObject* strip, float localX) {
     engine::PointerEventData data;
     data.position = ScreenAt(strip, {localX, 0.0f});
