@@ -48,6 +48,6 @@ session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},
 # A replay playing, with its banner: a headless run recorded, then played back in the window.
 "$GAME" --headless --autoplay --level-id 1001 --player good --save-replay "$WORK/run.replay" \
   --data-dir "$WORK/replay-data" > /dev/null 2>> "$WORK/game.log"
-"$GAME" --replay "$WORK/run.replay" --screenshot-at 30000 --screenshot "$OUT/replay.png $OUT/settings.png $OUT/calibration.png" \
+"$GAME" --replay "$WORK/run.replay" --screenshot-at 30000 --screenshot "$OUT/replay.png" \
   --data-dir "$WORK/replay-data" 2>> "$WORK/game.log"
 echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png"
