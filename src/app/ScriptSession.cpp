@@ -1,6 +1,8 @@
 #include "app/ScriptSession.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
@@ -29,6 +31,7 @@
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "player/PlayerLocalData.h"
+#include "ui/FocusNavigator.h"
 #include "ui/MainView.h"
 #include "ui/SongItem.h"
 #include "ui/SongListView.h"
@@ -155,7 +158,7 @@ void ScriptSession::Finish() {
   engine::Engine::Get().Quit();
 }
 
-void ScriptSession::SetAutoplay(const std::string& skill) {
+void ScriptSession::SetAutoplay(const std::string& skill, bool keys) {
   autoplay_ = skill;
   if (engine::GameObject* old = engine::GameObject::FindIncludingInactive("ScriptSession/Autoplay")) {
     engine::Destroy(old);
@@ -163,7 +166,7 @@ void ScriptSession::SetAutoplay(const std::string& skill) {
   AutoplayPlayer::Skill parsed;
   if (skill == "off" || !AutoplayPlayer::ParseSkill(skill, parsed)) return;
   engine::GameObject* player = engine::GameObject::Create("Autoplay", &gameObject()->transform());
-  player->AddComponent<AutoplayPlayer>(parsed, seed);
+  player->AddComponent<AutoplayPlayer>(parsed, seed)->useKeys = keys;
 }
 
 void ScriptSession::TakeResultIfEnded() {
@@ -237,11 +240,17 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
       Fail("autoplay wants perfect, good, sloppy or off");
       return false;
     }
-    SetAutoplay(skill);
+    const std::string hands = step.value("hands", std::string("pointer"));
+    if (hands != "pointer" && hands != "keys") {
+      Fail("hands wants pointer or keys");
+      return false;
+    }
+    SetAutoplay(skill, hands == "keys");
     return true;
   }
   if (step.contains("drag")) return Drag(step);
   if (step.contains("wait_video")) return WaitVideo(step);
+  if (step.contains("key")) return Key(step);
   if (step.contains("back")) {
     events.InjectKey(engine::KeyCode::Back, stepFrames_ == 0);
     return stepFrames_ >= 1;
@@ -407,6 +416,41 @@ bool ScriptSession::Drag(const nlohmann::json& step) {
   return false;
 }
 
+namespace {
+// The keys a script can use, by the names docs/script.md gives them.
+constexpr std::pair<const char*, engine::KeyCode> kKeyNames[] = {
+    {"escape", engine::KeyCode::Escape}, {"enter", engine::KeyCode::Return}, {"space", engine::KeyCode::Space},
+    {"left", engine::KeyCode::Left},     {"right", engine::KeyCode::Right},  {"up", engine::KeyCode::Up},
+    {"down", engine::KeyCode::Down},     {"a", engine::KeyCode::A},          {"d", engine::KeyCode::D},
+    {"w", engine::KeyCode::W},           {"s", engine::KeyCode::S},          {"p", engine::KeyCode::P},
+};
+}  // namespace
+
+bool ScriptSession::Key(const nlohmann::json& step) {
+  const std::string name = step["key"].is_string() ? step["key"].get<std::string>() : "";
+  const auto* found = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
+                                   [&](const auto& entry) { return name == entry.first; });
+  const std::string state = step.value("state", std::string("press"));
+  if (found == std::end(kKeyNames) || (state != "press" && state != "down" && state != "up")) {
+    Fail("key wants a name (escape, enter, space, left, right, up, down, a, d, w, s, p) and a state of press, down or up");
+    return false;
+  }
+  engine::EventSystem& events = engine::EventSystem::Get();
+  const engine::KeyCode key = found->second;
+  // Escape is the back key as well, as the window delivers it.
+  const auto inject = [&](bool down) {
+    events.InjectKey(key, down);
+    if (key == engine::KeyCode::Escape) events.InjectKey(engine::KeyCode::Back, down);
+  };
+  if (state != "press") {
+    inject(state == "down");
+    return true;
+  }
+  // A press is down in one frame and up in the next, as a person's quickest tap.
+  inject(stepFrames_ == 0);
+  return stepFrames_ >= 1;
+}
+
 nlohmann::ordered_json ScriptSession::Dump() const {
   nlohmann::ordered_json j;
   engine::Scene* scene = engine::Engine::Get().scenes().activeScene();
@@ -458,6 +502,9 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   }
   j["tasks"] = tasks;
   j["battle"] = BattleDump();
+  FocusNavigator* focus = UIManager::HasInstance() ? UIManager::Instance()->Focus() : nullptr;
+  engine::GameObject* focused = focus && focus->ringShown() ? focus->focused() : nullptr;
+  j["focus"] = focused ? nlohmann::ordered_json(focused->name()) : nlohmann::ordered_json();
   return j;
 }
 

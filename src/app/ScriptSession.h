@@ -58,9 +58,10 @@ class ScriptSession : public engine::Component {
   bool PressRow(const nlohmann::json& step, int row);
   bool Drag(const nlohmann::json& step);
   bool WaitVideo(const nlohmann::json& step);
+  bool Key(const nlohmann::json& step);
   void Fail(const std::string& why);
   void Finish();
-  void SetAutoplay(const std::string& skill);
+  void SetAutoplay(const std::string& skill, bool keys = false);
   void TakeResultIfEnded();
   // Dump members: the run set up (null in the menu), the tip shown (null when none), the themes.
   static nlohmann::ordered_json RunState();

@@ -5,12 +5,14 @@
 #include <limits>
 #include <vector>
 
+#include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/GameScene.h"
+#include "gameplay/KeyAim.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/TouchLogic.h"
@@ -119,10 +121,15 @@ void AutoplayPlayer::Update() {
   // Nothing to play in the menu or on the results: a finger there would press panels.
   if (!game->IsRunActive()) {
     if (pressed_) Release();
+    HoldKeys(0);
     return;
   }
   const float dt = static_cast<float>(engine::Time::Get().deltaTime());
   const float sightX = touch->SightObj->transform().localPosition().x;
+  if (useKeys) {
+    SteerByKeys(*game, sightX, dt);
+    return;
+  }
 
   if (!game->IsPlay) {
     // Lift the finger while the run waits (a revive, the end), then drag again to go on.
@@ -163,6 +170,42 @@ void AutoplayPlayer::Update() {
   const float maxStep = fingerSpeed * dt;
   const float step = std::clamp(fingerTarget - fingerX_, -maxStep, maxStep);
   if (std::fabs(step) > 0.01f) MoveFinger(fingerX_ + step);
+}
+
+void AutoplayPlayer::OnDestroy() {
+  // A player taken off the run lets go of its keys.
+  if (engine::Engine::HasInstance()) HoldKeys(0);
+}
+
+void AutoplayPlayer::HoldKeys(int direction) {
+  if (direction == heldDirection_) return;
+  engine::EventSystem& events = engine::EventSystem::Get();
+  if (heldDirection_ != 0) events.InjectKey(heldDirection_ > 0 ? engine::KeyCode::Right : engine::KeyCode::Left, false);
+  if (direction != 0) events.InjectKey(direction > 0 ? engine::KeyCode::Right : engine::KeyCode::Left, true);
+  heldDirection_ = direction;
+}
+
+void AutoplayPlayer::SteerByKeys(const GameManager& game, float sightX, float dt) {
+  if (!game.IsPlay) {
+    // Let go while the run waits (a revive, a pause), then push once to start or resume it.
+    if (heldDirection_ != 0) {
+      HoldKeys(0);
+      return;
+    }
+    if (!game.IsCanTouch || game.IsOnlineMode) return;
+    waited_ += dt;
+    if (waited_ < reactionTime) return;
+    waited_ = 0.0f;
+    HoldKeys(sightX > 0.0f ? -1 : 1);
+    return;
+  }
+  const Aim aim = ChooseAim(sightX / TouchLogic::kSightToNoteSpace);
+  if (!aim.found) return;
+  lastAim = aim.x;
+  const float desired = std::clamp(aim.x, -kAimLimit, kAimLimit) * TouchLogic::kSightToNoteSpace;
+  const float step = KeyAim::kFingerSpeed * (1.0f + PlayerLocalData::Sensitivity()) * dt;
+  const float gap = desired - sightX;
+  HoldKeys(std::fabs(gap) > 0.5f * step ? (gap > 0.0f ? 1 : -1) : 0);
 }
 
 AutoplayPlayer::Aim AutoplayPlayer::ChooseAim(float sightNoteX) {

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/random/Random.h"
 
+class GameManager;
 class NoteObject;
 
 namespace engine {
@@ -26,6 +27,7 @@ class AutoplayPlayer : public engine::Component {
   AutoplayPlayer(Skill skill, uint64_t seed);
 
   void Update() override;
+  void OnDestroy() override;
 
   // Canvas units per second the finger can travel.
   float fingerSpeed = 3000.0f;
@@ -34,6 +36,10 @@ class AutoplayPlayer : public engine::Component {
 
   // Where the player would place the sight now, in note space (for checks).
   float lastAim = 0.0f;
+
+  // Steer with the left and right arrow keys instead of a finger (held while the sight is off
+  // its aim by more than half a frame's travel).
+  bool useKeys = false;
 
   // Predicted x of a sweeping note after `seconds` (the sweep bounces between -0.6 and 0.6).
   static float PredictSweepX(float x, bool movingUp, float speed, float seconds);
@@ -49,12 +55,16 @@ class AutoplayPlayer : public engine::Component {
   void Press(float canvasX);
   void MoveFinger(float canvasX);
   void Release();
+  void SteerByKeys(const GameManager& game, float sightX, float dt);
+  // -1 holds the left arrow, 1 the right one, 0 neither.
+  void HoldKeys(int direction);
   glm::vec2 ToScreen(float canvasX) const;
 
   Skill skill_;
   engine::Random random_;
   bool pressed_ = false;
   bool dragStarted_ = false;
+  int heldDirection_ = 0;
   float fingerX_ = 0.0f;
   float waited_ = 0.0f;
   std::map<std::pair<const NoteObject*, int>, float> offsets_;

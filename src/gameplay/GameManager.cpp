@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/ui/Gamepad.h"
 #include "engine/ui/Input.h"
 #include "engine/random/Random.h"
 #include "engine/render/ParticleSystem.h"
@@ -528,8 +529,9 @@ void GameManager::SetFeverLook(int index) {
 void GameManager::Update() {
   if (isCanRoll) BackgroundRoll();
   if (!IsPlay) return;
-  // The keyboard's pause: Space or P, as the pause button.
-  if (engine::Input::GetKeyDown(engine::KeyCode::Space) || engine::Input::GetKeyDown(engine::KeyCode::P)) {
+  // The keyboard's pause: Space or P, as the pause button; a controller's Start likewise.
+  if (engine::Input::GetKeyDown(engine::KeyCode::Space) || engine::Input::GetKeyDown(engine::KeyCode::P) ||
+      engine::Gamepad::Get().GetButtonDown(engine::GamepadButton::Start)) {
     ClickPauseBtn();
     return;
   }

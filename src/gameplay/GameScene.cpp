@@ -28,6 +28,7 @@
 #include "gameplay/PlayerControl.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/ReplayBanner.h"
+#include "gameplay/KeyAim.h"
 #include "gameplay/TouchLogic.h"
 #include "meta/BattleUILogic.h"
 #include "meta/BattleUserItem.h"
@@ -196,6 +197,7 @@ void BuildHud() {
   auto* logic = touch->AddComponent<TouchLogic>();
   logic->SightObj = sight;
   logic->CheckObj = GameObject::Find("NoteSpace/CheckObj");
+  touch->AddComponent<KeyAim>();
 }
 
 void BuildControllers() {

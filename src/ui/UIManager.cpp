@@ -9,8 +9,10 @@
 #include "engine/render/LayerMask.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Gamepad.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "ui/FocusNavigator.h"
 #include "ui/RatePanel.h"
 #include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"
@@ -45,6 +47,7 @@ bool UIManager::HasInstance() { return Current().Get() != nullptr; }
 void UIManager::Awake() {
   if (!Current().Get()) Current() = engine::Ref<UIManager>(this);
   UIPanels::RegisterAll();
+  focus_ = gameObject()->AddComponent<FocusNavigator>();
 }
 
 void UIManager::OnDestroy() {
@@ -52,8 +55,13 @@ void UIManager::OnDestroy() {
 }
 
 void UIManager::Update() {
-  if (engine::Input::GetKeyDown(engine::KeyCode::Back)) OnBackKey();
-  if (engine::Input::GetKeyDown(engine::KeyCode::Return)) PressDefaultButton();
+  const engine::Gamepad& pad = engine::Gamepad::Get();
+  if (engine::Input::GetKeyDown(engine::KeyCode::Back) || pad.GetButtonDown(engine::GamepadButton::B)) OnBackKey();
+  if (engine::Input::GetKeyDown(engine::KeyCode::Return) || pad.GetButtonDown(engine::GamepadButton::A)) {
+    // The focused button once the keys have moved the focus, the panel's default one before.
+    if (!focus_ || !focus_->PressFocused()) PressDefaultButton();
+  }
+  if (focus_) focus_->ReadInput();
 }
 
 namespace {
@@ -101,6 +109,8 @@ bool UIManager::CloseTopOverlay() {
   close->onClick.Invoke();
   return true;
 }
+
+UIBase* UIManager::TopPanel() const { return TopShownPanel(nullptr); }
 
 bool UIManager::PressDefaultButton() {
   UIBase* top = TopShownPanel(nullptr);

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "ui/UIType.h"
 
+class FocusNavigator;
 class UIBase;
 
 // Opens and closes panels by type. Each panel is built from its prefab "UIPanel/" + asset name on
@@ -36,6 +37,11 @@ class UIManager : public engine::Component {
   void OnBackKey();
   // Enter: the top panel's default button (going on, accepting, retrying, playing), if it shows one.
   bool PressDefaultButton();
+  // The shown panel drawn on top (tips aside, they take no input), or null when none is shown.
+  UIBase* TopPanel() const;
+
+  // The keyboard and controller focus over the buttons of the panel on top.
+  FocusNavigator* Focus() const { return focus_; }
 
   // Every panel created so far, in creation order.
   const std::vector<std::pair<UIType, UIBase*>>& PanelDict() const { return panelDict; }
@@ -56,4 +62,5 @@ class UIManager : public engine::Component {
 
   std::vector<std::pair<UIType, UIBase*>> panelDict;
   std::vector<std::pair<UIType, UIBase*>> panelStack;
+  FocusNavigator* focus_ = nullptr;
 };

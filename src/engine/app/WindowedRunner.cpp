@@ -10,10 +10,12 @@
 #include "engine/app/Engine.h"
 #include "engine/app/Window.h"
 #include "engine/debug/DebugGui.h"
+#include "engine/device/SdlGamepadSource.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Gamepad.h"
 
 namespace engine {
 
@@ -48,9 +50,11 @@ WindowedRunner::WindowedRunner(Engine& engine, Window& window) : engine_(engine)
   backend_ = backend.get();
   RenderSystem::Get().SetBackend(std::move(backend));
   Screen::Get().SetSize(window.viewSize().x, window.viewSize().y);
+  engine.System<Gamepad>().SetSource(std::make_unique<SdlGamepadSource>());
 }
 
 WindowedRunner::~WindowedRunner() {
+  if (auto* pad = engine_.FindSystem<Gamepad>()) pad->SetSource(nullptr);
   // The backend's GL objects go while the context still exists.
   if (auto* gui = engine_.FindSystem<DebugGui>()) gui->ReleaseGpu();
   RenderSystem::Get().SetBackend(nullptr);

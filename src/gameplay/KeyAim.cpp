@@ -1,0 +1,53 @@
+#include "gameplay/KeyAim.h"
+
+#include "engine/time/Time.h"
+#include "engine/ui/Gamepad.h"
+#include "engine/ui/Input.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/TouchLogic.h"
+#include "ui/UIManager.h"
+
+namespace {
+bool PanelOnTop() { return UIManager::HasInstance() && UIManager::Instance()->TopPanel() != nullptr; }
+}  // namespace
+
+float KeyAim::ReadPush() {
+  using engine::GamepadButton;
+  using engine::Input;
+  using engine::KeyCode;
+  const engine::Gamepad& pad = engine::Gamepad::Get();
+  const bool left = Input::GetKey(KeyCode::Left) || Input::GetKey(KeyCode::A) || pad.GetButton(GamepadButton::DPadLeft);
+  const bool right =
+      Input::GetKey(KeyCode::Right) || Input::GetKey(KeyCode::D) || pad.GetButton(GamepadButton::DPadRight);
+  if (left != right) return right ? 1.0f : -1.0f;
+  if (left) return 0.0f;  // both held: they cancel
+  return pad.leftX();
+}
+
+void KeyAim::Release() {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (TouchLogic* touch = TouchLogic::Instance()) touch->EndDrag();
+}
+
+void KeyAim::Update() {
+  TouchLogic* touch = TouchLogic::Instance();
+  GameManager* game = GameManager::Instance();
+  const float push = ReadPush();
+  if (!touch || !game || !touch->SightObj || push == 0.0f) {
+    Release();
+    return;
+  }
+  // Menus and panels over the run read the same keys for moving their focus.
+  if (!game->IsRunActive() || PanelOnTop()) return;
+  if (!dragging_) {
+    dragging_ = true;
+    touch->BeginDragAt(touch->SightObj->transform().localPosition().x);
+    return;
+  }
+  if (!game->IsPlay) return;
+  // From the last accepted position: pushing into the edge holds the sight there, and pushing
+  // back moves it at once.
+  const float step = push * kFingerSpeed * static_cast<float>(engine::Time::Get().deltaTime());
+  touch->DragTo(touch->touchPoint + step);
+}

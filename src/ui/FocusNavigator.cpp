@@ -1,0 +1,342 @@
+#include "ui/FocusNavigator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/app/Engine.h"
+#include "engine/core/World.h"
+#include "engine/render/LayerMask.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasWalker.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Gamepad.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "gameplay/GameManager.h"
+#include "ui/UIBase.h"
+#include "ui/UIManager.h"
+
+namespace {
+// Above the panels, so the ring is never hidden by the panel it marks.
+constexpr int kRingSortingOrder = UIManager::kSortingOrder + 10;
+constexpr glm::vec4 kRingColour(1.0f, 0.86f, 0.25f, 1.0f);
+// Frames a step may wait for a list to bring a new entry into view before it gives up.
+constexpr int kPendingFrames = 40;
+// Boxes closer than this along the direction count as level with the current one.
+constexpr float kLevel = 1.0f;
+
+glm::vec2 Axis(FocusNavigator::Direction d) {
+  switch (d) {
+    case FocusNavigator::Direction::Up: return {0.0f, 1.0f};
+    case FocusNavigator::Direction::Down: return {0.0f, -1.0f};
+    case FocusNavigator::Direction::Left: return {-1.0f, 0.0f};
+    case FocusNavigator::Direction::Right: return {1.0f, 0.0f};
+  }
+  return {0.0f, 0.0f};
+}
+
+bool IsWithin(const engine::GameObject* object, const engine::GameObject* ancestor) {
+  for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
+    if (t->gameObject() == ancestor) return true;
+  }
+  return false;
+}
+
+engine::ScrollRect* ScrollOf(engine::GameObject* object) {
+  for (engine::Transform* t = object ? object->transform().parent() : nullptr; t; t = t->parent()) {
+    if (auto* scroll = t->gameObject()->GetComponent<engine::ScrollRect>()) return scroll;
+  }
+  return nullptr;
+}
+
+void CollectCanvases(engine::GameObject* object, std::vector<engine::Canvas*>& out) {
+  if (!object->activeInHierarchy()) return;
+  if (auto* canvas = object->GetComponent<engine::Canvas>(); canvas && canvas->enabled() && canvas->isRootCanvas()) {
+    out.push_back(canvas);
+    return;
+  }
+  for (engine::Transform* child : object->transform().children()) CollectCanvases(child->gameObject(), out);
+}
+
+// What Enter would press first: the same preference as the manager's default button.
+constexpr const char* kPreferred[] = {"AcceptTouch", "Redownload",       "GamePlayNext", "GameAgain",
+                                      "PlayGameBtnClick", "StartBtnClick", "NoNowClick", "CloseClick"};
+}  // namespace
+
+int FocusNavigator::Step(const std::vector<Box>& boxes, int current, Direction direction) {
+  if (boxes.empty()) return -1;
+  if (current < 0 || current >= static_cast<int>(boxes.size())) return 0;
+  const glm::vec2 along = Axis(direction);
+  const glm::vec2 across(along.y, -along.x);
+  const Box& from = boxes[static_cast<size_t>(current)];
+  const float fromHalf = std::fabs(glm::dot(from.size, glm::abs(across))) * 0.5f;
+  int ahead = -1, behind = -1;
+  float aheadScore = std::numeric_limits<float>::max(), behindScore = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (static_cast<int>(i) == current) continue;
+    const glm::vec2 delta = boxes[i].center - from.center;
+    const float distance = glm::dot(delta, along);
+    const float offset = std::fabs(glm::dot(delta, across));
+    const float half = std::fabs(glm::dot(boxes[i].size, glm::abs(across))) * 0.5f;
+    // Boxes that overlap the current one across the direction are in line with it.
+    const float gap = std::max(0.0f, offset - fromHalf - half);
+    if (distance > kLevel) {
+      const float score = distance + 2.0f * gap + 0.1f * offset;
+      if (score < aheadScore) aheadScore = score, ahead = static_cast<int>(i);
+    } else {
+      // Wrapping round: the farthest behind, in line first.
+      const float score = distance + 2.0f * gap + 0.1f * offset;
+      if (score < behindScore) behindScore = score, behind = static_cast<int>(i);
+    }
+  }
+  if (ahead >= 0) return ahead;
+  return behind >= 0 ? behind : current;
+}
+
+void FocusNavigator::Awake() { BuildRing(); }
+
+void FocusNavigator::OnDestroy() {
+  if (engine::GameObject* ring = ring_.Get()) engine::Destroy(ring);
+}
+
+void FocusNavigator::BuildRing() {
+  // A root canvas of its own: the manager's panels keep their sibling order untouched.
+  engine::GameObject* ring = engine::GameObject::Create("FocusRing");
+  ring->SetLayer(engine::LayerMask::kUI);
+  ring->AddComponent<engine::RectTransform>();
+  ring->AddComponent<engine::Canvas>()->SetSortingOrder(kRingSortingOrder);
+  engine::DontDestroyOnLoad(ring);
+  engine::GameObject* frame = engine::GameObject::Create("Frame", &ring->transform());
+  frame->SetLayer(engine::LayerMask::kUI);
+  frame->AddComponent<engine::RectTransform>();
+  for (const char* side : {"Top", "Bottom", "Left", "Right"}) {
+    engine::GameObject* bar = engine::GameObject::Create(side, &frame->transform());
+    bar->SetLayer(engine::LayerMask::kUI);
+    bar->AddComponent<engine::RectTransform>();
+    bar->AddComponent<engine::Image>("white", kRingColour)->SetRaycastTarget(false);
+  }
+  frame->SetActive(false);
+  ring_ = ring;
+}
+
+bool FocusNavigator::ringShown() const {
+  engine::GameObject* ring = ring_.Get();
+  if (!ring || ring->transform().children().empty()) return false;
+  return ring->transform().children().front()->gameObject()->activeSelf();
+}
+
+void FocusNavigator::HideRing() {
+  engine::GameObject* ring = ring_.Get();
+  if (ring && !ring->transform().children().empty()) ring->transform().children().front()->gameObject()->SetActive(false);
+}
+
+void FocusNavigator::PlaceRing(const Box& box) {
+  engine::GameObject* ring = ring_.Get();
+  if (!ring || ring->transform().children().empty()) return;
+  engine::GameObject* frame = ring->transform().children().front()->gameObject();
+  frame->SetActive(true);
+  engine::RectTransform::Of(frame)->SetAnchoredPosition(box.center);
+  const glm::vec2 half = box.size * 0.5f + glm::vec2(kRingMargin);
+  const glm::vec2 places[4] = {{0.0f, half.y}, {0.0f, -half.y}, {-half.x, 0.0f}, {half.x, 0.0f}};
+  const glm::vec2 sizes[4] = {{2.0f * half.x + kRingThickness, kRingThickness},
+                              {2.0f * half.x + kRingThickness, kRingThickness},
+                              {kRingThickness, 2.0f * half.y + kRingThickness},
+                              {kRingThickness, 2.0f * half.y + kRingThickness}};
+  size_t i = 0;
+  for (engine::Transform* bar : frame->transform().children()) {
+    if (i >= 4) break;
+    auto* rect = engine::RectTransform::Of(bar->gameObject());
+    rect->SetSizeDelta(sizes[i]);
+    rect->SetAnchoredPosition(places[i]);
+    ++i;
+  }
+}
+
+std::vector<FocusNavigator::Target> FocusNavigator::Targets() const {
+  std::vector<Target> found;
+  engine::GameObject* ring = ring_.Get();
+  auto* ringCanvas = ring ? ring->GetComponent<engine::Canvas>() : nullptr;
+  if (!ringCanvas) return found;
+  UIBase* top = UIManager::HasInstance() ? UIManager::Instance()->TopPanel() : nullptr;
+  // With no panel over a run, the arrows aim the sight.
+  if (!top && GameManager::Instance() && GameManager::Instance()->IsRunActive()) return found;
+  engine::World& world = engine::Engine::Get().world();
+  std::vector<engine::Canvas*> canvases;
+  for (engine::Scene* scene : {world.activeScene(), world.persistentScene()}) {
+    if (!scene) continue;
+    for (engine::GameObject* root : world.Roots(scene)) CollectCanvases(root, canvases);
+  }
+  engine::EventSystem& events = engine::EventSystem::Get();
+  for (engine::Canvas* canvas : canvases) {
+    if (canvas == ringCanvas) continue;
+    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
+      auto* button = node.object->GetComponent<engine::Button>();
+      if (!button || !button->enabled() || !button->IsInteractable() || !node.interactable || !node.blocksRaycasts) return;
+      if (top && !IsWithin(node.object, top->gameObject())) return;
+      const glm::vec4 bounds = engine::CanvasWalker::Bounds(node);
+      const glm::vec2 lo = canvas->CanvasToScreen({bounds.x, bounds.y});
+      const glm::vec2 hi = canvas->CanvasToScreen({bounds.z, bounds.w});
+      const glm::vec2 centre = (lo + hi) * 0.5f;
+      if (centre.x < 0 || centre.y < 0 || centre.x > engine::Screen::width() || centre.y > engine::Screen::height()) return;
+      if (!IsWithin(events.RaycastTop(centre), node.object)) return;
+      const glm::vec2 a = ringCanvas->ScreenToCanvas(lo);
+      const glm::vec2 b = ringCanvas->ScreenToCanvas(hi);
+      found.push_back({node.object, button, Box{(a + b) * 0.5f, glm::abs(b - a)}});
+    });
+  }
+  return found;
+}
+
+int FocusNavigator::IndexOf(const std::vector<Target>& targets, const engine::GameObject* object) const {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].object == object) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int FocusNavigator::InitialTarget(const std::vector<Target>& targets) const {
+  if (targets.empty()) return -1;
+  for (const char* name : kPreferred) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+      if (targets[i].object->name() == name) return static_cast<int>(i);
+    }
+  }
+  // Otherwise the first in reading order: top row first, then leftmost.
+  size_t best = 0;
+  for (size_t i = 1; i < targets.size(); ++i) {
+    const Box& a = targets[i].box;
+    const Box& b = targets[best].box;
+    if (a.center.y > b.center.y + kLevel || (std::fabs(a.center.y - b.center.y) <= kLevel && a.center.x < b.center.x)) best = i;
+  }
+  return static_cast<int>(best);
+}
+
+bool FocusNavigator::ScrollToward(Direction direction, const Target& from, const std::vector<Target>& targets) {
+  if (direction != Direction::Up && direction != Direction::Down) return false;
+  engine::ScrollRect* scroll = ScrollOf(from.object);
+  if (!scroll) return false;
+  std::vector<Box> boxes;
+  std::vector<int> inList;
+  int current = -1;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (ScrollOf(targets[i].object) != scroll) continue;
+    if (targets[i].object == from.object) current = static_cast<int>(boxes.size());
+    boxes.push_back(targets[i].box);
+  }
+  // Another entry of the list is already in view that way: step to it rather than scroll.
+  const int next = Step(boxes, current, direction);
+  if (next >= 0 && next != current) {
+    const float distance = glm::dot(boxes[static_cast<size_t>(next)].center - from.box.center, Axis(direction));
+    if (distance > kLevel) return false;
+  }
+  const float offset = scroll->scrollOffset();
+  // Half an entry per frame: the next entry shows within a few frames, none is skipped.
+  const float move = std::max(8.0f, from.box.size.y * 0.5f);
+  scroll->StopMovement();
+  scroll->SetScrollOffset(offset + (direction == Direction::Down ? move : -move));
+  return scroll->scrollOffset() != offset;
+}
+
+void FocusNavigator::Reveal(engine::GameObject* object) {
+  engine::ScrollRect* scroll = ScrollOf(object);
+  engine::RectTransform* view = scroll ? scroll->viewport.Get() : nullptr;
+  engine::RectTransform* rect = engine::RectTransform::Of(object);
+  if (!view || !rect || scroll->dragging()) return;
+  // Corners: bottom left, top left, top right, bottom right, in the list's canvas space.
+  glm::vec2 v[4], b[4];
+  view->GetCanvasCorners(v);
+  rect->GetCanvasCorners(b);
+  if (b[0].y < v[0].y) {
+    scroll->SetScrollOffset(scroll->scrollOffset() + (v[0].y - b[0].y));
+  } else if (b[1].y > v[1].y) {
+    scroll->SetScrollOffset(scroll->scrollOffset() - (b[1].y - v[1].y));
+  }
+}
+
+void FocusNavigator::Move(Direction direction) {
+  const std::vector<Target> targets = Targets();
+  if (targets.empty()) return;
+  int current = IndexOf(targets, focused_.Get());
+  if (!keyboardMode_ || current < 0) {
+    keyboardMode_ = true;
+    pending_.reset();
+    const int first = InitialTarget(targets);
+    focused_ = targets[static_cast<size_t>(first)].object;
+    PlaceRing(targets[static_cast<size_t>(first)].box);
+    return;
+  }
+  if (ScrollToward(direction, targets[static_cast<size_t>(current)], targets)) {
+    PlaceRing(targets[static_cast<size_t>(current)].box);
+    pending_ = direction;
+    pendingFrames_ = kPendingFrames;
+    return;
+  }
+  pending_.reset();
+  std::vector<Box> boxes;
+  for (const Target& t : targets) boxes.push_back(t.box);
+  const int next = Step(boxes, current, direction);
+  focused_ = targets[static_cast<size_t>(next)].object;
+  PlaceRing(targets[static_cast<size_t>(next)].box);
+}
+
+bool FocusNavigator::PressFocused() {
+  if (!keyboardMode_) return false;
+  const std::vector<Target> targets = Targets();
+  const int current = IndexOf(targets, focused_.Get());
+  if (current < 0) return false;
+  targets[static_cast<size_t>(current)].button->onClick.Invoke();
+  return true;
+}
+
+void FocusNavigator::ReadInput() {
+  using engine::GamepadButton;
+  using engine::Input;
+  using engine::KeyCode;
+  const engine::Gamepad& pad = engine::Gamepad::Get();
+  const auto pressed = [&](KeyCode key, KeyCode alt, GamepadButton dpad, GamepadButton stick) {
+    return Input::GetKeyDown(key) || Input::GetKeyDown(alt) || pad.GetButtonDown(dpad) || pad.GetButtonDown(stick);
+  };
+  if (pressed(KeyCode::Up, KeyCode::W, GamepadButton::DPadUp, GamepadButton::StickUp)) Move(Direction::Up);
+  if (pressed(KeyCode::Down, KeyCode::S, GamepadButton::DPadDown, GamepadButton::StickDown)) Move(Direction::Down);
+  if (pressed(KeyCode::Left, KeyCode::A, GamepadButton::DPadLeft, GamepadButton::StickLeft)) Move(Direction::Left);
+  if (pressed(KeyCode::Right, KeyCode::D, GamepadButton::DPadRight, GamepadButton::StickRight)) Move(Direction::Right);
+}
+
+void FocusNavigator::LateUpdate() {
+  // A pointer press hands the menus back to the mouse or the finger.
+  if (engine::Input::GetMouseButtonDown(0) || engine::Input::touchCount() > 0) {
+    keyboardMode_ = false;
+    pending_.reset();
+  }
+  if (!keyboardMode_) {
+    HideRing();
+    return;
+  }
+  const std::vector<Target> targets = Targets();
+  int current = IndexOf(targets, focused_.Get());
+  if (current < 0) {
+    // The focused button went (its panel closed, another opened): start again on the new one.
+    pending_.reset();
+    current = InitialTarget(targets);
+    focused_ = current >= 0 ? targets[static_cast<size_t>(current)].object : nullptr;
+  }
+  if (current < 0) {
+    HideRing();
+    return;
+  }
+  if (pending_) {
+    if (pendingFrames_-- > 0) {
+      Move(*pending_);  // places the ring itself
+      return;
+    }
+    pending_.reset();
+  }
+  // A row half under the list's edge comes wholly into view.
+  Reveal(targets[static_cast<size_t>(current)].object);
+  PlaceRing(targets[static_cast<size_t>(current)].box);
+}
