@@ -25,6 +25,7 @@
 #include "player/SaveManager.h"
 #include "player/SignInReward.h"
 #include "ui/EventManager.h"
+#include "ui/FocusNavigator.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/UIManager.h"
 
@@ -79,8 +80,11 @@ void LoginPanel::Start() {
 }
 
 void LoginPanel::Update() {
-  // Enter starts, once the terms notice (when it is up) has been accepted with it.
-  if (engine::Input::GetKeyDown(engine::KeyCode::Return)) {
+  // Enter starts, once the terms notice (when it is up) has been accepted with it; once the keys
+  // have moved the focus ring, Enter belongs to the button it marks.
+  const bool ringShown = UIManager::HasInstance() && UIManager::Instance()->Focus() &&
+                         UIManager::Instance()->Focus()->ringShown();
+  if (!ringShown && engine::Input::GetKeyDown(engine::KeyCode::Return)) {
     auto* notice = gameObject()->GetComponentInChildren<ProtocolPanel>();
     if (notice) {
       notice->AcceptTouch();
