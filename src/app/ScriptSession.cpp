@@ -33,6 +33,7 @@
 #include "player/PlayerLocalData.h"
 #include "ui/FocusNavigator.h"
 #include "ui/MainView.h"
+#include "ui/PressableButtons.h"
 #include "ui/SongItem.h"
 #include "ui/SongListView.h"
 #include "ui/ThemeItem.h"
@@ -70,15 +71,6 @@ bool IsWithin(engine::GameObject* hit, engine::GameObject* button) {
     if (t->gameObject() == button) return true;
   }
   return false;
-}
-
-void CollectCanvases(engine::GameObject* object, std::vector<engine::Canvas*>& out) {
-  if (!object->activeInHierarchy()) return;
-  if (auto* canvas = object->GetComponent<engine::Canvas>(); canvas && canvas->enabled() && canvas->isRootCanvas()) {
-    out.push_back(canvas);
-    return;
-  }
-  for (engine::Transform* child : object->transform().children()) CollectCanvases(child->gameObject(), out);
 }
 
 bool HasAncestorNamed(engine::GameObject* object, const std::string& name) {
@@ -122,25 +114,9 @@ void ScriptSession::Awake() {
 
 std::vector<ScriptSession::Button> ScriptSession::VisibleButtons() {
   std::vector<Button> found;
-  engine::World& world = engine::Engine::Get().world();
-  std::vector<engine::Canvas*> canvases;
-  for (engine::Scene* scene : {world.activeScene(), world.persistentScene()}) {
-    if (!scene) continue;
-    for (engine::GameObject* root : world.Roots(scene)) CollectCanvases(root, canvases);
-  }
-  engine::EventSystem& events = engine::EventSystem::Get();
-  for (engine::Canvas* canvas : canvases) {
-    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
-      auto* button = node.object->GetComponent<engine::Button>();
-      if (!button || !button->enabled() || !button->IsInteractable() || !node.interactable || !node.blocksRaycasts) return;
-      const glm::vec2 local = node.rect.center();
-      const glm::vec2 canvasPoint = glm::vec2(node.toCanvas * glm::vec4(local, 0.0f, 1.0f));
-      const glm::vec2 screen = canvas->CanvasToScreen(canvasPoint);
-      if (screen.x < 0 || screen.y < 0 || screen.x > engine::Screen::width() || screen.y > engine::Screen::height()) return;
-      if (!IsWithin(events.RaycastTop(screen), node.object)) return;
-      found.push_back({node.object->name(), PanelOf(node.object), LabelOf(node.object), canvasPoint, screen,
-                       engine::Ref<engine::GameObject>(node.object)});
-    });
+  for (const PressableButtons::Entry& e : PressableButtons::OnScreen()) {
+    found.push_back({e.object->name(), PanelOf(e.object), LabelOf(e.object), e.canvasCentre, e.screenCentre,
+                     engine::Ref<engine::GameObject>(e.object)});
   }
   return found;
 }

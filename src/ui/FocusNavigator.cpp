@@ -5,19 +5,17 @@
 #include <limits>
 
 #include "engine/app/Engine.h"
-#include "engine/core/World.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/LayerMask.h"
-#include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasWalker.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Gamepad.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "gameplay/GameManager.h"
+#include "ui/PressableButtons.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
 
@@ -40,27 +38,11 @@ glm::vec2 Axis(FocusNavigator::Direction d) {
   return {0.0f, 0.0f};
 }
 
-bool IsWithin(const engine::GameObject* object, const engine::GameObject* ancestor) {
-  for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
-    if (t->gameObject() == ancestor) return true;
-  }
-  return false;
-}
-
 engine::ScrollRect* ScrollOf(engine::GameObject* object) {
   for (engine::Transform* t = object ? object->transform().parent() : nullptr; t; t = t->parent()) {
     if (auto* scroll = t->gameObject()->GetComponent<engine::ScrollRect>()) return scroll;
   }
   return nullptr;
-}
-
-void CollectCanvases(engine::GameObject* object, std::vector<engine::Canvas*>& out) {
-  if (!object->activeInHierarchy()) return;
-  if (auto* canvas = object->GetComponent<engine::Canvas>(); canvas && canvas->enabled() && canvas->isRootCanvas()) {
-    out.push_back(canvas);
-    return;
-  }
-  for (engine::Transform* child : object->transform().children()) CollectCanvases(child->gameObject(), out);
 }
 
 // What Enter would press first: the same preference as the manager's default button.
@@ -165,29 +147,12 @@ std::vector<FocusNavigator::Target> FocusNavigator::Targets() const {
   UIBase* top = UIManager::HasInstance() ? UIManager::Instance()->TopPanel() : nullptr;
   // With no panel over a run, the arrows aim the sight.
   if (!top && GameManager::Instance() && GameManager::Instance()->IsRunActive()) return found;
-  engine::World& world = engine::Engine::Get().world();
-  std::vector<engine::Canvas*> canvases;
-  for (engine::Scene* scene : {world.activeScene(), world.persistentScene()}) {
-    if (!scene) continue;
-    for (engine::GameObject* root : world.Roots(scene)) CollectCanvases(root, canvases);
-  }
-  engine::EventSystem& events = engine::EventSystem::Get();
-  for (engine::Canvas* canvas : canvases) {
-    if (canvas == ringCanvas) continue;
-    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
-      auto* button = node.object->GetComponent<engine::Button>();
-      if (!button || !button->enabled() || !button->IsInteractable() || !node.interactable || !node.blocksRaycasts) return;
-      if (top && !IsWithin(node.object, top->gameObject())) return;
-      const glm::vec4 bounds = engine::CanvasWalker::Bounds(node);
-      const glm::vec2 lo = canvas->CanvasToScreen({bounds.x, bounds.y});
-      const glm::vec2 hi = canvas->CanvasToScreen({bounds.z, bounds.w});
-      const glm::vec2 centre = (lo + hi) * 0.5f;
-      if (centre.x < 0 || centre.y < 0 || centre.x > engine::Screen::width() || centre.y > engine::Screen::height()) return;
-      if (!IsWithin(events.RaycastTop(centre), node.object)) return;
-      const glm::vec2 a = ringCanvas->ScreenToCanvas(lo);
-      const glm::vec2 b = ringCanvas->ScreenToCanvas(hi);
-      found.push_back({node.object, button, Box{(a + b) * 0.5f, glm::abs(b - a)}});
-    });
+  for (const PressableButtons::Entry& e : PressableButtons::OnScreen()) {
+    if (top && !PressableButtons::IsWithin(e.object, top->gameObject())) continue;
+    // Into the ring's canvas, through the screen: the button's canvas may be scaled otherwise.
+    const glm::vec2 a = ringCanvas->ScreenToCanvas(e.canvas->CanvasToScreen({e.bounds.x, e.bounds.y}));
+    const glm::vec2 b = ringCanvas->ScreenToCanvas(e.canvas->CanvasToScreen({e.bounds.z, e.bounds.w}));
+    found.push_back({e.object, e.button, Box{(a + b) * 0.5f, glm::abs(b - a)}});
   }
   return found;
 }
