@@ -50,4 +50,25 @@ session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},
   --data-dir "$WORK/replay-data" > /dev/null 2>> "$WORK/game.log"
 "$GAME" --replay "$WORK/run.replay" --screenshot-at 30000 --screenshot "$OUT/replay.png" \
   --data-dir "$WORK/replay-data" 2>> "$WORK/game.log"
-echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png"
+# Own songs: a synthesised 40 s song typed into the add panel (charting in progress), then the tab.
+python3 - "$WORK/Midnight Run.wav" <<'PY'
+import math, random, struct, sys, wave
+rate, beat = 22050, 60 / 128
+random.seed(3)
+frames = bytearray()
+for i in range(rate * 40):
+    t = i / rate
+    b = t % beat
+    s = 0.6 * math.sin(2 * math.pi * 55 * b) * math.exp(-b * 18)
+    h = (t + beat / 2) % beat
+    s += 0.15 * (random.random() * 2 - 1) * math.exp(-h * 60)
+    s += 0.12 * math.sin(2 * math.pi * (220 if int(t / (4 * beat)) % 2 else 262) * t)
+    frames += struct.pack('<h', int(max(-1, min(1, s)) * 30000))
+with wave.open(sys.argv[1], 'wb') as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate); w.writeframes(bytes(frames))
+PY
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"MySongBtnClick"},
+  {"press":"AddSongBtnClick"},{"wait_for":"ADDSONG"},{"wait_ms":500},{"type":"'"$WORK"'/Midnight Run.wav","submit":true},
+  {"wait_ms":120},{"screenshot":"'"$OUT"'/add-song.png"},{"wait_for_chart":true},{"wait_ms":2600},
+  {"screenshot":"'"$OUT"'/my-songs.png"}]' > /dev/null
+echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png $OUT/add-song.png $OUT/my-songs.png"

@@ -7,6 +7,7 @@
 
 #include "app/GameVersion.h"
 #include "app/ScriptSession.h"
+#include "content/MySongImport.h"
 #include "content/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
 #include "content/LoadScene.h"
@@ -52,6 +53,8 @@ bool ScreenWaitsOnNetwork() {
 }
 
 bool NetworkPending(engine::Engine& engine) {
+  // Charting an own song runs on a thread of its own, on the wall clock like a download.
+  if (MySongImport::RunningCount() > 0) return true;
   if (!ScreenWaitsOnNetwork()) return false;
   if (DownloadMgr::Instance().HasPendingDownloads()) return true;
   auto* http = engine.FindSystem<engine::HttpSystem>();

@@ -32,6 +32,10 @@
 #include "platform/AdmobManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/FocusNavigator.h"
+#include "content/MySongImport.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/TextInput.h"
+#include "ui/AddSongPanel.h"
 #include "ui/MainView.h"
 #include "ui/PressableButtons.h"
 #include "ui/SongItem.h"
@@ -252,7 +256,41 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     out(Dump().dump());
     return true;
   }
+  if (step.contains("drop") || step.contains("type") || step.contains("wait_for_chart")) return OwnSongStep(step);
   Fail("unknown step " + step.dump());
+  return false;
+}
+
+bool ScriptSession::OwnSongStep(const nlohmann::json& step) {
+  engine::TextInput& input = engine::TextInput::Get();
+  if (step.contains("drop")) {
+    if (!step["drop"].is_string() || step["drop"].get<std::string>().empty()) {
+      Fail("drop wants a file path");
+      return false;
+    }
+    input.InjectDrop(step["drop"].get<std::string>());
+    return true;
+  }
+  if (step.contains("type")) {
+    if (!step["type"].is_string()) {
+      Fail("type wants a text");
+      return false;
+    }
+    if (!input.focused()) {
+      Fail("no text field has the focus");
+      return false;
+    }
+    input.InjectText(step["type"].get<std::string>());
+    if (step.value("submit", false)) input.InjectSubmit();
+    return true;
+  }
+  // wait_for_chart: the step after a drop or an add starts the charting on its next frame.
+  const AddSongPanel* panel = ShownAddSongPanel();
+  const bool busy = MySongImport::RunningCount() > 0 || (panel && panel->Busy()) || input.HasDroppedFiles();
+  if (!busy && stepFrames_ >= 2) return true;
+  const double elapsedMs = (engine::Time::Get().unscaledTime() - stepStarted_) * 1000.0;
+  const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+  if (elapsedMs > timeout) Fail("own song still charting after " + std::to_string(static_cast<int>(timeout)) + " ms");
   return false;
 }
 
@@ -286,6 +324,15 @@ bool ScriptSession::Press(const nlohmann::json& step) {
   engine::EventSystem::Get().PointerMove(pressedAt_);
   engine::EventSystem::Get().PointerDown(pressedAt_);
   return false;
+}
+
+namespace {
+const char* kTabNames[] = {"new", "all", "hot", "favourite", "mine"};
+}  // namespace
+
+const AddSongPanel* ScriptSession::ShownAddSongPanel() {
+  if (!UIManager::HasInstance()) return nullptr;
+  return UIManager::Instance()->GetPanel<AddSongPanel>(UIType::ADDSONG);
 }
 
 namespace {
@@ -464,7 +511,8 @@ nlohmann::ordered_json ScriptSession::Dump() const {
       if (!song || song->isAd) continue;
       const SongDataPtr level = PlayLevelOf(song);
       rows.push_back({{"row", static_cast<int>(i)}, {"level_id", level->LevelID}, {"name", song->SongName},
-                      {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}, {"song_id", song->SongID}});
+                      {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}, {"song_id", song->SongID},
+                      {"mine", DataManager::Instance()->IsMySong(song->SongID)}});
     }
   }
   j["rows"] = rows;
@@ -481,6 +529,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   FocusNavigator* focus = UIManager::HasInstance() ? UIManager::Instance()->Focus() : nullptr;
   engine::GameObject* focused = focus && focus->ringShown() ? focus->focused() : nullptr;
   j["focus"] = focused ? nlohmann::ordered_json(focused->name()) : nlohmann::ordered_json();
+  AddOwnSongKeys(j);
   return j;
 }
 
@@ -544,4 +593,19 @@ nlohmann::ordered_json ScriptSession::BattleDump() {
                        {"again", p->isAgain}, {"win_rate", p->winRate}});
   }
   return {{"players", players}};
+}
+
+void ScriptSession::AddOwnSongKeys(nlohmann::ordered_json& j) const {
+  auto* menu = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<MainView>(UIType::MAIN) : nullptr;
+  const int tab = menu ? menu->curSongType : -1;
+  j["tab"] = tab >= 0 && tab < 5 ? nlohmann::ordered_json(kTabNames[tab]) : nlohmann::ordered_json();
+  engine::InputField* field = engine::TextInput::Get().focused();
+  j["field"] = field ? nlohmann::ordered_json(field->text()) : nlohmann::ordered_json();
+  const AddSongPanel* panel = ShownAddSongPanel();
+  if (panel && UIManager::Instance()->IsActive(UIType::ADDSONG)) {
+    j["add_song"] = {{"busy", panel->Busy()}, {"progress", panel->Progress()}, {"message", panel->message()},
+                     {"refused", panel->refused()}};
+  } else {
+    j["add_song"] = nullptr;
+  }
 }

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 
+class AddSongPanel;
 class RunRecorder;
 
 // Drives the game from a JSON array of steps, as a player would: presses buttons by the handler
@@ -59,6 +60,10 @@ class ScriptSession : public engine::Component {
   bool Drag(const nlohmann::json& step);
   bool WaitVideo(const nlohmann::json& step);
   bool Key(const nlohmann::json& step);
+  // drop, type and wait_for_chart: the player's own songs.
+  bool OwnSongStep(const nlohmann::json& step);
+  void AddOwnSongKeys(nlohmann::ordered_json& dump) const;
+  static const AddSongPanel* ShownAddSongPanel();
   void Fail(const std::string& why);
   void Finish();
   void SetAutoplay(const std::string& skill, bool keys = false);

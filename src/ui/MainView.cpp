@@ -35,6 +35,8 @@
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
+#include "engine/ui/TextInput.h"
+#include "ui/AddSongPanel.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/SongItem.h"
@@ -52,6 +54,11 @@ constexpr float kTabsY = -430.0f;
 constexpr float kListTop = 470.0f;
 constexpr float kBarHeight = 140.0f;
 constexpr float kRowHeight = 136.0f;
+constexpr float kTabWidth = 108.0f;
+constexpr float kTabStride = 114.0f;
+constexpr float kFirstTabX = -294.0f;
+// The strip above the bottom bar that the My songs tab gives its add button.
+constexpr float kAddStrip = 104.0f;
 const glm::vec4 kGold(1.0f, 0.85f, 0.3f, 1.0f);
 
 void PlayTap() {
@@ -149,25 +156,26 @@ engine::GameObject* MainView::Build(engine::Transform* parent) {
   UiFactory::Label("Text", play->gameObject(), {20.0f, 0.0f}, {180.0f, 50.0f}, "PLAY", 38)->SetFontStyle(engine::FontStyle::Bold);
 
   // Tabs and the video-coin button.
-  const char* tabHandlers[4] = {"NewSongBtnClick", "AllSongBtnClick", "HotSongBtnClick", "FavSongBtnClick"};
-  const char* tabLabels[4] = {"New", "All", "Hot", "Favourite"};
-  void (MainView::*tabCalls[4])() = {&MainView::NewSongBtnClick, &MainView::AllSongBtnClick, &MainView::HotSongBtnClick,
-                                     &MainView::FavSongBtnClick};
-  for (int i = 0; i < 4; ++i) {
-    engine::Button* tab = UiFactory::HandlerButton(tabHandlers[i], column, {-266.0f + 130.0f * i, 0.0f}, {124.0f, 62.0f},
-                                                   "tab_off", "", 0, call(tabCalls[i]));
+  const char* tabHandlers[5] = {"NewSongBtnClick", "AllSongBtnClick", "HotSongBtnClick", "FavSongBtnClick",
+                                "MySongBtnClick"};
+  const char* tabLabels[5] = {"New", "All", "Hot", "Favourite", "My songs"};
+  void (MainView::*tabCalls[5])() = {&MainView::NewSongBtnClick, &MainView::AllSongBtnClick, &MainView::HotSongBtnClick,
+                                     &MainView::FavSongBtnClick, &MainView::MySongBtnClick};
+  for (int i = 0; i < 5; ++i) {
+    engine::Button* tab = UiFactory::HandlerButton(tabHandlers[i], column, {kFirstTabX + kTabStride * i, 0.0f},
+                                                   {kTabWidth, 62.0f}, "tab_off", "", 0, call(tabCalls[i]));
     AtTop(tab->gameObject(), kTabsY);
-    engine::Image* on = UiFactory::Picture("On", tab->gameObject(), {0.0f, 0.0f}, {124.0f, 62.0f}, "tab_on");
+    engine::Image* on = UiFactory::Picture("On", tab->gameObject(), {0.0f, 0.0f}, {kTabWidth, 62.0f}, "tab_on");
     on->SetRaycastTarget(false);
-    UiFactory::Label("Text", tab->gameObject(), {0.0f, 0.0f}, {120.0f, 40.0f}, tabLabels[i], i == 3 ? 21 : 25);
+    UiFactory::Label("Text", tab->gameObject(), {0.0f, 0.0f}, {kTabWidth - 6.0f, 40.0f}, tabLabels[i], i >= 3 ? 20 : 25);
     view->songListBtn[static_cast<size_t>(i)] = tab;
-    if (i == 0) view->newSP = RedDot("RedDot", tab->gameObject(), {54.0f, 24.0f});
+    if (i == 0) view->newSP = RedDot("RedDot", tab->gameObject(), {46.0f, 24.0f});
   }
-  engine::Button* video = UiFactory::HandlerButton("CoinVideoBtnClick", column, {272.0f, 0.0f}, {136.0f, 62.0f}, "btn_orange",
+  engine::Button* video = UiFactory::HandlerButton("CoinVideoBtnClick", column, {286.0f, 0.0f}, {124.0f, 62.0f}, "btn_orange",
                                                    "", 0, call(&MainView::CoinVideoBtnClick));
   AtTop(video->gameObject(), kTabsY);
-  UiFactory::Picture("icon", video->gameObject(), {-40.0f, 0.0f}, {40.0f, 40.0f}, "icon_video")->SetRaycastTarget(false);
-  view->videoAddCoinText = UiFactory::Label("Text", video->gameObject(), {18.0f, 0.0f}, {80.0f, 40.0f}, "+80", 26);
+  UiFactory::Picture("icon", video->gameObject(), {-36.0f, 0.0f}, {40.0f, 40.0f}, "icon_video")->SetRaycastTarget(false);
+  view->videoAddCoinText = UiFactory::Label("Text", video->gameObject(), {18.0f, 0.0f}, {76.0f, 40.0f}, "+80", 26);
 
   // The list viewport between the tabs and the bottom bar.
   engine::GameObject* viewport = engine::GameObject::Create("ScrollView", &column->transform());
@@ -193,6 +201,23 @@ engine::GameObject* MainView::Build(engine::Transform* parent) {
   list->itemTemplate = [](engine::Transform* parentRow) { return SongItem::Build(parentRow); };
   list->BindScrollView(viewport);
   view->songListView = list;
+
+  // The My songs tab's add button in a strip under the list, and its hint while the list is empty.
+  engine::Button* add = UiFactory::HandlerButton("AddSongBtnClick", column, {0.0f, 0.0f}, {330.0f, 80.0f}, "btn_green",
+                                                 "+  Add a song", 32, call(&MainView::AddSongBtnClick));
+  auto* addRect = engine::RectTransform::Of(add->gameObject());
+  addRect->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
+  addRect->SetAnchoredPosition({0.0f, kBarHeight + kAddStrip * 0.5f});
+  add->gameObject()->SetActive(false);
+  view->addSongBtn = add->gameObject();
+  engine::Text* hint = UiFactory::Label("MySongsHint", viewport, {0.0f, 0.0f}, {600.0f, 220.0f},
+                                        "No songs of your own yet.\nDrop an audio file (WAV, OGG, FLAC or MP3) onto "
+                                        "the window, or press Add a song.",
+                                        28, glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
+  hint->SetWrap(true);
+  hint->SetRaycastTarget(false);
+  hint->gameObject()->SetActive(false);
+  view->mySongsHint = hint->gameObject();
 
   // Bottom bar: themes, tasks, battle, daily challenge, more games.
   engine::Image* bar = UiFactory::Picture("Buttom", column, {0.0f, 0.0f}, {720.0f, kBarHeight}, "ui_bar");
@@ -368,7 +393,40 @@ void MainView::ShowSongList(int index) {
   if (index == curSongType && isInit) return;
   curSongType = index;
   RefreshListBtn();
+  LayOutMySongs();
   if (SongListView* list = songListView.Get()) list->ReloadData(index);
+  if (engine::GameObject* hint = mySongsHint.Get()) {
+    SongListView* list = songListView.Get();
+    hint->SetActive(index == SongListView::kMine && list && list->songList.empty());
+  }
+}
+
+void MainView::LayOutMySongs() {
+  const bool mine = curSongType == SongListView::kMine;
+  if (engine::GameObject* add = addSongBtn.Get()) add->SetActive(mine);
+  if (auto* viewRect = engine::RectTransform::Of(scrollView.Get())) {
+    const float bottom = kBarHeight + (mine ? kAddStrip : 0.0f);
+    viewRect->SetSizeDelta({-20.0f, -(kListTop + bottom)});
+    viewRect->SetAnchoredPosition({0.0f, (bottom - kListTop) * 0.5f});
+  }
+}
+
+void MainView::ShowMySongs() {
+  // Forced: the tab may be the one shown already, with the list before the change.
+  isInit = false;
+  ShowSongList(SongListView::kMine);
+  isInit = true;
+}
+
+void MainView::TakeDroppedFiles() {
+  if (!engine::TextInput::Get().HasDroppedFiles()) return;
+  const std::vector<std::string> files = engine::TextInput::Get().TakeDroppedFiles();
+  auto* panel = dynamic_cast<AddSongPanel*>(UIManager::Instance()->GetPanel(UIType::ADDSONG));
+  if (!panel || !UIManager::Instance()->IsActive(UIType::ADDSONG)) {
+    panel = dynamic_cast<AddSongPanel*>(UIManager::Instance()->ShowPanel(UIType::ADDSONG, true));
+  }
+  if (!panel) return;
+  for (const std::string& file : files) panel->AddFile(file);
 }
 
 void MainView::RefreshListBtn() {
@@ -418,6 +476,8 @@ void MainView::StopMusic() {
 }
 
 void MainView::Update() {
+  // Files dropped onto the window become own songs while the menu is up; during a run they wait.
+  if (IsShown()) TakeDroppedFiles();
   const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
   if (engine::Image* pic = curSongPic.Get()) {
     glm::vec3 angles = pic->transform()->localEulerAngles();
@@ -473,6 +533,12 @@ void MainView::NewSongBtnClick() {
 void MainView::AllSongBtnClick() { ShowTab(SongListView::kAll); }
 void MainView::HotSongBtnClick() { ShowTab(SongListView::kHot); }
 void MainView::FavSongBtnClick() { ShowTab(SongListView::kFavourite); }
+void MainView::MySongBtnClick() { ShowTab(SongListView::kMine); }
+
+void MainView::AddSongBtnClick() {
+  PlayTap();
+  UIManager::Instance()->ShowPanel(UIType::ADDSONG, true);
+}
 void MainView::AvatarBtnClick() { PlayTap(); }
 
 void MainView::CoinBtnClick() {

@@ -27,7 +27,7 @@ class MainView : public UIBase {
   // The prefab "UIPanel/MainView".
   static engine::GameObject* Build(engine::Transform* parent);
 
-  // Tab shown: 0 New, 1 All, 2 Hot, 3 Favourite.
+  // Tab shown: 0 New, 1 All, 2 Hot, 3 Favourite, 4 My songs.
   int curSongType = 1;
   bool isInit = false;
   SongDataPtr nextSongData;
@@ -43,8 +43,11 @@ class MainView : public UIBase {
   engine::Ref<engine::Text> coinText;
   engine::Ref<engine::Text> starText;
   engine::Ref<engine::Text> videoAddCoinText;
-  // The four tab buttons; each one's "On" image shows only on the current tab.
-  std::array<engine::Ref<engine::Button>, 4> songListBtn;
+  // The tab buttons; each one's "On" image shows only on the current tab.
+  std::array<engine::Ref<engine::Button>, 5> songListBtn;
+  // Shown on the My songs tab only: the way to add one, and what to do while there is none.
+  engine::Ref<engine::GameObject> addSongBtn;
+  engine::Ref<engine::GameObject> mySongsHint;
   engine::Ref<engine::GameObject> newSP;
   engine::Ref<engine::GameObject> taskRedSP;
   engine::Ref<engine::GameObject> dailyRedSP;
@@ -80,6 +83,10 @@ class MainView : public UIBase {
   void AllSongBtnClick();
   void HotSongBtnClick();
   void FavSongBtnClick();
+  void MySongBtnClick();
+  void AddSongBtnClick();
+  // The My songs tab, reloaded (a song was added or removed).
+  void ShowMySongs();
   void AvatarBtnClick();
   void CoinBtnClick();
   void MoreGameBtnClick();
@@ -101,6 +108,8 @@ class MainView : public UIBase {
  private:
   void FirstShow();
   void ShowTab(int index);
+  void LayOutMySongs();
+  void TakeDroppedFiles();
   bool NewSongDotShown() const;
   void RegisterEvents();
 };

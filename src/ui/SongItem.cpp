@@ -9,6 +9,7 @@
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
 #include "meta/RankPanel.h"
+#include "ui/RemoveSongPanel.h"
 #include "ui/UIManager.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
@@ -124,6 +125,12 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
 
   item->rankBtn = UiFactory::HandlerButton("BtnRankClick", body, {186.0f, 0.0f}, {56.0f, 56.0f}, "icon_rank", "", 0,
                                            call(&SongItem::BtnRankClick));
+  engine::Button* remove = UiFactory::HandlerButton("BtnRemoveClick", body, {186.0f, 0.0f}, {52.0f, 52.0f}, "icon_close",
+                                                    "", 0, call(&SongItem::BtnRemoveClick));
+  remove->gameObject()->SetActive(false);
+  item->removeBtn = remove;
+  item->ratingText = UiFactory::Label("Rating", body, {42.0f, -28.0f}, {86.0f, 28.0f}, "", 19,
+                                      glm::vec4(1.0f, 0.85f, 0.3f, 1.0f), engine::TextAnchor::MiddleLeft);
   engine::Button* play = UiFactory::HandlerButton("BtnPlayClick", body, {272.0f, 0.0f}, {104.0f, 76.0f}, item->btnTypeSp[0], "",
                                                   0, call(&SongItem::BtnPlayClick));
   item->btnPlay = play;
@@ -198,7 +205,9 @@ void SongItem::PlayBtnRefresh() {
   const SongDataPtr normal = levels.empty() ? curSong : levels.front();
   if (auto* singer = textSinger.Get()) singer->gameObject()->SetActive(false);
   if (auto* fav = favBtn.Get()) fav->gameObject()->SetActive(true);
-  if (auto* rank = rankBtn.Get()) rank->gameObject()->SetActive(true);
+  const bool mine = DataManager::Instance()->IsMySong(curSong->SongID);
+  if (auto* rank = rankBtn.Get()) rank->gameObject()->SetActive(!mine);
+  if (auto* remove = removeBtn.Get()) remove->gameObject()->SetActive(mine);
   auto* playImage = btnPlay.Get() ? btnPlay.Get()->gameObject()->GetComponent<engine::Image>() : nullptr;
   const bool endless = normal->LevelStar > 2;
   if (playImage) playImage->SetSprite(endless ? btnTypeSp[1] : btnTypeSp[0]);
@@ -257,6 +266,13 @@ void SongItem::BtnRankClick() {
   PlayTap();
   if (!MainView::ShowLaterPanel(UIType::RANK)) return;
   if (auto* board = UIManager::Instance()->GetPanel<RankPanel>(UIType::RANK)) board->InitData(curSong);
+}
+
+void SongItem::BtnRemoveClick() {
+  if (!curSong || curSong->isAd || !DataManager::Instance()->IsMySong(curSong->SongID)) return;
+  PlayTap();
+  if (auto* ask = dynamic_cast<RemoveSongPanel*>(UIManager::Instance()->ShowPanel(UIType::REMOVESONG, true)))
+    ask->Ask(curSong->SongID, curSong->SongName);
 }
 
 void SongItem::PlayMusic() {

@@ -46,6 +46,10 @@ class SongItem : public engine::Component {
   engine::Ref<engine::SkeletonAnimation> favSkeleton;
   engine::Ref<engine::Button> favBtn;
   engine::Ref<engine::Button> rankBtn;
+  // An own song's row has no leaderboard; it can be removed instead.
+  engine::Ref<engine::Button> removeBtn;
+  // The level's difficulty number, once it is known.
+  engine::Ref<engine::Text> ratingText;
   engine::Ref<engine::Button> btnPlay;
   std::array<std::string, 2> btnTypeSp{"btn_green", "btn_purple"};
   engine::Ref<engine::Image> unlockTypeSp;
@@ -72,6 +76,7 @@ class SongItem : public engine::Component {
   void BtnPlayClick();
   void BtnFavClick();
   void BtnRankClick();
+  void BtnRemoveClick();
   void PlayMusic();
   void StopMusic();
 

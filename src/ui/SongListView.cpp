@@ -55,6 +55,9 @@ void SongListView::ReloadData(int indexType) {
     case kFavourite:
       songList = data->GetFavoriteSongList();
       break;
+    case kMine:
+      songList = data->GetMySongList();
+      break;
     default:
       songList = data->GetAllSongList();
       InsertPromotions(songList, PromotionAppCount());

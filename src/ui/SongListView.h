@@ -17,11 +17,11 @@ namespace engine {
 class Texture;
 }
 
-// The menu's song list: one tab of the catalogue (0 new, 1 all, 2 hot, 3 favourites) in the
-// recycled list, with promotion entries mixed into the All tab.
+// The menu's song list: one tab of the catalogue (0 new, 1 all, 2 hot, 3 favourites, 4 the
+// player's own songs) in the recycled list, with promotion entries mixed into the All tab.
 class SongListView : public LoopScrollContent {
  public:
-  enum Tab { kNew = 0, kAll = 1, kHot = 2, kFavourite = 3 };
+  enum Tab { kNew = 0, kAll = 1, kHot = 2, kFavourite = 3, kMine = 4 };
 
   // The entries shown, in order.
   std::vector<SongDataPtr> songList;

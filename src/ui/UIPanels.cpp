@@ -12,11 +12,13 @@
 #include "meta/MatchPanel.h"
 #include "meta/RankPanel.h"
 #include "meta/TaskPanel.h"
+#include "ui/AddSongPanel.h"
 #include "ui/CalibrationPanel.h"
 #include "ui/CoinShop.h"
 #include "ui/MainView.h"
 #include "ui/ProtocolPanel.h"
 #include "ui/RatePanel.h"
+#include "ui/RemoveSongPanel.h"
 #include "ui/SettingPanel.h"
 #include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"
@@ -50,6 +52,8 @@ void UIPanels::RegisterAll() {
   Register<ChanllengePanel>("ChallengePanel");
   Register<MatchPanel>("MatchPanel");
   Register<BattleEndPanel>("BattleEndPanel");
+  Register<AddSongPanel>("AddSongPanel");
+  Register<RemoveSongPanel>("RemoveSongPanel");
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }

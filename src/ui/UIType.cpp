@@ -13,14 +13,15 @@ constexpr Entry kEntries[] = {
     {UIType::TASK, "TASK"},           {UIType::TRIAL, "TRIAL"},       {UIType::MATCH, "MATCH"},
     {UIType::BATTLEEND, "BATTLEEND"}, {UIType::CHALLENGE, "CHALLENGE"}, {UIType::GETHP, "GETHP"},
     {UIType::CALIBRATION, "CALIBRATION"},
+    {UIType::ADDSONG, "ADDSONG"},     {UIType::REMOVESONG, "REMOVESONG"},
 };
 }  // namespace
 
 const std::array<std::string, UITypes::kCount>& UITypes::AssetNames() {
   static const std::array<std::string, kCount> names = {
-      "SetPanel",      "",           "CoinShopPanel", "CalibrationPanel",        "MainView",      "ThemePanel",
+      "SetPanel",      "RemoveSongPanel", "CoinShopPanel", "CalibrationPanel",        "MainView",      "ThemePanel",
       "GameOverPanel", "RevivePanel", "DownLoadPanel", "TipPanel",  "MoreGamePanel", "RankPanel",
-      "RatePanel",     "DailyPanel", "",              "TaskPanel", "TrialPanel",    "MatchPanel",
+      "RatePanel",     "DailyPanel", "AddSongPanel",  "TaskPanel", "TrialPanel",    "MatchPanel",
       "BattleEndPanel", "ChallengePanel", "GetHpPanel"};
   return names;
 }
@@ -41,5 +42,5 @@ std::optional<UIType> UITypes::FromName(std::string_view name) {
 
 bool UITypes::IsStacked(UIType type) {
   return type == UIType::SETTING || type == UIType::CALIBRATION || type == UIType::COINSHOP || type == UIType::MOREGAME || type == UIType::RANK ||
-         type == UIType::TASK;
+         type == UIType::TASK || type == UIType::ADDSONG || type == UIType::REMOVESONG;
 }

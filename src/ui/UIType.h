@@ -7,6 +7,7 @@
 // The panel kinds. The values are fixed: the panel manager indexes its asset-name table with them.
 enum class UIType {
   SETTING = 0,
+  REMOVESONG = 1,
   CALIBRATION = 3,
   COINSHOP = 2,
   MAIN = 4,
@@ -19,6 +20,7 @@ enum class UIType {
   RANK = 11,
   RATE = 12,
   DAILY = 13,
+  ADDSONG = 14,
   TASK = 15,
   TRIAL = 16,
   MATCH = 17,
@@ -30,7 +32,7 @@ enum class UIType {
 class UITypes {
  public:
   static constexpr int kCount = 21;
-  // Asset name under "UIPanel/" by value; empty for the unused values 1 and 14.
+  // Asset name under "UIPanel/" by value; every value has a panel.
   static const std::array<std::string, kCount>& AssetNames();
   static std::string_view Name(UIType type);  // "SETTING", "MAIN", ...
   static std::optional<UIType> FromName(std::string_view name);

@@ -32,7 +32,7 @@ TEST_F(MainViewRenderTest, RowsAreCutAtTheViewportsEdge) {
   render.Frame();
   if (const char* dir = std::getenv("TEMPOSIGHT_SHOT_DIR")) engine::Screenshot::CaptureToPng(std::string(dir) + "/menu.png");
   // Between the first two tabs, and just above the viewport.
-  const glm::ivec2 probes[] = {{159, 440}, {360, 466}, {20, 466}};
+  const glm::ivec2 probes[] = {{123, 440}, {360, 466}, {20, 466}};
   glm::ivec3 withRows[3];
   for (int i = 0; i < 3; ++i) withRows[i] = render.At(probes[i].x, probes[i].y);
   view->FavSongBtnClick();

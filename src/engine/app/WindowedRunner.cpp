@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/app/Engine.h"
+#include "engine/app/SdlTextEvents.h"
 #include "engine/app/Window.h"
 #include "engine/debug/DebugGui.h"
 #include "engine/device/SdlGamepadSource.h"
@@ -51,10 +52,12 @@ WindowedRunner::WindowedRunner(Engine& engine, Window& window) : engine_(engine)
   RenderSystem::Get().SetBackend(std::move(backend));
   Screen::Get().SetSize(window.viewSize().x, window.viewSize().y);
   engine.System<Gamepad>().SetSource(std::make_unique<SdlGamepadSource>());
+  SdlTextEvents::Install();
 }
 
 WindowedRunner::~WindowedRunner() {
   if (auto* pad = engine_.FindSystem<Gamepad>()) pad->SetSource(nullptr);
+  SdlTextEvents::Uninstall();
   // The backend's GL objects go while the context still exists.
   if (auto* gui = engine_.FindSystem<DebugGui>()) gui->ReleaseGpu();
   RenderSystem::Get().SetBackend(nullptr);
@@ -64,6 +67,7 @@ bool WindowedRunner::PumpEvents() {
   EventSystem& events = EventSystem::Get();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (SdlTextEvents::Deliver(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         closed_ = true;

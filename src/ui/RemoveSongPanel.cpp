@@ -1,0 +1,78 @@
+#include "ui/RemoveSongPanel.h"
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/DataManager.h"
+#include "content/MySongs.h"
+#include "content/SongData.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/io/KeyValueStore.h"
+#include "engine/io/Log.h"
+#include "engine/ui/Text.h"
+#include "ui/MainView.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+void Tap() {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+}
+}  // namespace
+
+engine::GameObject* RemoveSongPanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("RemoveSongPanel", parent, {600.0f, 440.0f});
+  auto* panel = parts.root->AddComponent<RemoveSongPanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  UiFactory::Label("Title", parts.frame, {0.0f, 160.0f}, {520.0f, 70.0f}, "Remove song", 44)
+      ->SetFontStyle(engine::FontStyle::Bold);
+  engine::Text* question = UiFactory::Label("Question", parts.frame, {0.0f, 40.0f}, {520.0f, 150.0f}, "", 28);
+  question->SetWrap(true);
+  panel->questionText = question;
+  UiFactory::HandlerButton("RemoveClick", parts.frame, {-130.0f, -140.0f}, {220.0f, 86.0f}, "btn_red", "Remove", 34,
+                           [panel] { panel->RemoveClick(); });
+  UiFactory::HandlerButton("KeepClick", parts.frame, {130.0f, -140.0f}, {220.0f, 86.0f}, "btn_grey", "Keep", 34,
+                           [panel] { panel->KeepClick(); });
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+void RemoveSongPanel::Ask(int id, const std::string& name) {
+  songId = id;
+  songName = name;
+  if (engine::Text* text = questionText.Get())
+    text->SetText("Remove \"" + name + "\" from My songs? Its levels, music and stars are deleted.");
+}
+
+void RemoveSongPanel::ForgetProgress(int id) {
+  engine::KeyValueStore& prefs = engine::KeyValueStore::Get();
+  for (const SongDataPtr& level : DataManager::Instance()->GetLevelListBySongID(id)) {
+    prefs.DeleteKey(SongData::LevelScoreKey(level->LevelID));
+    prefs.DeleteKey(SongData::LevelStarKey(level->LevelID));
+    prefs.DeleteKey(SongData::IsFavoriteKey(level->LevelID));
+  }
+}
+
+void RemoveSongPanel::RemoveClick() {
+  Tap();
+  UIManager* ui = UIManager::Instance();
+  if (songId > 0 && DataManager::Instance()->IsMySong(songId)) {
+    ForgetProgress(songId);
+    if (MySongs::Remove(songId)) {
+      ui->ShowTip("Removed \"" + songName + "\".", 1.5f);
+    } else {
+      ui->ShowTip("\"" + songName + "\" could not be removed.", 2.0f);
+    }
+    DataManager::Instance()->LoadDataList();
+    if (auto* menu = ui->GetPanel<MainView>(UIType::MAIN)) menu->ShowMySongs();
+  }
+  songId = 0;
+  ui->HidePanel(UIType::REMOVESONG, true);
+}
+
+void RemoveSongPanel::KeepClick() {
+  Tap();
+  songId = 0;
+  UIManager::Instance()->HidePanel(UIType::REMOVESONG, true);
+}
