@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptSteps.h"
 #include "content/ChildProcess.h"
 #include "gameplay/ReplayFile.h"
 #include "gameplay/ReplayLibrary.h"
@@ -38,16 +39,7 @@ class ReplayFlowTest : public ::testing::Test {
     const ChildResult r = RunChild({kGame, "--headless", "--script", script.string(), "--data-dir",
                                     (dir / "data").string(), "--content-url", kNoServer});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<Json> dumps;
-    size_t at = 0;
-    while (at < r.out.size()) {
-      const size_t end = r.out.find('\n', at);
-      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!line.empty() && line[0] == '{') dumps.push_back(Json::parse(line));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return dumps;
+    return script::DumpLines(r.out);
   }
 
   std::filesystem::path dir;
@@ -62,24 +54,21 @@ void ExpectSameRun(const Json& a, const Json& b, const std::string& what) {
 }
 
 TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromItsFile) {
-  const Json steps = Json::array({
+  using namespace script;
+  const Json steps = Steps({
       // The first play of a new profile cannot be lost; it comes first.
-      {{"wait_ms", 2500}}, {{"press", "AcceptTouch"}, {"optional", true}}, {{"press", "StartBtnClick"}},
-      {{"autoplay", "perfect"}}, {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 3500}},
-      {{"press", "CloseClick"}}, {{"wait_for", "MAIN"}}, {{"wait_ms", 600}},
+      {Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("StartBtnClick"), {{"autoplay", "perfect"}},
+       WaitFor("GAMEOVER"), Wait(3500), Press("CloseClick"), WaitFor("MAIN"), Wait(600)},
       // The second song, paused a while after it starts and resumed.
-      {{"autoplay", "good"}}, {{"press", "BtnPlayClick"}, {"row", 1}}, {{"wait_ms", 8000}},
-      {{"press", "BtnPause"}}, {{"wait_ms", 1000}}, {{"dump", true}}, {{"press", "CloseClick"}}, {{"wait_ms", 2000}},
+      {{{"autoplay", "good"}}, {{"press", "BtnPlayClick"}, {"row", 1}}, Wait(8000), Press("BtnPause"), Wait(1000),
+       Dump(), Press("CloseClick"), Wait(2000)},
       // Hands off until the hit points run out; a video buys the revive.
-      {{"autoplay", "off"}}, {{"wait_for", "REVIVE"}, {"timeout_ms", 60000}}, {{"press", "VideoBtnClic"}},
-      {{"wait_ms", 30000}}, {{"press", "CloseVideo"}}, {{"wait_ms", 1500}},
-      {{"autoplay", "good"}}, {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 1000}}, {{"dump", true}},
+      {{{"autoplay", "off"}}, {{"wait_for", "REVIVE"}, {"timeout_ms", 60000}}, Press("VideoBtnClic"), Wait(30000),
+       Press("CloseVideo"), Wait(1500), {{"autoplay", "good"}}, WaitFor("GAMEOVER"), Wait(1000), Dump()},
       // The results offer the run again.
-      {{"press", "WatchReplayClick"}}, {{"wait_ms", 4000}}, {{"dump", true}},
-      {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}}, {{"wait_ms", 1000}}, {{"dump", true}},
+      {Press("WatchReplayClick"), Wait(4000), Dump(), WaitFor("GAMEOVER"), Wait(1000), Dump()},
       // Again, and left half way with the pause button.
-      {{"press", "WatchReplayClick"}}, {{"wait_ms", 4000}}, {{"press", "BtnPause"}}, {{"wait_for", "MAIN"}},
-      {{"wait_ms", 600}}, {{"dump", true}},
+      {Press("WatchReplayClick"), Wait(4000), Press("BtnPause"), WaitFor("MAIN"), Wait(600), Dump()},
   });
   const auto dumps = Session(steps);
   ASSERT_EQ(dumps.size(), 5u);
