@@ -143,7 +143,7 @@ int DesktopGame::Run(const Options& options) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
-  RunSetup::PrepareProfile(options.replay && options.replay->firstPlay);
+  RunSetup::PrepareProfile(false);
   // The panels of a run (results, and from there the menu) are the game's own.
   UIManager::Instance();
   RunSetup::OpenGameScene(engine.scenes());

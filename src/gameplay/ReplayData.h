@@ -35,9 +35,10 @@ struct ReplayEvent {
 class ReplayData {
  public:
   static constexpr int kFormat = 1;
-  // Far beyond an hour of input at 240 frames per second; a larger file is damaged or hostile.
-  static constexpr size_t kMaxBytes = 64u << 20;
-  static constexpr size_t kMaxEvents = 2'000'000;
+  // An hour of a drag step every frame at 240 frames per second stays below these; a larger
+  // file is damaged or hostile (and would take hundreds of megabytes to read).
+  static constexpr size_t kMaxBytes = 32u << 20;
+  static constexpr size_t kMaxEvents = 1'000'000;
 
   std::string version;
   int levelId = 0;

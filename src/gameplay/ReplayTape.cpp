@@ -44,12 +44,12 @@ bool ReplayTape::Admit(ReplayEvent::Kind kind, float x) {
 
 float ReplayTape::Sensitivity() {
   ReplayTape* tape = Find();
-  return tape && tape->playingRun_ ? tape->replay_.sensitivity : PlayerLocalData::Sensitivity();
+  return tape && tape->replayedRun_ ? tape->replay_.sensitivity : PlayerLocalData::Sensitivity();
 }
 
 bool ReplayTape::IsFirstPlay() {
   ReplayTape* tape = Find();
-  return tape && tape->playingRun_ ? tape->replay_.firstPlay : PlayerLocalData::IsFirstPlay();
+  return tape && tape->replayedRun_ ? tape->replay_.firstPlay : PlayerLocalData::IsFirstPlay();
 }
 
 bool ReplayTape::ReplayedRun() {

@@ -25,7 +25,8 @@ class ReplayTape : public engine::EngineSystem {
   // The entry points call this with each input: recorded while a run is recorded; false while a
   // replay plays and the input is not the tape's own (the caller drops it).
   static bool Admit(ReplayEvent::Kind kind, float x = 0.0f);
-  // The settings that change judgement: the replay's own while one plays, else the profile's.
+  // The settings that change judgement: the replay's own when the run set up last is a replay,
+  // else the profile's (a replay never writes them to the profile).
   static float Sensitivity();
   static bool IsFirstPlay();
   // The run set up last is (or was) a replay.

@@ -5,8 +5,8 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/ReplayTape.h"
 #include "gameplay/RunRecorder.h"
-#include "player/PlayerLocalData.h"
 
 nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManager& spawner,
                                         const RunRecorder& recorder, const Context& context) {
@@ -36,6 +36,6 @@ nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManag
   out["fps"] = context.fps;
   out["seed"] = context.seed;
   out["player"] = context.player;
-  out["first_play"] = PlayerLocalData::IsFirstPlay();
+  out["first_play"] = ReplayTape::IsFirstPlay();
   return out;
 }
