@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the reference screenshots of the whole flow in docs/screenshots/ (title, menu, download
-# panel in progress, results) from scripted sessions in a real window on the offscreen video
+# panel in progress, results, tasks, a leaderboard, an online battle) from scripted sessions in a real window on the offscreen video
 # driver, against the built content pack served on the loopback. Usage: scripts/screenshots.sh
 # (after a build, e.g. scripts/test.sh).
 set -euo pipefail
@@ -20,10 +20,11 @@ trap 'kill $SERVER 2>/dev/null || true; rm -rf "$WORK"' EXIT
 for _ in $(seq 50); do grep -q "http://" "$WORK/serve.log" && break; sleep 0.1; done
 URL=$(grep -o 'http://[0-9.:]*' "$WORK/serve.log" | head -1)
 
-session() {  # session HEADLESS|WINDOW STEPS-JSON
+session() {  # session HEADLESS|WINDOW STEPS-JSON [MORE-FLAGS...]
   local mode=$1 steps=$2
+  shift 2
   echo "$steps" > "$WORK/script.json"
-  local flags=(--script "$WORK/script.json" --data-dir "$DATA" --content-url "$URL")
+  local flags=(--script "$WORK/script.json" --data-dir "$DATA" --content-url "$URL" "$@")
   [ "$mode" = HEADLESS ] && flags+=(--headless)
   "$GAME" "${flags[@]}" 2>> "$WORK/game.log"
 }
@@ -71,4 +72,16 @@ session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},
   {"press":"AddSongBtnClick"},{"wait_for":"ADDSONG"},{"wait_ms":500},{"type":"'"$WORK"'/Midnight Run.wav","submit":true},
   {"wait_ms":120},{"screenshot":"'"$OUT"'/add-song.png"},{"wait_for_chart":true},{"wait_ms":2600},
   {"screenshot":"'"$OUT"'/my-songs.png"}]' > /dev/null
-echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png $OUT/add-song.png $OUT/my-songs.png"
+# The task panel and a leaderboard from the menu.
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1000},{"press":"TaskBtnClick"},
+  {"wait_for":"TASK"},{"wait_ms":800},{"screenshot":"'"$OUT"'/tasks.png"},{"back":true},{"wait_ms":600},
+  {"press":"BtnRankClick","row":0},{"wait_for":"RANK"},{"wait_ms":800},{"screenshot":"'"$OUT"'/leaderboard.png"}]' > /dev/null
+# An online battle: the profile is given the 30 stars the battle asks for (the key-value store is
+# SQLite); with this seed the song is drawn and named 11.7 s after the match screen opens.
+python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute(\"UPDATE kv SET value='30' WHERE key='PlayerStar'\"); c.commit()" "$DATA/prefs.sqlite"
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1000},{"press":"BattleBtnClick"},
+  {"wait_for":"MATCH"},{"wait_ms":12300},{"screenshot":"'"$OUT"'/match.png"},{"wait_for":"DOWNLOAD","timeout_ms":20000},
+  {"autoplay":"perfect"},{"wait_ms":16000},{"screenshot":"'"$OUT"'/battle.png"},{"wait_for":"BATTLEEND","timeout_ms":400000},
+  {"wait_ms":1200},{"screenshot":"'"$OUT"'/battle-end.png"}]' --seed 3 > /dev/null
+echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png $OUT/add-song.png $OUT/my-songs.png" \
+  "$OUT/tasks.png $OUT/leaderboard.png $OUT/match.png $OUT/battle.png $OUT/battle-end.png"

@@ -113,8 +113,8 @@ void BattleEndPanel::RefreshUI() {
     PlayerLocalData::SetCoin(PlayerLocalData::Coin() + game->ExtraCoinNum);
   }
   ShowBadges(false);
-  ShowChat();
-  SetPersonData();
+  // In score order from the first frame, not only from the first simulation step.
+  SortUsers();
   ShowSongName();
   if (IsGameEnd()) GameSettlement();
   if (isSettlement) {

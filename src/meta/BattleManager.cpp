@@ -46,6 +46,10 @@ void BattleManager::OnDestroy() {
   if (CurrentInstance().Is(this)) CurrentInstance() = nullptr;
 }
 
+void BattleManager::Update() {
+  if (pendingDownloads_ > 0) DownloadMgr::Instance().Update();
+}
+
 void BattleManager::Match(bool again) {
   for (int i = 0; i < kPlayerNum; ++i) {
     BattleUserData& user = *UserList[static_cast<size_t>(i)];
@@ -100,13 +104,16 @@ void BattleManager::RandomAvatar(int index) {
   unit->savePath = path;
   engine::Ref<BattleManager> self(this);
   unit->completeFun += [self, index, ticket, path](DownloadUnit&) {
-    if (BattleManager* manager = self.Get(); manager && engine::FileSystem::Exists(path)) {
-      manager->LoadAvatar(index, ticket, path);
-    }
+    BattleManager* manager = self.Get();
+    if (!manager) return;
+    --manager->pendingDownloads_;
+    if (engine::FileSystem::Exists(path)) manager->LoadAvatar(index, ticket, path);
   };
-  unit->errorFun += [fileName](DownloadUnit&, const std::string& why) {
+  unit->errorFun += [self, fileName](DownloadUnit&, const std::string& why) {
     engine::Log::Warnf(kTag, "avatar {} not fetched: {}", fileName, why);
+    if (BattleManager* manager = self.Get()) --manager->pendingDownloads_;
   };
+  ++pendingDownloads_;
   DownloadMgr::Instance().DownloadAsync(unit);
 }
 

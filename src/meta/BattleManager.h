@@ -24,6 +24,8 @@ class BattleManager : public engine::Component {
 
   void Awake() override;
   void OnDestroy() override;
+  // Delivers the avatar downloads that have ended.
+  void Update() override;
 
   // Prepares the four players; on a rematch the opponents that asked for one stay.
   void Match(bool again);
@@ -40,4 +42,5 @@ class BattleManager : public engine::Component {
 
   // Bumped whenever a slot gets a new occupant, so a late avatar never lands on the next one.
   std::array<uint64_t, kPlayerNum> avatarTickets_{};
+  int pendingDownloads_ = 0;
 };

@@ -112,6 +112,7 @@ void MatchPanel::RefreshUI() {
   aimLoopNum = 0;
   matchTime = 0.0f;
   matchSucesTime = engine::Random::Get().Range(5.0f, 10.0f);
+  engine::Log::Infof(kTag, "the last opponent is found after {:.2f} s", matchSucesTime);
   isSelectSong = false;
   SetShown(searchAnim.Get(), true);
   if (engine::Text* t = timeText.Get()) SetShown(t->gameObject(), true);
@@ -167,6 +168,10 @@ void MatchPanel::MatchAction() {
 }
 
 void MatchPanel::Update() {
+  // Avatars still on their way when a row appeared show as soon as they arrive.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (engine::GameObject* row = rows[i].root.Get(); row && row->activeSelf()) RefreshAvatar(static_cast<int>(i));
+  }
   if (matchTime >= matchSucesTime + 0.5f && !isSelectSong) SelectSong();
   matchTime += static_cast<float>(engine::Time::Get().unscaledDeltaTime());
   SetText(timeText, std::to_string(static_cast<int>(std::lround(matchTime))));

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptDumps.h"
 #include "content/ChildProcess.h"
 #include "engine/app/Engine.h"
 #include "pack/ServedPack.h"
@@ -25,11 +26,7 @@ const std::filesystem::path kPack = std::filesystem::path(TEMPOSIGHT_BINARY_DIR)
 class BattleFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("temposight-battle-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data");
+    dir = FreshSessionDir("temposight-battle");
     engine::Engine profile(engine::EngineConfig{dir / "data", 1});
     PlayerLocalData::InitData();
     PlayerLocalData::SetIsFirstPlay(false);
@@ -43,16 +40,7 @@ class BattleFlowTest : public ::testing::Test {
     const ChildResult r = RunChild({kGame, "--headless", "--script", script.string(), "--data-dir",
                                     (dir / "data").string(), "--content-url", url, "--seed", "7"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<Json> dumps;
-    size_t at = 0;
-    while (at < r.out.size()) {
-      const size_t end = r.out.find('\n', at);
-      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!line.empty() && line[0] == '{') dumps.push_back(Json::parse(line));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return dumps;
+    return ScriptDumps(r.out);
   }
 
   static Json Steps(std::initializer_list<Json> parts) {

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptDumps.h"
 #include "content/ChildProcess.h"
 #include "pack/ServedPack.h"
 
@@ -27,11 +28,7 @@ const std::filesystem::path kPack = std::filesystem::path(TEMPOSIGHT_BINARY_DIR)
 class WholeFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("temposight-flow-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data");
+    dir = FreshSessionDir("temposight-flow");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -42,16 +39,7 @@ class WholeFlowTest : public ::testing::Test {
     const ChildResult r = RunChild({kGame, "--headless", "--script", script.string(), "--data-dir",
                                     (dir / "data").string(), "--content-url", contentUrl});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<Json> dumps;
-    size_t at = 0;
-    while (at < r.out.size()) {
-      const size_t end = r.out.find('\n', at);
-      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!line.empty() && line[0] == '{') dumps.push_back(Json::parse(line));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return dumps;
+    return ScriptDumps(r.out);
   }
 
   static bool Shows(const Json& dump, const std::string& panel) {

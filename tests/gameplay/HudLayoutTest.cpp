@@ -12,6 +12,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasWalker.h"
 #include "gameplay/GameScene.h"
+#include "meta/BattleManager.h"
+#include "meta/BattleUILogic.h"
+#include "meta/BattleUserItem.h"
 #include "player/PlayerLocalData.h"
 
 namespace {
@@ -38,19 +41,26 @@ std::map<std::string, Box> HudBoxes() {
   return boxes;
 }
 
+// The game scene built on a fresh engine at a screen size, one frame in.
+struct GameSceneAt {
+  engine::Engine engine;
+  engine::HeadlessRunner runner{engine, 60};
+  explicit GameSceneAt(glm::ivec2 size) {
+    engine::Screen::Get().SetSize(size.x, size.y);
+    PlayerLocalData::InitData();
+    GameScene::Register(engine.scenes());
+    engine.scenes().LoadScene(GameScene::kName);
+    runner.Step();
+  }
+};
+
 // The HUD of a run at the shapes a player meets: phone portrait, a taller phone, a landscape
 // window. The judgement labels (all in one place) must stay off the band above the sight where the
 // next notes arrive.
 TEST(HudLayoutTest, NothingOverlapsAndTheJudgementStaysOffTheHitZone) {
   for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(720, 1280), glm::ivec2(1280, 720)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
-    engine::Engine engine;
-    engine::HeadlessRunner runner(engine, 60);
-    engine::Screen::Get().SetSize(size.x, size.y);
-    PlayerLocalData::InitData();
-    GameScene::Register(engine.scenes());
-    engine.scenes().LoadScene(GameScene::kName);
-    runner.Step();
+    GameSceneAt scene(size);
     // Every heart shown, as the extra hit points of an endless run show them.
     for (int i = 1; i <= 5; ++i) engine::GameObject::FindIncludingInactive("Canvas/HP/HP" + std::to_string(i))->SetActive(true);
     const auto boxes = HudBoxes();
@@ -80,6 +90,49 @@ TEST(HudLayoutTest, NothingOverlapsAndTheJudgementStaysOffTheHitZone) {
         if (name != "Combo") continue;
         EXPECT_FALSE(boxes.at(label).Overlaps(boxes.at(name))) << label << " and " << name;
       }
+    }
+  }
+}
+
+// The live board of an online run takes the score's place: its four rows stay clear of each other
+// and of every other element of the HUD, and on the screen, at the same three shapes.
+TEST(HudLayoutTest, TheBattleBoardCoversNothingOfTheHud) {
+  for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(720, 1280), glm::ivec2(1280, 720)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    GameSceneAt scene(size);
+    BattleManager::Instance()->Match(false);
+    BattleUILogic* board = BattleUILogic::Instance();
+    ASSERT_NE(board, nullptr);
+    board->gameObject()->SetActive(true);
+    board->InitBattleUsers();
+    board->SetVisible(false);
+    for (int i = 1; i <= 5; ++i) engine::GameObject::FindIncludingInactive("Canvas/HP/HP" + std::to_string(i))->SetActive(true);
+    scene.runner.Step();
+    const auto boxes = HudBoxes();
+    EXPECT_FALSE(engine::GameObject::FindIncludingInactive("Canvas/Canvas Dynamic/Score")->activeSelf())
+        << "the ordinary score is hidden in a battle";
+    std::vector<Box> rows;
+    auto* canvas = engine::GameObject::Find("Canvas")->GetComponent<engine::Canvas>();
+    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
+      if (!node.object->GetComponent<BattleUserItem>()) return;
+      const glm::vec2 a = glm::vec2(node.toCanvas * glm::vec4(node.rect.min(), 0.0f, 1.0f));
+      const glm::vec2 b = glm::vec2(node.toCanvas * glm::vec4(node.rect.max(), 0.0f, 1.0f));
+      rows.push_back(Box{glm::min(a, b), glm::max(a, b)});
+    });
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<std::string> elements = {"Progress", "BtnPause", "FeverProgressBg", "ExtraBonus", "Combo"};
+    for (int i = 1; i <= 5; ++i) elements.push_back("HP" + std::to_string(i));
+    for (int i = 1; i <= 3; ++i) elements.push_back("Star" + std::to_string(i));
+    const glm::vec2 canvasSize = canvas->canvasSize();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (size_t k = r + 1; k < rows.size(); ++k) EXPECT_FALSE(rows[r].Overlaps(rows[k])) << "rows " << r << " and " << k;
+      for (const std::string& name : elements) {
+        ASSERT_TRUE(boxes.count(name)) << name;
+        EXPECT_FALSE(rows[r].Overlaps(boxes.at(name))) << "row " << r << " covers " << name;
+      }
+      EXPECT_TRUE(rows[r].min.x >= -canvasSize.x / 2 && rows[r].max.x <= canvasSize.x / 2 &&
+                  rows[r].max.y <= canvasSize.y / 2)
+          << "row " << r << " leaves the screen";
     }
   }
 }
