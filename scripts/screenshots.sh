@@ -82,6 +82,6 @@ python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute(\"UPDA
 session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1000},{"press":"BattleBtnClick"},
   {"wait_for":"MATCH"},{"wait_ms":12300},{"screenshot":"'"$OUT"'/match.png"},{"wait_for":"DOWNLOAD","timeout_ms":20000},
   {"autoplay":"perfect"},{"wait_ms":16000},{"screenshot":"'"$OUT"'/battle.png"},{"wait_for":"BATTLEEND","timeout_ms":400000},
-  {"wait_ms":1200},{"screenshot":"'"$OUT"'/battle-end.png"}]' --seed 3 > /dev/null
+  {"wait_ms":2000},{"screenshot":"'"$OUT"'/battle-end.png"}]' --seed 3 > /dev/null
 echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png $OUT/add-song.png $OUT/my-songs.png" \
   "$OUT/tasks.png $OUT/leaderboard.png $OUT/match.png $OUT/battle.png $OUT/battle-end.png"

@@ -32,6 +32,7 @@ class BattleManager : public engine::Component {
   std::string RandomName() const;
   // Fetches a random robot avatar for slot `index` (from the device, else the content server).
   void RandomAvatar(int index);
+  bool HasPendingAvatars() const { return pendingDownloads_ > 0; }
   // The local player's record.
   const BattleUserDataPtr& LocalPlayer() const { return UserList.front(); }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,10 @@ TEST_F(BattleFlowTest, AWholeBattleGivesPlacesAndCoinsAndARematchKeepsTheOpponen
                                                {{"press", "AgainClick"}},
                                                {{"dump", true}},
                                                {{"wait_for", "MATCH"}, {"timeout_ms", 10000}},
+                                               {{"dump", true}},
+                                               {{"wait_for", "BATTLEEND"}, {"timeout_ms", 400000}},
                                                {{"dump", true}}})}));
-  ASSERT_EQ(dumps.size(), 6u);
+  ASSERT_EQ(dumps.size(), 7u);
   const Json& menu = dumps[0];
   const Json& match = dumps[1];
   const Json& live = dumps[2];
@@ -165,6 +168,13 @@ TEST_F(BattleFlowTest, AWholeBattleGivesPlacesAndCoinsAndARematchKeepsTheOpponen
     EXPECT_FALSE(p["out"].get<bool>());
     EXPECT_TRUE(p["place"].is_null());
   }
+  // The rematch is played through to its own end screen, with the same four players.
+  const Json& second = dumps[6];
+  EXPECT_EQ(second["result"]["difficulty"], "online");
+  std::set<std::string> names, again;
+  for (const Json& p : next) names.insert(p["name"].get<std::string>());
+  for (const Json& p : second["battle"]["players"]) again.insert(p["name"].get<std::string>());
+  EXPECT_EQ(names, again);
 }
 
 // A player who never touches the screen loses its hearts: out on the board from the first one,

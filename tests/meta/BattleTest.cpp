@@ -6,11 +6,21 @@
 #include <string>
 #include <vector>
 
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <thread>
+
 #include "content/ContentFixture.h"
+#include "content/DownloadTestServer.h"
+#include "content/GameConfig.h"
+#include "engine/io/FileSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/core/GameObject.h"
 #include "engine/random/Random.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
@@ -242,6 +252,57 @@ TEST_F(BattleTest, NoOpponentPassesTheLevelTotalOverAHundredSeededMatches) {
   }
   RecordProperty("highest_opponent_fraction", std::to_string(highest));
   std::printf("highest opponent score: %.3f of the level's total\n", highest);
+}
+
+// Opponents' avatars come from the content server; a file that is no picture leaves the default
+// picture and is deleted, so that a later draw fetches it again.
+TEST_F(BattleTest, AvatarsComeFromTheContentServerAndABrokenOneLeavesTheDefaultPicture) {
+  DownloadTestServer server;
+  GameConfig::SetContentBaseUrl(server.Url(""));
+  std::string png;
+  const std::vector<uint8_t> pixels(16 * 16 * 4, 200);
+  stbi_write_png_to_func([](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  }, &png, 16, 16, 4, pixels.data(), 16 * 4);
+  const auto serveAll = [&](const std::string& body) {
+    for (int n = BattleManager::kFirstAvatar; n <= BattleManager::kLastAvatar; ++n) {
+      server.Put("/music/avatar/robot_avatar_" + std::to_string(n) + ".jpg", body);
+    }
+  };
+  const auto settle = [&] {
+    for (int i = 0; i < 2000 && battle->HasPendingAvatars(); ++i) {
+      runner.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(battle->HasPendingAvatars());
+  };
+  const auto avatarFiles = [&] {
+    const auto dir = std::filesystem::path(GameConfig::avatarPatch());
+    return engine::FileSystem::Exists(dir.string()) ? std::distance(std::filesystem::directory_iterator(dir), {}) : 0;
+  };
+
+  serveAll("this is not a picture");
+  battle->Match(false);
+  settle();
+  for (const BattleUserDataPtr& user : Opponents()) EXPECT_EQ(user->avatar, nullptr) << user->userName;
+  EXPECT_EQ(avatarFiles(), 0) << "broken files are deleted";
+
+  serveAll(png);
+  battle->Match(false);
+  settle();
+  for (const BattleUserDataPtr& user : Opponents()) {
+    ASSERT_NE(user->avatar, nullptr) << user->userName;
+    EXPECT_EQ(user->avatar->texture->width(), 16);
+  }
+  EXPECT_GE(avatarFiles(), 1);
+  // A rematch keeps the pictures of those who asked; a picture on the device is not fetched again.
+  const size_t gets = server.Requests().size();
+  const auto kept = battle->UserList[1]->avatar;
+  battle->UserList[1]->isAgain = true;
+  battle->Match(true);
+  EXPECT_EQ(battle->UserList[1]->avatar, kept);
+  settle();
+  EXPECT_LE(server.Requests().size(), gets + 2 * 2) << "at most the two new draws are fetched";
 }
 
 }  // namespace

@@ -203,6 +203,9 @@ TEST_F(MainViewTest, BattleNeedsThirtyStarsAndTheNetwork) {
       runner.RunFor(1.0);
     } else if (!engine::Resources::HasPrefab(UIManager::uiPath + "MatchPanel")) {
       EXPECT_EQ(TipText(), MainView::kComingSoon);
+    } else {
+      EXPECT_TRUE(manager->IsActive(UIType::MATCH)) << "the match screen replaces the menu";
+      EXPECT_FALSE(manager->IsActive(UIType::MAIN));
     }
   }
 }
