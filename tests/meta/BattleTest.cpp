@@ -219,6 +219,7 @@ TEST_F(BattleTest, NoOpponentPassesTheLevelTotalOverAHundredSeededMatches) {
   auto* panel = BattleEndPanel::Build(nullptr)->GetComponent<BattleEndPanel>();
   board->gameObject()->SetActive(true);
   double highest = 0.0;
+  double highestLive = 0.0;
   for (uint64_t seed = 1; seed <= 100; ++seed) {
     engine::Random::Get().InitState(seed);
     battle->Match(false);
@@ -238,6 +239,10 @@ TEST_F(BattleTest, NoOpponentPassesTheLevelTotalOverAHundredSeededMatches) {
       for (int h = 0; h < hits; ++h) Hit(type);
       if (type == NoteType::Star) EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::AddStar, nullptr);
     }
+    for (const BattleUserDataPtr& user : Opponents()) {
+      EXPECT_LE(user->score, total) << "seed " << seed << " at the end of the song";
+      highestLive = std::max(highestLive, static_cast<double>(user->score) / total);
+    }
     // Half the races: the player lost a heart and the end screen plays the others out.
     if (seed % 2 == 0) battle->LocalPlayer()->isDeath = true;
     panel->gameObject()->SetActive(true);
@@ -251,7 +256,8 @@ TEST_F(BattleTest, NoOpponentPassesTheLevelTotalOverAHundredSeededMatches) {
     panel->gameObject()->SetActive(false);
   }
   RecordProperty("highest_opponent_fraction", std::to_string(highest));
-  std::printf("highest opponent score: %.3f of the level's total\n", highest);
+  std::printf("highest opponent score: %.3f of the level's total at the end of the song, %.3f at the end\n",
+              highestLive, highest);
 }
 
 // Opponents' avatars come from the content server; a file that is no picture leaves the default
