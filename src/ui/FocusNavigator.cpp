@@ -181,30 +181,60 @@ int FocusNavigator::InitialTarget(const std::vector<Target>& targets) const {
   return static_cast<int>(best);
 }
 
-bool FocusNavigator::ScrollToward(Direction direction, const Target& from, const std::vector<Target>& targets) {
-  if (direction != Direction::Up && direction != Direction::Down) return false;
-  engine::ScrollRect* scroll = ScrollOf(from.object);
-  if (!scroll) return false;
+bool FocusNavigator::LandInList(const Box& from, const std::vector<Target>& targets) {
+  engine::ScrollRect* scroll = pending_->scroll.Get();
   std::vector<Box> boxes;
-  std::vector<int> inList;
-  int current = -1;
+  std::vector<size_t> index;
   for (size_t i = 0; i < targets.size(); ++i) {
     if (ScrollOf(targets[i].object) != scroll) continue;
-    if (targets[i].object == from.object) current = static_cast<int>(boxes.size());
     boxes.push_back(targets[i].box);
+    index.push_back(i);
   }
-  // Another entry of the list is already in view that way: step to it rather than scroll.
-  const int next = Step(boxes, current, direction);
-  if (next >= 0 && next != current) {
-    const float distance = glm::dot(boxes[static_cast<size_t>(next)].center - from.box.center, Axis(direction));
-    if (distance > kLevel) return false;
-  }
+  boxes.push_back(from);
+  const int current = static_cast<int>(boxes.size()) - 1;
+  const int next = Step(boxes, current, pending_->direction);
+  if (next < 0 || next == current) return false;
+  const float distance = glm::dot(boxes[static_cast<size_t>(next)].center - from.center, Axis(pending_->direction));
+  if (distance <= kLevel) return false;
+  const Target& target = targets[index[static_cast<size_t>(next)]];
+  focused_ = target.object;
+  PlaceRing(target.box);
+  pending_.reset();
+  return true;
+}
+
+bool FocusNavigator::ScrollOn() {
+  engine::ScrollRect* scroll = pending_->scroll.Get();
+  if (!scroll || pending_->frames-- <= 0) return false;
   const float offset = scroll->scrollOffset();
-  // Half an entry per frame: the next entry shows within a few frames, none is skipped.
-  const float move = std::max(8.0f, from.box.size.y * 0.5f);
+  const bool down = pending_->direction == Direction::Down;
+  const float room = down ? scroll->maxScrollOffset() - offset : offset;
+  const float move = std::min(pending_->step, room);
+  if (move <= 0.0f) return false;
   scroll->StopMovement();
-  scroll->SetScrollOffset(offset + (direction == Direction::Down ? move : -move));
-  return scroll->scrollOffset() != offset;
+  scroll->SetScrollOffset(offset + (down ? move : -move));
+  // Where the entry that had the focus now shows: a list that reuses its rows may have moved the
+  // row objects round, but what is drawn moved by exactly this much.
+  pending_->anchor.center.y += down ? move : -move;
+  return true;
+}
+
+void FocusNavigator::ContinueScroll(const std::vector<Target>& targets) {
+  if (LandInList(pending_->anchor, targets)) return;
+  if (ScrollOn()) return;
+  // The list ends: the focus goes on from where its entry shows, out of the list if anything lies
+  // that way.
+  const Direction direction = pending_->direction;
+  const Box from = pending_->anchor;
+  pending_.reset();
+  std::vector<Box> boxes;
+  for (const Target& t : targets) boxes.push_back(t.box);
+  boxes.push_back(from);
+  const int current = static_cast<int>(boxes.size()) - 1;
+  const int next = Step(boxes, current, direction);
+  if (next < 0 || next == current) return;
+  focused_ = targets[static_cast<size_t>(next)].object;
+  PlaceRing(targets[static_cast<size_t>(next)].box);
 }
 
 void FocusNavigator::Reveal(engine::GameObject* object) {
@@ -226,19 +256,33 @@ void FocusNavigator::Reveal(engine::GameObject* object) {
 void FocusNavigator::Move(Direction direction) {
   const std::vector<Target> targets = Targets();
   if (targets.empty()) return;
-  int current = IndexOf(targets, focused_.Get());
+  if (pending_) {
+    // Pressed again while the list scrolls: the same way keeps scrolling, another way starts over.
+    if (pending_->direction == direction) {
+      pending_->frames = kPendingFrames;
+      return;
+    }
+    pending_.reset();
+  }
+  const int current = IndexOf(targets, focused_.Get());
   if (!keyboardMode_ || current < 0) {
     keyboardMode_ = true;
-    pending_.reset();
     const int first = InitialTarget(targets);
     focused_ = targets[static_cast<size_t>(first)].object;
     PlaceRing(targets[static_cast<size_t>(first)].box);
     return;
   }
-  if (ScrollToward(direction, targets[static_cast<size_t>(current)], targets)) {
-    PlaceRing(targets[static_cast<size_t>(current)].box);
-    pending_ = direction;
-    pendingFrames_ = kPendingFrames;
+  const Target& from = targets[static_cast<size_t>(current)];
+  engine::ScrollRect* scroll = ScrollOf(from.object);
+  if (scroll && (direction == Direction::Up || direction == Direction::Down)) {
+    // Through a list: to its next entry in view, else scroll until one shows (or the list ends).
+    // Half an entry per frame, so none is skipped.
+    pending_ = Pending{direction, from.box, engine::Ref<engine::ScrollRect>(scroll),
+                       std::max(8.0f, from.box.size.y * 0.5f), kPendingFrames};
+    if (!LandInList(from.box, targets)) {
+      PlaceRing(from.box);
+      if (!ScrollOn()) ContinueScroll(targets);
+    }
     return;
   }
   pending_.reset();
@@ -283,23 +327,19 @@ void FocusNavigator::LateUpdate() {
     return;
   }
   const std::vector<Target> targets = Targets();
+  if (pending_) {
+    ContinueScroll(targets);
+    return;
+  }
   int current = IndexOf(targets, focused_.Get());
   if (current < 0) {
     // The focused button went (its panel closed, another opened): start again on the new one.
-    pending_.reset();
     current = InitialTarget(targets);
     focused_ = current >= 0 ? targets[static_cast<size_t>(current)].object : nullptr;
   }
   if (current < 0) {
     HideRing();
     return;
-  }
-  if (pending_) {
-    if (pendingFrames_-- > 0) {
-      Move(*pending_);  // places the ring itself
-      return;
-    }
-    pending_.reset();
   }
   // A row half under the list's edge comes wholly into view.
   Reveal(targets[static_cast<size_t>(current)].object);

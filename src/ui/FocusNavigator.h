@@ -11,6 +11,7 @@
 namespace engine {
 class Button;
 class GameObject;
+class ScrollRect;
 }  // namespace engine
 
 // Keyboard and controller use of the menus: a focus that the arrow keys, the D-pad or the stick
@@ -58,7 +59,10 @@ class FocusNavigator : public engine::Component {
   int IndexOf(const std::vector<Target>& targets, const engine::GameObject* object) const;
   int InitialTarget(const std::vector<Target>& targets) const;
   void Reveal(engine::GameObject* object);
-  bool ScrollToward(Direction direction, const Target& from, const std::vector<Target>& targets);
+  // A step through a scrolling list, carried on over the frames the list needs to scroll.
+  bool LandInList(const Box& from, const std::vector<Target>& targets);
+  bool ScrollOn();
+  void ContinueScroll(const std::vector<Target>& targets);
   void BuildRing();
   void PlaceRing(const Box& box);
   void HideRing();
@@ -66,7 +70,14 @@ class FocusNavigator : public engine::Component {
   engine::Ref<engine::GameObject> focused_;
   engine::Ref<engine::GameObject> ring_;
   bool keyboardMode_ = false;
-  // A step waiting for a list to scroll its next entry into view, and frames it may still wait.
-  std::optional<Direction> pending_;
-  int pendingFrames_ = 0;
+  // A step waiting for a list to scroll its next entry into view: where the entry it started
+  // from shows now, how far to scroll per frame, and frames it may still wait.
+  struct Pending {
+    Direction direction;
+    Box anchor;
+    engine::Ref<engine::ScrollRect> scroll;
+    float step = 0.0f;
+    int frames = 0;
+  };
+  std::optional<Pending> pending_;
 };
