@@ -17,13 +17,14 @@
 // offer), so the inputs of a stopped clock keep their order and spacing. `late` inputs arrived
 // after the frame's input step (a panel's countdown, a delayed decision).
 struct ReplayEvent {
-  enum class Kind : int { Begin, Drag, End, Up, Pause, Resume, Revive, GetHp, Focus, Count };
+  enum class Kind : int { Begin, Drag, End, Up, Pause, Resume, Revive, GetHp, Focus, Sensitivity, Count };
   Kind kind = Kind::Drag;
   int epoch = 0;
   int track = 0;
   int64_t stillUs = 0;
   bool late = false;
-  // The canvas x of Begin and Drag; 1 or 0 for the yes/no of Revive and Focus.
+  // The canvas x of Begin and Drag; 1 or 0 for the yes/no of Revive and Focus; the new value of
+  // Sensitivity (changed in the pause menu).
   float x = 0.0f;
 
   bool operator==(const ReplayEvent&) const = default;

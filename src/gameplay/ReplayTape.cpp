@@ -38,13 +38,21 @@ bool ReplayTape::Admit(ReplayEvent::Kind kind, float x) {
   ReplayTape* tape = Find();
   if (!tape) return true;
   if (tape->playingRun_) return tape->applying_;
-  if (tape->recordingRun_) tape->Note(kind, x);
+  if (tape->recordingRun_) {
+    // A sensitivity changed in the pause menu is on the tape before the first step it moves.
+    const float sensitivity = PlayerLocalData::Sensitivity();
+    if (kind == ReplayEvent::Kind::Drag && sensitivity != tape->sensitivity_) {
+      tape->sensitivity_ = sensitivity;
+      tape->Note(ReplayEvent::Kind::Sensitivity, sensitivity);
+    }
+    tape->Note(kind, x);
+  }
   return true;
 }
 
 float ReplayTape::Sensitivity() {
   ReplayTape* tape = Find();
-  return tape && tape->replayedRun_ ? tape->replay_.sensitivity : PlayerLocalData::Sensitivity();
+  return tape && tape->replayedRun_ ? tape->sensitivity_ : PlayerLocalData::Sensitivity();
 }
 
 bool ReplayTape::IsFirstPlay() {
@@ -69,6 +77,7 @@ void ReplayTape::RunStarted(const SongData& song) {
     pending_.reset();
     next_ = 0;
     playingRun_ = replayedRun_ = true;
+    sensitivity_ = replay_.sensitivity;
     // The same draws as the recorded run from here on: lanes, offsets, the scenery.
     if (!engine::Random::Get().SetState(replay_.random)) engine::Log::Warn(kTag, "replay without a generator state");
     engine::Log::Infof(kTag, "playing a replay of level {} ({} inputs)", replay_.levelId, replay_.events.size());
@@ -113,7 +122,7 @@ void ReplayTape::StartRecording(const SongData& song) {
   recording_.player = player;
   recording_.maxLoops = maxLoops;
   recording_.firstPlay = PlayerLocalData::IsFirstPlay();
-  recording_.sensitivity = PlayerLocalData::Sensitivity();
+  recording_.sensitivity = sensitivity_ = PlayerLocalData::Sensitivity();
   recording_.random = engine::Random::Get().GetState();
   recordingRun_ = true;
 }
@@ -211,6 +220,9 @@ void ReplayTape::Apply(const ReplayEvent& e) {
       break;
     case Kind::Focus:
       if (game) game->OnApplicationFocus(e.x != 0.0f);
+      break;
+    case Kind::Sensitivity:
+      sensitivity_ = e.x;
       break;
     case Kind::Count:
       break;

@@ -89,6 +89,8 @@ class ReplayTape : public engine::EngineSystem {
   size_t next_ = 0;
   std::optional<ReplayData> last_;
 
+  // The sensitivity the run's drag steps use now: the recorded run's last, or the replay's.
+  float sensitivity_ = 0.0f;
   Stamp stamp_;
   int64_t stampFrame_ = -1;
   bool freshRun_ = true;

@@ -59,9 +59,10 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
       // The first play of a new profile cannot be lost; it comes first.
       {Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("StartBtnClick"), {{"autoplay", "perfect"}},
        WaitFor("GAMEOVER"), Wait(3500), Press("CloseClick"), WaitFor("MAIN"), Wait(600)},
-      // The second song, paused a while after it starts and resumed.
+      // The second song, paused a while after it starts, the sensitivity turned up to its top in the
+      // pause menu, and resumed.
       {{{"autoplay", "good"}}, {{"press", "BtnPlayClick"}, {"row", 1}}, Wait(8000), Press("BtnPause"), Wait(1000),
-       Dump(), Press("CloseClick"), Wait(2000)},
+       Dump(), {{"drag", {0, 90, 250, 90}}, {"ms", 300}}, Wait(300), Press("CloseClick"), Wait(2000)},
       // Hands off until the hit points run out; a video buys the revive.
       {{{"autoplay", "off"}}, {{"wait_for", "REVIVE"}, {"timeout_ms", 60000}}, Press("VideoBtnClic"), Wait(30000),
        Press("CloseVideo"), Wait(1500), {{"autoplay", "good"}}, WaitFor("GAMEOVER"), Wait(1000), Dump()},
@@ -89,15 +90,18 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
   std::string error;
   const auto replay = ReplayFile::Read(runs.back(), error);
   ASSERT_TRUE(replay) << error;
-  int pauses = 0, resumes = 0, revives = 0;
+  int pauses = 0, resumes = 0, revives = 0, sensitivities = 0;
   for (const ReplayEvent& e : replay->events) {
     pauses += e.kind == ReplayEvent::Kind::Pause;
     resumes += e.kind == ReplayEvent::Kind::Resume;
     revives += e.kind == ReplayEvent::Kind::Revive && e.x == 1.0f;
+    sensitivities += e.kind == ReplayEvent::Kind::Sensitivity && e.x == 1.0f;
   }
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(resumes, 1);
   EXPECT_EQ(revives, 1);
+  EXPECT_EQ(replay->sensitivity, 0.0f) << "the run started at the default sensitivity";
+  EXPECT_EQ(sensitivities, 1) << "the change in the pause menu is on the tape";
 
   const ChildResult fromFile =
       RunChild({kGame, "--replay", runs.back().string(), "--headless", "--data-dir", (dir / "data").string()});

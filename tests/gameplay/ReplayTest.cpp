@@ -193,7 +193,8 @@ TEST(ReplayDataTest, TextKeepsEveryField) {
   d.events = {{ReplayEvent::Kind::Begin, 0, 0, 516677, false, 16.0f},
               {ReplayEvent::Kind::Drag, 0, 650, 0, false, -57.600006103515625f},
               {ReplayEvent::Kind::Revive, 1, 20, 1000000, true, 1.0f},
-              {ReplayEvent::Kind::Pause, 1, 40, 0, false, 0.0f}};
+              {ReplayEvent::Kind::Pause, 1, 40, 0, false, 0.0f},
+              {ReplayEvent::Kind::Sensitivity, 1, 40, 5, false, 0.75f}};
   std::string error;
   const auto back = ReplayData::FromText(d.ToText(), error);
   ASSERT_TRUE(back) << error;
