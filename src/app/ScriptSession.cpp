@@ -30,12 +30,14 @@
 #include "meta/BattleUserItem.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
+#include "player/PlaySettings.h"
 #include "player/PlayerLocalData.h"
 #include "ui/FocusNavigator.h"
 #include "content/MySongImport.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/TextInput.h"
 #include "ui/AddSongPanel.h"
+#include "ui/CalibrationPanel.h"
 #include "ui/MainView.h"
 #include "ui/PressableButtons.h"
 #include "ui/SongItem.h"
@@ -530,6 +532,8 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   engine::GameObject* focused = focus && focus->ringShown() ? focus->focused() : nullptr;
   j["focus"] = focused ? nlohmann::ordered_json(focused->name()) : nlohmann::ordered_json();
   AddOwnSongKeys(j);
+  j["play_settings"] = PlaySettingsDump();
+  j["calibration"] = CalibrationDump();
   return j;
 }
 
@@ -608,4 +612,19 @@ void ScriptSession::AddOwnSongKeys(nlohmann::ordered_json& j) const {
   } else {
     j["add_song"] = nullptr;
   }
+}
+
+nlohmann::ordered_json ScriptSession::PlaySettingsDump() {
+  const PlaySettings::Values v = PlaySettings::Current();
+  return {{"audio_offset_ms", v.audioOffsetMs}, {"visual_offset_ms", v.visualOffsetMs},
+          {"reduced_flashes", v.reducedFlashes}, {"audio_device", PlaySettings::DeviceName()}};
+}
+
+nlohmann::ordered_json ScriptSession::CalibrationDump() {
+  auto* panel = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<CalibrationPanel>(UIType::CALIBRATION) : nullptr;
+  if (!panel || !panel->IsShown()) return nullptr;
+  const OffsetCalibration& c = panel->calibration();
+  const std::optional<int> median = c.Median();
+  return {{"taps", c.Offsets()}, {"done", c.Done()}, {"median", median ? nlohmann::ordered_json(*median) : nullptr},
+          {"clicking", panel->clicking()}};
 }

@@ -54,6 +54,9 @@ class ScriptSession : public engine::Component {
  private:
   // The "battle" member of the dump.
   static nlohmann::ordered_json BattleDump();
+  // The "play_settings" and "calibration" members of the dump.
+  static nlohmann::ordered_json PlaySettingsDump();
+  static nlohmann::ordered_json CalibrationDump();
   bool RunStep(const nlohmann::json& step);  // true when the step is done
   bool Press(const nlohmann::json& step);
   bool PressRow(const nlohmann::json& step, int row);
