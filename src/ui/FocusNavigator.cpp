@@ -16,6 +16,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "gameplay/GameManager.h"
 #include "ui/PressableButtons.h"
+#include "ui/TouchStrip.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
 
@@ -147,12 +148,12 @@ std::vector<FocusNavigator::Target> FocusNavigator::Targets() const {
   UIBase* top = UIManager::HasInstance() ? UIManager::Instance()->TopPanel() : nullptr;
   // With no panel over a run, the arrows aim the sight.
   if (!top && GameManager::Instance() && GameManager::Instance()->IsRunActive()) return found;
-  for (const PressableButtons::Entry& e : PressableButtons::OnScreen()) {
+  for (const PressableButtons::Entry& e : PressableButtons::OnScreen(true)) {
     if (top && !PressableButtons::IsWithin(e.object, top->gameObject())) continue;
     // Into the ring's canvas, through the screen: the button's canvas may be scaled otherwise.
     const glm::vec2 a = ringCanvas->ScreenToCanvas(e.canvas->CanvasToScreen({e.bounds.x, e.bounds.y}));
     const glm::vec2 b = ringCanvas->ScreenToCanvas(e.canvas->CanvasToScreen({e.bounds.z, e.bounds.w}));
-    found.push_back({e.object, e.button, Box{(a + b) * 0.5f, glm::abs(b - a)}});
+    found.push_back({e.object, e.button, e.slider, Box{(a + b) * 0.5f, glm::abs(b - a)}});
   }
   return found;
 }
@@ -298,7 +299,18 @@ bool FocusNavigator::PressFocused() {
   const std::vector<Target> targets = Targets();
   const int current = IndexOf(targets, focused_.Get());
   if (current < 0) return false;
-  targets[static_cast<size_t>(current)].button->onClick.Invoke();
+  const Target& target = targets[static_cast<size_t>(current)];
+  // Enter on a slider does nothing (rather than pressing the panel's default button).
+  if (target.button) target.button->onClick.Invoke();
+  return true;
+}
+
+bool FocusNavigator::StepSlider(int direction) {
+  if (!keyboardMode_ || !ringShown()) return false;
+  const std::vector<Target> targets = Targets();
+  const int current = IndexOf(targets, focused_.Get());
+  if (current < 0 || !targets[static_cast<size_t>(current)].slider) return false;
+  targets[static_cast<size_t>(current)].slider->onStep(direction);
   return true;
 }
 
@@ -312,8 +324,12 @@ void FocusNavigator::ReadInput() {
   };
   if (pressed(KeyCode::Up, KeyCode::W, GamepadButton::DPadUp, GamepadButton::StickUp)) Move(Direction::Up);
   if (pressed(KeyCode::Down, KeyCode::S, GamepadButton::DPadDown, GamepadButton::StickDown)) Move(Direction::Down);
-  if (pressed(KeyCode::Left, KeyCode::A, GamepadButton::DPadLeft, GamepadButton::StickLeft)) Move(Direction::Left);
-  if (pressed(KeyCode::Right, KeyCode::D, GamepadButton::DPadRight, GamepadButton::StickRight)) Move(Direction::Right);
+  if (pressed(KeyCode::Left, KeyCode::A, GamepadButton::DPadLeft, GamepadButton::StickLeft) && !StepSlider(-1)) {
+    Move(Direction::Left);
+  }
+  if (pressed(KeyCode::Right, KeyCode::D, GamepadButton::DPadRight, GamepadButton::StickRight) && !StepSlider(1)) {
+    Move(Direction::Right);
+  }
 }
 
 void FocusNavigator::LateUpdate() {

@@ -8,6 +8,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
+class TouchStrip;
+
 namespace engine {
 class Button;
 class GameObject;
@@ -40,6 +42,9 @@ class FocusNavigator : public engine::Component {
   void ReadInput();
   // The first step shows the ring on the panel's default button; later ones move it.
   void Move(Direction direction);
+  // Left and right on a focused slider step its value instead of moving the focus; false when
+  // the focus is not on a slider.
+  bool StepSlider(int direction);
   // Presses the focused button if the ring shows; false when there is nothing to press.
   bool PressFocused();
 
@@ -53,6 +58,7 @@ class FocusNavigator : public engine::Component {
   struct Target {
     engine::GameObject* object = nullptr;
     engine::Button* button = nullptr;
+    TouchStrip* slider = nullptr;
     Box box;
   };
   std::vector<Target> Targets() const;

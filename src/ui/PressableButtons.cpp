@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasWalker.h"
 #include "engine/ui/EventSystem.h"
+#include "ui/TouchStrip.h"
 
 namespace {
 void CollectCanvases(engine::GameObject* object, std::vector<engine::Canvas*>& out) {
@@ -27,7 +28,7 @@ bool PressableButtons::IsWithin(const engine::GameObject* object, const engine::
   return false;
 }
 
-std::vector<PressableButtons::Entry> PressableButtons::OnScreen() {
+std::vector<PressableButtons::Entry> PressableButtons::OnScreen(bool withSliders) {
   std::vector<Entry> found;
   engine::World& world = engine::Engine::Get().world();
   std::vector<engine::Canvas*> canvases;
@@ -39,13 +40,16 @@ std::vector<PressableButtons::Entry> PressableButtons::OnScreen() {
   for (engine::Canvas* canvas : canvases) {
     engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
       auto* button = node.object->GetComponent<engine::Button>();
-      if (!button || !button->enabled() || !button->IsInteractable() || !node.interactable || !node.blocksRaycasts) return;
+      TouchStrip* slider = withSliders && !button ? node.object->GetComponent<TouchStrip>() : nullptr;
+      if (slider && !slider->onStep) slider = nullptr;
+      if (!node.interactable || !node.blocksRaycasts) return;
+      if (!slider && (!button || !button->enabled() || !button->IsInteractable())) return;
       const glm::vec2 local = node.rect.center();
       const glm::vec2 canvasPoint = glm::vec2(node.toCanvas * glm::vec4(local, 0.0f, 1.0f));
       const glm::vec2 screen = canvas->CanvasToScreen(canvasPoint);
       if (screen.x < 0 || screen.y < 0 || screen.x > engine::Screen::width() || screen.y > engine::Screen::height()) return;
       if (!IsWithin(events.RaycastTop(screen), node.object)) return;
-      found.push_back({node.object, button, canvas, canvasPoint, screen, engine::CanvasWalker::Bounds(node)});
+      found.push_back({node.object, button, slider, canvas, canvasPoint, screen, engine::CanvasWalker::Bounds(node)});
     });
   }
   return found;

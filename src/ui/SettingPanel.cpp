@@ -40,6 +40,8 @@ constexpr float kGoToMainDelay = 0.2f;
 // not buzz on every step.
 constexpr float kVibrationStep = 0.1f;
 constexpr float kStripWidth = 290.0f;
+// A key press moves a slider by a tenth of its range.
+constexpr float kKeyStep = 0.1f;
 constexpr float kPreviewHalfWidth = 230.0f;
 const glm::vec4 kDim(0.75f, 0.8f, 0.95f, 1.0f);
 // The extra rows: in the pause form the switch sits between the strips and the preview; in the
@@ -127,6 +129,10 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
            [panel](Data& e) { panel->VibrOnDrag(e); });
   AddStrip(panel->sensiTouch.Get(), [panel](Data& e) { panel->SensiOnBeginDrag(e); },
            [panel](Data& e) { panel->SensiOnDrag(e); });
+  for (engine::Ref<engine::GameObject>* touch : touches) {
+    engine::GameObject* strip = touch->Get();
+    strip->GetComponent<TouchStrip>()->onStep = [panel, strip](int direction) { panel->StepStrip(strip, direction); };
+  }
   engine::Image* knob = UiFactory::Picture("SensitivityBtn", panel->sensiTouch.Get(), {0.0f, 0.0f}, {44.0f, 44.0f}, "circle",
                                            glm::vec4(1.0f, 0.82f, 0.3f, 1.0f));
   knob->SetRaycastTarget(false);
@@ -318,6 +324,24 @@ void SettingPanel::SensiOnDrag(engine::PointerEventData& eventData) {
   PlaceSensitivityKnob(value);
   sensitivity = value;
   ChangeSensitivity(value);
+}
+
+void SettingPanel::StepStrip(engine::GameObject* strip, int direction) {
+  const auto stepped = [direction](float value) { return std::clamp(value + kKeyStep * static_cast<float>(direction), 0.0f, 1.0f); };
+  if (strip == bgmTouch.Get()) {
+    SetSlider(bgmSlider, stepped(SliderValue(bgmSlider)));
+    SetBGMValue();
+  } else if (strip == soundTouch.Get()) {
+    SetSlider(soundSlider, stepped(SliderValue(soundSlider)));
+    SetSoundsValue();
+  } else if (strip == vibrTouch.Get()) {
+    SetSlider(shakeSlider, stepped(SliderValue(shakeSlider)));
+    SetShakeValue();
+  } else if (strip == sensiTouch.Get()) {
+    sensitivity = stepped(sensitivity);
+    PlaceSensitivityKnob(sensitivity);
+    ChangeSensitivity(sensitivity);
+  }
 }
 
 void SettingPanel::ShotOnBeginDrag(engine::PointerEventData& eventData) {

@@ -85,6 +85,8 @@ class SettingPanel : public UIBase {
   void VibrOnDrag(engine::PointerEventData& eventData);
   void SensiOnBeginDrag(engine::PointerEventData& eventData);
   void SensiOnDrag(engine::PointerEventData& eventData);
+  // A slider moved by the keys or the controller: `direction` -1 lowers it a step, 1 raises it.
+  void StepStrip(engine::GameObject* strip, int direction);
   void ShotOnBeginDrag(engine::PointerEventData& eventData);
   void ShotOnDrag(engine::PointerEventData& eventData);
 

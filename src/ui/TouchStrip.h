@@ -12,6 +12,9 @@ class TouchStrip : public engine::Component, public engine::IPointerDownHandler,
 
   Handler onBegin;
   Handler onDrag;
+  // Keys and the controller: one step of the value to the left (-1) or the right (1). Strips
+  // without it take no keyboard focus.
+  std::function<void(int direction)> onStep;
 
   void OnPointerDown(engine::PointerEventData& eventData) override {
     if (onBegin) onBegin(eventData);
