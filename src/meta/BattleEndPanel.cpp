@@ -77,8 +77,7 @@ engine::GameObject* BattleEndPanel::Build(engine::Transform* parent) {
                               engine::TextAnchor::MiddleLeft);
     r.score = UiFactory::Label("Score", row, {-10.0f, -24.0f}, {210.0f, 40.0f}, "0", 28, kGold,
                                engine::TextAnchor::MiddleLeft);
-    engine::Image* chat = UiFactory::Picture("Chat", row, {205.0f, 0.0f}, {150.0f, 56.0f}, "ui_pill",
-                                             glm::vec4(0.3f, 0.75f, 0.4f, 1.0f));
+    engine::Image* chat = UiFactory::Picture("Chat", row, {205.0f, 0.0f}, {150.0f, 56.0f}, "btn_green");
     UiFactory::Label("Text", chat->gameObject(), {0.0f, 0.0f}, {150.0f, 56.0f}, "Rematch!", 24);
     r.chat = chat->gameObject();
   }

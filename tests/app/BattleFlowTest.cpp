@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,8 +101,13 @@ TEST_F(BattleFlowTest, AWholeBattleGivesPlacesAndCoinsAndARematchKeepsTheOpponen
                                                {{"wait_for", "MATCH"}, {"timeout_ms", 10000}},
                                                {{"dump", true}},
                                                {{"wait_for", "BATTLEEND"}, {"timeout_ms", 400000}},
+                                               {{"dump", true}},
+                                               {{"wait_ms", 600}},
+                                               {{"press", "CloseClick"}},
+                                               {{"wait_for", "MAIN"}},
+                                               {{"wait_ms", 300}},
                                                {{"dump", true}}})}));
-  ASSERT_EQ(dumps.size(), 7u);
+  ASSERT_EQ(dumps.size(), 8u);
   const Json& menu = dumps[0];
   const Json& match = dumps[1];
   const Json& live = dumps[2];
@@ -175,6 +181,11 @@ TEST_F(BattleFlowTest, AWholeBattleGivesPlacesAndCoinsAndARematchKeepsTheOpponen
   for (const Json& p : next) names.insert(p["name"].get<std::string>());
   for (const Json& p : second["battle"]["players"]) again.insert(p["name"].get<std::string>());
   EXPECT_EQ(names, again);
+  // Closing the end screen goes home: the menu, no run set up.
+  const Json& home = dumps[7]["panels"];
+  EXPECT_NE(std::find(home.begin(), home.end(), "MAIN"), home.end()) << home;
+  EXPECT_EQ(std::find(home.begin(), home.end(), "BATTLEEND"), home.end()) << home;
+  EXPECT_TRUE(dumps[7]["level_id"].is_null());
 }
 
 // A player who never touches the screen loses its hearts: out on the board from the first one,
