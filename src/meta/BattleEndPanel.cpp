@@ -136,13 +136,7 @@ void BattleEndPanel::SetPersonData() {
     const BattleUserData& user = *userList[i];
     if (user.IsLocalPlayer()) myUserData = userList[i];
     const Row& r = rows[i];
-    if (engine::Image* a = r.avatar.Get()) {
-      if (user.avatar && user.avatar->texture) {
-        a->SetTexture(user.avatar->texture);
-      } else {
-        a->SetSprite(MatchPanel::DefaultAvatar(user));
-      }
-    }
+    BattleManager::ShowAvatar(r.avatar.Get(), user, MatchPanel::DefaultAvatar(user));
     if (engine::Text* n = r.name.Get()) n->SetText(BattleUserItem::FitName(*n, user.userName, 210.0f));
     SetText(r.score, engine::Text::FormatN0(user.score));
     if (engine::Image* bg = r.bg.Get()) bg->SetSprite(user.IsLocalPlayer() ? "ui_row_mine" : "ui_row");

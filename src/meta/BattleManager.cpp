@@ -13,6 +13,7 @@
 #include "engine/io/Log.h"
 #include "engine/random/Random.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/Image.h"
 #include "meta/RankManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
@@ -84,6 +85,15 @@ void BattleManager::FillOpponent(int index, BattleUserData& user) {
   user.country.clear();
   user.id = std::to_string(index);
   user.winRate = PlayerLocalData::BattleGameNumWin() + engine::Random::Get().Range(1, 100);
+}
+
+void BattleManager::ShowAvatar(engine::Image* image, const BattleUserData& user, const std::string& fallback) {
+  if (!image) return;
+  if (user.avatar && user.avatar->texture) {
+    image->SetTexture(user.avatar->texture);
+  } else {
+    image->SetSprite(fallback);
+  }
 }
 
 std::string BattleManager::RandomName() const { return RankManager::Instance()->RandomUserName(); }

@@ -10,6 +10,10 @@
 // The four players of the online battle, kept for the match screen, the live board and the end
 // screen. Slot 0 is the local player; slots 1 to 3 are generated opponents. Lives on a persistent
 // object made on first use.
+namespace engine {
+class Image;
+}
+
 class BattleManager : public engine::Component {
  public:
   static constexpr int kPlayerNum = 4;
@@ -33,6 +37,8 @@ class BattleManager : public engine::Component {
   // Fetches a random robot avatar for slot `index` (from the device, else the content server).
   void RandomAvatar(int index);
   bool HasPendingAvatars() const { return pendingDownloads_ > 0; }
+  // Shows the player's avatar on `image`, or `fallback` while it has none.
+  static void ShowAvatar(engine::Image* image, const BattleUserData& user, const std::string& fallback);
   // The local player's record.
   const BattleUserDataPtr& LocalPlayer() const { return UserList.front(); }
 

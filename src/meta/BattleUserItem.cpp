@@ -78,13 +78,8 @@ void BattleUserItem::InitData(int initId) {
   data = battle->UserList[static_cast<size_t>(id)];
   if (engine::Text* name = userName.Get()) name->SetText(FitName(*name, data->userName, BattleUserItem::kWidth - 8.0f));
   if (engine::Text* s = score.Get()) s->SetText("0");
-  if (engine::Image* a = avatar.Get()) {
-    if (data->avatar && data->avatar->texture) {
-      a->SetTexture(data->avatar->texture);
-    } else {
-      a->SetSprite(IsLocal() ? (Res() ? Res()->defaultAvatar : "default_avatar") : MatchPanel::DefaultAvatar(*data));
-    }
-  }
+  BattleManager::ShowAvatar(avatar.Get(), *data,
+                            IsLocal() && Res() ? Res()->defaultAvatar : MatchPanel::DefaultAvatar(*data));
   if (engine::GameObject* flag = deathFlag.Get()) flag->SetActive(false);
   starNum = 0;
   failOdds = 0;

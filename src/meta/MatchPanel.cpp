@@ -137,13 +137,7 @@ void MatchPanel::SetPersonData() {
 void MatchPanel::RefreshAvatar(int idx) {
   if (idx < 0 || idx >= static_cast<int>(userList.size()) || idx >= static_cast<int>(rows.size())) return;
   const BattleUserData& user = *userList[static_cast<size_t>(idx)];
-  engine::Image* avatar = rows[static_cast<size_t>(idx)].avatar.Get();
-  if (!avatar) return;
-  if (user.avatar && user.avatar->texture) {
-    avatar->SetTexture(user.avatar->texture);
-  } else {
-    avatar->SetSprite(DefaultAvatar(user));
-  }
+  BattleManager::ShowAvatar(rows[static_cast<size_t>(idx)].avatar.Get(), user, DefaultAvatar(user));
 }
 
 void MatchPanel::MatchAction() {
