@@ -132,9 +132,11 @@ void CalibrationPanel::RefreshUI() {
   StartClicks();
 }
 
+// However the screen closes (Done or the back key), the settings below show what it stored.
 void CalibrationPanel::OnHide(bool animation) {
   StopClicks();
   UIBase::OnHide(animation);
+  if (auto* settings = UIManager::Instance()->GetPanel<SettingPanel>(UIType::SETTING)) settings->RefreshPlayRows();
 }
 
 bool CalibrationPanel::clicking() const {
@@ -255,5 +257,4 @@ void CalibrationPanel::RestartCalibration() {
 void CalibrationPanel::CloseCalibration() {
   if (AudioManager::HasInstance()) AudioManager::Instance()->PlaySound(MusicName::btn);
   UIManager::Instance()->HidePanel(UIType::CALIBRATION, true);
-  if (auto* settings = UIManager::Instance()->GetPanel<SettingPanel>(UIType::SETTING)) settings->RefreshPlayRows();
 }

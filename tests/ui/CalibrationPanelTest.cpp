@@ -104,6 +104,13 @@ TEST_F(CalibrationPanelTest, TheSlidersSetBothOffsetsAcrossTheirRange) {
     EXPECT_EQ(TextOf(panel->audioText), fmt::format("{:+d} ms", PlaySettings::AudioOffsetMs()));
     EXPECT_EQ(TextOf(panel->visualText), fmt::format("{:+d} ms", PlaySettings::VisualOffsetMs()));
   }
+  // The back key closes the screen like Done: the settings show the offsets it stored.
+  ui->OnBackKey();
+  runner.RunFor(kOpening);
+  EXPECT_FALSE(ui->IsActive(UIType::CALIBRATION));
+  EXPECT_TRUE(ui->IsActive(UIType::SETTING));
+  EXPECT_EQ(TextOf(ui->GetPanel<SettingPanel>(UIType::SETTING)->timingText),
+            fmt::format("Audio {:+d} ms  Visual {:+d} ms", PlaySettings::AudioOffsetMs(), PlaySettings::VisualOffsetMs()));
 }
 
 TEST_F(CalibrationPanelTest, ReducedFlashesSwitchesInBothFormsAndTheTimingRowOnlyInTheMenu) {
