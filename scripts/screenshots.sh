@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the reference screenshots of the whole flow in docs/screenshots/ (title, menu, download
-# panel in progress, results, tasks, a leaderboard, an online battle) from scripted sessions in a real window on the offscreen video
+# panel in progress, results, tasks, a leaderboard, an online battle, the day's gift) from scripted sessions in a real window on the offscreen video
 # driver, against the built content pack served on the loopback. Usage: scripts/screenshots.sh
 # (after a build, e.g. scripts/test.sh).
 set -euo pipefail
@@ -32,15 +32,21 @@ session() {  # session HEADLESS|WINDOW STEPS-JSON [MORE-FLAGS...]
 # A new player: the title (window), then the first play and its results played headless (fast).
 session WINDOW '[{"wait_ms":2600},{"press":"AcceptTouch"},{"wait_ms":800},{"screenshot":"'"$OUT"'/title.png"}]' > /dev/null
 session HEADLESS '[{"wait_ms":2500},{"press":"StartBtnClick"},{"autoplay":"perfect"},
-  {"wait_for":"GAMEOVER","timeout_ms":400000},{"wait_ms":3500},{"press":"CloseClick"},{"wait_for":"MAIN"}]' > /dev/null
+  {"wait_for":"GAMEOVER","timeout_ms":400000},{"wait_ms":3800},{"press":"CancelClick"},{"wait_ms":600},
+  {"press":"CloseClick"},{"wait_for":"MAIN"}]' > /dev/null
+# The menu opens under the day's gift; its plain coins are taken.
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"DAILY"},{"wait_ms":1500},{"screenshot":"'"$OUT"'/daily.png"},
+  {"press":"CancelClick"},{"wait_ms":600}]' > /dev/null
 # The menu of a returning player, and a server-only song on its way.
 ROW=$(session HEADLESS '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"dump":true}]' |
   python3 -c 'import json,sys; rows=json.loads(sys.stdin.readline())["rows"]; print(next(r["row"] for r in rows if not r["downloaded"]))')
-session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1500},{"screenshot":"'"$OUT"'/menu.png"},
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":600},{"press":"CloseClick","optional":true},
+  {"wait_ms":1500},{"screenshot":"'"$OUT"'/menu.png"},
   {"press":"BtnPlayClick","row":'"$ROW"'},{"wait_for":"DOWNLOAD"},{"wait_ms":400},{"screenshot":"'"$OUT"'/download.png"}]' > /dev/null
 # The settings of the menu with the play rows, and the timing screen after a few taps.
 TAPS=$(for _ in 1 2 3 4 5 6; do printf '{"drag":[0,185,0,185],"ms":20},{"wait_ms":480},'; done)
-session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"SetBtnClick"},
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"CloseClick","optional":true},
+  {"wait_ms":600},{"press":"SetBtnClick"},
   {"wait_ms":700},{"screenshot":"'"$OUT"'/settings.png"},{"press":"OpenCalibration"},{"wait_ms":700},'"$TAPS"'
   {"screenshot":"'"$OUT"'/calibration.png"}]' > /dev/null
 # The results of a run (the level shortcut steps the frames fast and shows the same panel).
@@ -68,7 +74,8 @@ for i in range(rate * 40):
 with wave.open(sys.argv[1], 'wb') as w:
     w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate); w.writeframes(bytes(frames))
 PY
-session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"MySongBtnClick"},
+session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"CloseClick","optional":true},
+  {"wait_ms":600},{"press":"MySongBtnClick"},
   {"press":"AddSongBtnClick"},{"wait_for":"ADDSONG"},{"wait_ms":500},{"type":"'"$WORK"'/Midnight Run.wav","submit":true},
   {"wait_ms":120},{"screenshot":"'"$OUT"'/add-song.png"},{"wait_for_chart":true},{"wait_ms":2600},
   {"screenshot":"'"$OUT"'/my-songs.png"}]' > /dev/null
@@ -83,5 +90,5 @@ session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},
   {"wait_for":"MATCH"},{"wait_ms":12300},{"screenshot":"'"$OUT"'/match.png"},{"wait_for":"DOWNLOAD","timeout_ms":20000},
   {"autoplay":"perfect"},{"wait_ms":16000},{"screenshot":"'"$OUT"'/battle.png"},{"wait_for":"BATTLEEND","timeout_ms":400000},
   {"wait_ms":2000},{"screenshot":"'"$OUT"'/battle-end.png"}]' --seed 3 > /dev/null
-echo "screenshots: $OUT/title.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png $OUT/add-song.png $OUT/my-songs.png" \
+echo "screenshots: $OUT/title.png $OUT/daily.png $OUT/menu.png $OUT/download.png $OUT/results.png $OUT/replay.png $OUT/settings.png $OUT/calibration.png $OUT/add-song.png $OUT/my-songs.png" \
   "$OUT/tasks.png $OUT/leaderboard.png $OUT/match.png $OUT/battle.png $OUT/battle-end.png"

@@ -108,6 +108,25 @@ ThemeItem* BuildItem(ThemePanel* panel, engine::GameObject* parent, const ThemeE
 }
 }  // namespace
 
+namespace {
+const ThemeEntry* FindEntry(int id) {
+  for (const ThemeEntry& entry : kThemes) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string ThemePanel::TitleOf(int id) {
+  const ThemeEntry* entry = FindEntry(id);
+  return entry ? entry->title : "";
+}
+
+glm::vec4 ThemePanel::SwatchOf(int id) {
+  const ThemeEntry* entry = FindEntry(id);
+  return entry ? entry->swatch : glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
+}
+
 engine::GameObject* ThemePanel::Build(engine::Transform* parent) {
   UiFactory::PanelParts parts = UiFactory::PanelRoot("ThemePanel", parent, {680.0f, 1180.0f}, 0.0f);
   auto* panel = parts.root->AddComponent<ThemePanel>();

@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/Object.h"
 #include "ui/UIBase.h"
@@ -18,6 +21,9 @@ class ThemeItem;
 class ThemePanel : public UIBase {
  public:
   static engine::GameObject* Build(engine::Transform* parent);
+  // The shop's name and swatch colour of a look (empty and grey for an unknown id).
+  static std::string TitleOf(int id);
+  static glm::vec4 SwatchOf(int id);
 
   std::vector<engine::Ref<ThemeItem>> items;
   engine::Ref<ThemeItem> curItem;

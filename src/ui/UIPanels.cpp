@@ -8,10 +8,12 @@
 #include "platform/MoreGamePanel.h"
 #include "meta/BattleEndPanel.h"
 #include "meta/ChanllengePanel.h"
+#include "meta/DailyPanel.h"
 #include "meta/GameOverPanel.h"
 #include "meta/MatchPanel.h"
 #include "meta/RankPanel.h"
 #include "meta/TaskPanel.h"
+#include "meta/TrialPanel.h"
 #include "ui/AddSongPanel.h"
 #include "ui/CalibrationPanel.h"
 #include "ui/CoinShop.h"
@@ -37,6 +39,7 @@ void UIPanels::RegisterAll() {
   // One line per panel, in the order of the panel table.
   Register<TipPanel>("TipPanel");
   Register<RatePanel>("RatePanel");
+  Register<DailyPanel>("DailyPanel");
   Register<DownLoadPanel>("DownLoadPanel");
   Register<MoreGamePanel>("MoreGamePanel");
   Register<GameOverPanel>("GameOverPanel");
@@ -48,6 +51,7 @@ void UIPanels::RegisterAll() {
   Register<CalibrationPanel>("CalibrationPanel");
   Register<RankPanel>("RankPanel");
   Register<TaskPanel>("TaskPanel");
+  Register<TrialPanel>("TrialPanel");
   Register<ThemePanel>("ThemePanel");
   Register<ChanllengePanel>("ChallengePanel");
   Register<MatchPanel>("MatchPanel");

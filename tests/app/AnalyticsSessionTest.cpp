@@ -151,6 +151,9 @@ Json Results() {
   return Json::array({WaitFor("GAMEOVER"),
                       Wait(3500),
                       {{"press", "Button3"}, {"in", "RatePanel"}, {"optional", true}},
+                      // The first results of "Windfall" offer the theme trial; its "no" shows after 3.5 s.
+                      Wait(400),
+                      {{"press", "CancelClick"}, {"in", "TrialPanel"}, {"optional", true}},
                       Wait(1800)});
 }
 // A video watched to its end (5 s) and the next one loaded, so the reward has come in.

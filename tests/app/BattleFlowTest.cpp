@@ -50,6 +50,9 @@ class BattleFlowTest : public ::testing::Test {
                               {{"press", "AcceptTouch"}, {"optional", true}},
                               {{"press", "StartBtnClick"}},
                               {{"wait_for", "MAIN"}},
+                              {{"wait_ms", 600}},
+                              // The day's gift over the menu of the day's first start.
+                              {{"press", "CloseClick"}, {"in", "DailyPanel"}, {"optional", true}},
                               {{"wait_ms", 600}}});
     for (const Json& part : parts) {
       for (const Json& step : part) steps.push_back(step);

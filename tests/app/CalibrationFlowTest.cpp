@@ -57,8 +57,9 @@ TEST_F(CalibrationFlowTest, TheOffsetFoundOnTheTimingScreenIsKeptInTheProfile) {
   const std::vector<Json> first = Session(script::Steps({
       // The first play of a new profile comes first.
       Json::array({script::Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, script::Press("StartBtnClick"),
-                   {{"autoplay", "perfect"}}, script::WaitFor("GAMEOVER"), script::Wait(3500),
-                   script::Press("CloseClick"), script::WaitFor("MAIN"), script::Wait(600), {{"autoplay", "off"}}}),
+                   {{"autoplay", "perfect"}}, script::WaitFor("GAMEOVER")}),
+      script::FirstResultsToMenu(),
+      Json::array({{{"autoplay", "off"}}}),
       Json::array({script::Press("SetBtnClick"), script::Wait(700), script::Dump(), script::Press("OpenCalibration"),
                    script::WaitFor("CALIBRATION"), script::Wait(700), script::Dump()}),
       taps,

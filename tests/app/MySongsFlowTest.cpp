@@ -41,6 +41,9 @@ class MySongsFlowTest : public ::testing::Test {
                                {{"press", "StartBtnClick"}},
                                {{"wait_for", "MAIN"}},
                                {{"wait_ms", 600}},
+                               // The day's gift over the menu of the day's first start.
+                               {{"press", "CloseClick"}, {"in", "DailyPanel"}, {"optional", true}},
+                               {{"wait_ms", 600}},
                                {{"press", "MySongBtnClick"}},
                                {{"wait_ms", 600}}});
     for (const auto& s : steps) script.push_back(s);

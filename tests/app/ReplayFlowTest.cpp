@@ -58,7 +58,10 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
   const Json steps = Steps({
       // The first play of a new profile cannot be lost; it comes first.
       {Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("StartBtnClick"), {{"autoplay", "perfect"}},
-       WaitFor("GAMEOVER"), Wait(3500), Press("CloseClick"), WaitFor("MAIN"), Wait(600)},
+       WaitFor("GAMEOVER"), Wait(3500),
+       // The first run of "Windfall" ends with the theme trial offer, the menu opens under the day's gift.
+       Wait(300), Press("CancelClick"), Wait(600),
+       Press("CloseClick"), WaitFor("MAIN"), WaitFor("DAILY"), Wait(600), PressIn("CloseClick", "DailyPanel"), Wait(600)},
       // The second song, paused a while after it starts, the sensitivity turned up to its top in the
       // pause menu, and resumed.
       {{{"autoplay", "good"}}, {{"press", "BtnPlayClick"}, {"row", 1}}, Wait(8000), Press("BtnPause"), Wait(1000),

@@ -115,7 +115,7 @@ TEST_F(ScriptSessionTest, TheMenuOpensTheTaskPanelAndTheDumpCarriesTheTasks) {
     PlayerLocalData::SetIsFirstPlay(false);
   }
   const ChildResult ok = Run(R"([{"wait_ms":2500},{"press":"AcceptTouch","optional":true},{"press":"StartBtnClick"},
-    {"wait_for":"MAIN"},{"wait_ms":600},{"press":"TaskBtnClick"},{"wait_for":"TASK"},{"press":"AchiveBtnClick"},{"dump":true}])");
+    {"wait_for":"MAIN"},{"wait_for":"DAILY"},{"wait_ms":600},{"press":"CloseClick"},{"wait_ms":600},{"press":"TaskBtnClick"},{"wait_for":"TASK"},{"press":"AchiveBtnClick"},{"dump":true}])");
   ASSERT_EQ(ok.exitCode, 0) << ok.out;
   const auto dump = nlohmann::json::parse(ok.out.substr(ok.out.rfind('\n', ok.out.size() - 2) + 1));
   EXPECT_NE(std::find(dump["panels"].begin(), dump["panels"].end(), "TASK"), dump["panels"].end()) << dump["panels"];
@@ -154,7 +154,7 @@ TEST_F(ScriptSessionTest, TheMenuOpensTheChallengePanelWithASongOfTheBuiltInDail
     PlayerLocalData::SetIsFirstPlay(false);
   }
   const ChildResult ok = Run(R"([{"wait_ms":2500},{"press":"AcceptTouch","optional":true},{"press":"StartBtnClick"},
-    {"wait_for":"MAIN"},{"wait_ms":600},{"press":"DailySongBtnClick"},{"wait_for":"CHALLENGE"},{"wait_ms":600},
+    {"wait_for":"MAIN"},{"wait_for":"DAILY"},{"wait_ms":600},{"press":"CloseClick"},{"wait_ms":600},{"press":"DailySongBtnClick"},{"wait_for":"CHALLENGE"},{"wait_ms":600},
     {"dump":true}])");
   ASSERT_EQ(ok.exitCode, 0) << ok.out;
   const auto dump = nlohmann::json::parse(ok.out.substr(ok.out.rfind('\n', ok.out.size() - 2) + 1));

@@ -33,7 +33,17 @@ inline Json ToMenu() {
                       {{"press", "AcceptTouch"}, {"optional", true}},
                       Press("StartBtnClick"),
                       WaitFor("MAIN"),
+                      Wait(600),
+                      // The day's gift over the menu of the day's first start.
+                      {{"press", "CloseClick"}, {"in", "DailyPanel"}, {"optional", true}},
                       Wait(600)});
+}
+
+// From the results of a new profile's first run (of "Windfall") to the menu: the theme trial offer
+// over the results declined once its "no" has faded in, the day's gift over the menu closed.
+inline Json FirstResultsToMenu() {
+  return Json::array({Wait(3800), PressIn("CancelClick", "TrialPanel"), Wait(600), PressIn("CloseClick", "GameOverPanel"),
+                      WaitFor("MAIN"), Wait(600), PressIn("CloseClick", "DailyPanel"), Wait(600)});
 }
 
 // The JSON lines of a run's standard output, in order.

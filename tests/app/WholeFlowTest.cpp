@@ -57,6 +57,9 @@ Json ToMenu() {
                       {{"press", "AcceptTouch"}, {"optional", true}},
                       {{"press", "StartBtnClick"}},
                       {{"wait_for", "MAIN"}},
+                      {{"wait_ms", 600}},
+                      // The day's gift was taken at the first start; a new day may have begun since.
+                      {{"press", "CloseClick"}, {"optional", true}},
                       {{"wait_ms", 600}}});
 }
 
@@ -78,20 +81,34 @@ TEST_F(WholeFlowTest, ANewPlayerPlaysTheFirstSongThenAServerSongAndKeepsEverythi
                                             {{"wait_for", "GAMEOVER"}, {"timeout_ms", 400000}},
                                             {{"wait_ms", 3500}},
                                             {{"dump", true}},
+                                            // The first run of "Windfall" ends with the trial offer.
+                                            {{"wait_ms", 300}},
+                                            {{"press", "CancelClick"}},
+                                            {{"wait_ms", 600}},
                                             {{"press", "CloseClick"}},
                                             {{"wait_for", "MAIN"}},
+                                            {{"wait_for", "DAILY"}},
+                                            {{"wait_ms", 1200}},
+                                            {{"dump", true}},
+                                            {{"press", "CancelClick"}},
                                             {{"wait_ms", 600}},
                                             {{"dump", true}}}));
-  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_TRUE(Shows(first[0], "TRIAL")) << first[0]["panels"];
+  // The menu opens under the day's gift; its plain reward is taken.
+  EXPECT_TRUE(Shows(first[1], "DAILY")) << first[1]["panels"];
+  EXPECT_EQ(first[1]["coins"], first[0]["coins"]);
+  EXPECT_EQ(first[2]["coins"].get<int>(), first[0]["coins"].get<int>() + 200);
+  EXPECT_FALSE(Shows(first[2], "DAILY"));
   const Json& result = first[0]["result"];
   EXPECT_EQ(result["level_id"], 1001);
   EXPECT_TRUE(result["won"].get<bool>());
   EXPECT_EQ(first[0]["coins"], result["coins"]) << "the run's coins are granted";
   EXPECT_EQ(first[0]["stars"], result["stars"]) << "a normal level's stars count";
-  EXPECT_TRUE(Shows(first[1], "MAIN"));
-  EXPECT_TRUE(first[1]["level_id"].is_null());
-  const int coins = first[1]["coins"];
-  const int stars = first[1]["stars"];
+  EXPECT_TRUE(Shows(first[2], "MAIN"));
+  EXPECT_TRUE(first[2]["level_id"].is_null());
+  const int coins = first[2]["coins"];
+  const int stars = first[2]["stars"];
 
   // Second start: the song list fetched at the first start is in use; find a server-only song.
   const auto second = Start(url, Then(ToMenu(), Json::array({{{"dump", true}}})));

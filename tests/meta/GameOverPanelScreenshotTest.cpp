@@ -29,7 +29,7 @@ TEST_F(GameOverPanelScreenshotTest, ResultsAreDrawn) {
   auto* game = engine::GameObject::Create("Game")->AddComponent<GameManager>();
   auto song = std::make_shared<SongData>();
   song->LevelID = 1001;
-  song->SongName = "Windfall";
+  song->SongName = "Emberline";  // not the trial song: no offer covers the results
   song->Artist = "Tempo";
   song->Difficulty = "normal";
   game->playingSong = song;

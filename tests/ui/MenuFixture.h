@@ -84,7 +84,17 @@ class MenuFixture : public ContentFixture {
   MainView* ShowMenu() {
     auto* view = dynamic_cast<MainView*>(manager->ShowPanel(UIType::MAIN, false));
     runner.Step();
+    CloseDailyGift();
     return view;
+  }
+
+  // A fresh profile's menu opens under the day's gift; the player closes it (no coins).
+  void CloseDailyGift() {
+    UIBase* gift = manager->GetPanel(UIType::DAILY);
+    if (!gift || !gift->IsShown()) return;
+    for (int i = 0; i < 30; ++i) runner.Step();  // the opening animation
+    Press(Child(gift->gameObject(), "CloseClick"));
+    for (int i = 0; i < 40; ++i) runner.Step();  // the closing animation
   }
 
   // The centre of an object's rectangle in screen pixels.

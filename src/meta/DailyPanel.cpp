@@ -1,0 +1,217 @@
+#include "meta/DailyPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "audio/AudioManager.h"
+#include "audio/MusicName.h"
+#include "content/GameStrings.h"
+#include "engine/anim/SkeletonAnimation.h"
+#include "engine/anim/SkeletonData.h"
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/io/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "meta/TaskManager.h"
+#include "platform/AdmobManager.h"
+#include "player/PlayerLocalData.h"
+#include "ui/EventManager.h"
+#include "ui/MainSceneEvent.h"
+#include "ui/UIManager.h"
+#include "ui/UiFactory.h"
+
+namespace {
+constexpr const char* kTag = "DailyPanel";
+constexpr float kOpenSeconds = 1.0f;
+constexpr float kIdleSeconds = 1.6f;
+constexpr double kOfferDelay = 1.0;
+constexpr float kLidRise = 70.0f;
+const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
+const glm::vec4 kBoxRed(1.0f);
+const glm::vec4 kLidRed(0.85f, 0.85f, 0.85f, 1.0f);
+
+void PlaySound(const char* name) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
+}
+
+std::string GotCoins(int coins) { return "Got " + std::to_string(coins) + " coins."; }
+
+float Smooth(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
+std::shared_ptr<const engine::SkeletonData> GiftBoxData() {
+  static const auto data = [] {
+    auto d = std::make_shared<engine::SkeletonData>();
+    d->animations = {{"animation", kOpenSeconds}, {"animation2", kIdleSeconds}};
+    return d;
+  }();
+  return data;
+}
+
+void Place(engine::GameObject* box, const char* part, glm::vec2 at, float scale, float degrees = 0.0f) {
+  engine::Transform* t = box->transform().Find(part);
+  if (!t) return;
+  engine::RectTransform::Of(t->gameObject())->SetAnchoredPosition(at);
+  t->SetLocalScale(glm::vec3(scale));
+  t->SetLocalEulerAngles({0.0f, 0.0f, degrees});
+}
+
+// "animation": the box shakes, then the lid flies off and the glow swells; "animation2": the lid
+// floats above the open box and the glow breathes.
+void PoseGiftBox(engine::SkeletonAnimation& skeleton) {
+  engine::GameObject* box = skeleton.gameObject();
+  engine::TrackEntry* entry = skeleton.GetCurrent(0);
+  float shake = 0.0f;
+  float lift = 0.0f;
+  float tilt = 0.0f;
+  float glow = 0.0f;
+  if (entry && entry->animation == "animation") {
+    const float t = std::clamp(entry->trackTime / kOpenSeconds, 0.0f, 1.0f);
+    shake = t < 0.5f ? 6.0f * std::sin(t * 60.0f) * (1.0f - t * 2.0f) : 0.0f;
+    const float open = Smooth((t - 0.5f) / 0.5f);
+    lift = kLidRise * open;
+    tilt = -12.0f * open;
+    glow = open;
+  } else if (entry) {
+    const float phase = std::fmod(entry->trackTime, kIdleSeconds) / kIdleSeconds * 6.2831853f;
+    lift = kLidRise + 8.0f * std::sin(phase);
+    tilt = -12.0f + 3.0f * std::sin(phase);
+    glow = 1.0f + 0.08f * std::sin(phase);
+  }
+  Place(box, "Glow", {0.0f, 20.0f}, glow);
+  Place(box, "Body", {shake, -40.0f}, 1.0f);
+  Place(box, "Lid", {shake, 45.0f + lift}, 1.0f, tilt);
+}
+
+engine::GameObject* BuildGiftBox(engine::GameObject* parent) {
+  engine::GameObject* box = UiFactory::Node("GiftBox", parent, {0.0f, 90.0f}, {300.0f, 300.0f});
+  UiFactory::Picture("Glow", box, {0.0f, 20.0f}, {300.0f, 300.0f}, "circle", glm::vec4(1.0f, 0.85f, 0.35f, 0.3f));
+  engine::GameObject* body = UiFactory::Picture("Body", box, {0.0f, -40.0f}, {190.0f, 150.0f}, "btn_red", kBoxRed)
+                                 ->gameObject();
+  UiFactory::Picture("Ribbon", body, {0.0f, 0.0f}, {36.0f, 150.0f}, "white", kGold);
+  engine::GameObject* lid = UiFactory::Picture("Lid", box, {0.0f, 45.0f}, {220.0f, 50.0f}, "btn_red", kLidRed)
+                                ->gameObject();
+  UiFactory::Picture("Ribbon", lid, {0.0f, 0.0f}, {36.0f, 50.0f}, "white", kGold);
+  UiFactory::Picture("BowLeft", lid, {-30.0f, 38.0f}, {56.0f, 36.0f}, "circle", kGold);
+  UiFactory::Picture("BowRight", lid, {30.0f, 38.0f}, {56.0f, 36.0f}, "circle", kGold);
+  for (engine::Image* image : {body->GetComponent<engine::Image>(), lid->GetComponent<engine::Image>()}) {
+    image->SetRaycastTarget(false);
+  }
+  auto* skeleton = box->AddComponent<engine::SkeletonAnimation>();
+  skeleton->SetSkeletonData(GiftBoxData());
+  skeleton->poser = PoseGiftBox;
+  return box;
+}
+}  // namespace
+
+engine::GameObject* DailyPanel::Build(engine::Transform* parent) {
+  UiFactory::PanelParts parts = UiFactory::PanelRoot("DailyPanel", parent, {600.0f, 760.0f}, 0.7f);
+  auto* panel = parts.root->AddComponent<DailyPanel>();
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
+  engine::GameObject* frame = parts.frame;
+
+  UiFactory::Label("Title", frame, {0.0f, 310.0f}, {460.0f, 70.0f}, "Daily Gift", 52)->SetFontStyle(engine::FontStyle::Bold);
+  UiFactory::HandlerButton("CloseClick", frame, {255.0f, 335.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
+                           [panel] { panel->CloseClick(); });
+  panel->boxSkeleton = BuildGiftBox(frame)->GetComponent<engine::SkeletonAnimation>();
+
+  panel->coinIcon = UiFactory::Picture("Coin", frame, {-80.0f, -115.0f}, {56.0f, 56.0f}, "ui_coin")->gameObject();
+  engine::Text* amount = UiFactory::Label("CoinText", frame, {50.0f, -115.0f}, {160.0f, 70.0f}, "", 48, kGold,
+                                          engine::TextAnchor::MiddleLeft);
+  amount->SetFontStyle(engine::FontStyle::Bold);
+  panel->coinText = amount;
+
+  engine::Button* video = UiFactory::HandlerButton("VideoBtnClic", frame, {0.0f, -215.0f}, {420.0f, 96.0f}, "btn_green",
+                                                   "", 0, [panel] { panel->VideoBtnClic(); });
+  UiFactory::Picture("Icon", video->gameObject(), {-140.0f, 0.0f}, {56.0f, 56.0f}, "icon_video");
+  UiFactory::Label("Text", video->gameObject(), {30.0f, 0.0f}, {300.0f, 70.0f},
+                   "Get " + std::to_string(kVideoCoin) + " coins", 36)
+      ->SetFontStyle(engine::FontStyle::Bold);
+  panel->videoBtn = video->gameObject();
+
+  // A text button: the plain reward.
+  panel->cancelBtn = UiFactory::HandlerButton("CancelClick", frame, {0.0f, -310.0f}, {360.0f, 64.0f}, "white",
+                                              "Just collect " + std::to_string(GetCoin()), 32,
+                                              [panel] { panel->CancelClick(); }, glm::vec4(0.0f))
+                         ->gameObject();
+  parts.root->SetActive(false);
+  return parts.root;
+}
+
+void DailyPanel::RefreshUI() {
+  if (engine::Text* text = coinText.Get()) text->SetText("+" + std::to_string(GetCoin()));
+  ShowOffer(false);
+  if (engine::SkeletonAnimation* box = boxSkeleton.Get()) {
+    box->SetAnimation(0, "animation", false);
+    box->AddAnimation(0, "animation2", true, 0.0f);
+  }
+  engine::Engine::Get().delays().After(kOfferDelay, [self = engine::Ref<DailyPanel>(this)] {
+    if (DailyPanel* panel = self.Get(); panel && panel->IsShown()) panel->ObjVisible();
+  }, engine::Ref<engine::Object>(this));
+}
+
+void DailyPanel::ShowOffer(bool shown) {
+  for (const engine::Ref<engine::GameObject>* part : {&coinIcon, &videoBtn, &cancelBtn}) {
+    if (engine::GameObject* o = part->Get()) o->SetActive(shown);
+  }
+  if (engine::Text* text = coinText.Get()) text->gameObject()->SetActive(shown);
+}
+
+void DailyPanel::ObjVisible() { ShowOffer(true); }
+
+void DailyPanel::VideoBtnClic() {
+  PlaySound(MusicName::btn);
+  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
+  if (!ads || !ads->IsAdRewardReceive()) {
+    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
+    return;
+  }
+  // A video closed early grants nothing and the panel stays.
+  ads->ShowRewardVideo([self = engine::Ref<DailyPanel>(this)] {
+    if (DailyPanel* panel = self.Get()) panel->GrantVideoCoins();
+  });
+}
+
+void DailyPanel::GrantVideoCoins() {
+  if (!IsShown()) {
+    engine::Log::Warn(kTag, "video reward arrived after the panel closed; ignored");
+    return;
+  }
+  TaskManager::Count(TaskData::TaskType::VIDEO, 1);
+  // Never a second gift on a day already handled.
+  if (PlayerLocalData::CanShowDaily()) {
+    Grant(kVideoCoin);
+  } else {
+    engine::Log::Warn(kTag, "today's gift was already handled; the video pays nothing");
+  }
+  CloseClick();
+}
+
+void DailyPanel::CancelClick() {
+  PlaySound(MusicName::btn);
+  if (PlayerLocalData::CanShowDaily()) Grant(GetCoin());
+  CloseClick();
+}
+
+void DailyPanel::Grant(int coins) {
+  // The day is recorded with the coins, so a second grant on the same day finds it taken.
+  PlayerLocalData::SetDailyTime(engine::Engine::Get().wallClock().Now());
+  PlaySound(MusicName::getgold);
+  PlayerLocalData::SetCoin(PlayerLocalData::Coin() + coins);
+  UIManager::Instance()->ShowTip(GotCoins(coins), 1.5f);
+}
+
+void DailyPanel::CloseClick() {
+  PlayerLocalData::SetDailyTime(engine::Engine::Get().wallClock().Now());
+  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::RefreshCoinLife, this);
+  if (IsShown()) UIManager::Instance()->HidePanel(UIType::DAILY, true);
+}
