@@ -156,4 +156,19 @@ TEST(RandomTest, EngineGeneratorFollowsTheConfiguredSeed) {
   EXPECT_EQ(first, second);
 }
 
+TEST(RandomTest, ASavedStateGoesOnWithTheSameSequence) {
+  Random r(99);
+  for (int i = 0; i < 5; ++i) r.NextU64();
+  const Random::State saved = r.GetState();
+  std::vector<uint64_t> after;
+  for (int i = 0; i < 8; ++i) after.push_back(r.NextU64());
+  Random other(7);
+  ASSERT_TRUE(other.SetState(saved));
+  for (uint64_t expected : after) EXPECT_EQ(other.NextU64(), expected);
+  // The all-zero state is a fixed point of the generator: refused, the old state kept.
+  const Random::State before = other.GetState();
+  EXPECT_FALSE(other.SetState(Random::State{}));
+  EXPECT_EQ(other.GetState(), before);
+}
+
 }  // namespace
