@@ -16,6 +16,8 @@ constexpr int kMaxFps = 1000;
 constexpr int kMaxLoops = 100000;
 constexpr int kMaxTrackMs = 24 * 3600 * 1000;
 constexpr float kMaxCanvasX = 1.0e6f;
+// Far beyond the settings' range, which may widen; a second of offset is no real setting.
+constexpr int kMaxOffsetMs = 1000;
 // A song record has 17 values; a few more are tolerated as the song list tolerates them.
 constexpr size_t kMaxSongRecordLength = 64;
 
@@ -123,6 +125,8 @@ std::string ReplayData::ToText() const {
   out["max_loops"] = maxLoops;
   out["first_play"] = firstPlay;
   out["sensitivity"] = sensitivity;
+  out["audio_offset_ms"] = audioOffsetMs;
+  out["visual_offset_ms"] = visualOffsetMs;
   out["random"] = Json::array({random[0], random[1], random[2], random[3]});
   out["score"] = score;
   out["won"] = won;
@@ -162,6 +166,8 @@ std::optional<ReplayData> ReplayData::FromText(std::string_view text, std::strin
     d.maxLoops = static_cast<int>(MemberInteger(in, "max_loops", 0, kMaxLoops));
     d.firstPlay = Flag(in, "first_play");
     d.sensitivity = Finite(Member(in, "sensitivity"), "sensitivity", 100.0f);
+    d.audioOffsetMs = static_cast<int>(MemberInteger(in, "audio_offset_ms", -kMaxOffsetMs, kMaxOffsetMs));
+    d.visualOffsetMs = static_cast<int>(MemberInteger(in, "visual_offset_ms", -kMaxOffsetMs, kMaxOffsetMs));
     const Json& random = Member(in, "random");
     if (!random.is_array() || random.size() != d.random.size()) throw Refusal("random is not four numbers");
     for (size_t i = 0; i < d.random.size(); ++i) d.random[i] = Unsigned(random[i], "random");

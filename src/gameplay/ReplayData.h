@@ -53,6 +53,9 @@ class ReplayData {
   int maxLoops = 3;
   bool firstPlay = false;
   float sensitivity = 0.0f;
+  // The offsets the run was judged and drawn with (the player's audio and visual offsets).
+  int audioOffsetMs = 0;
+  int visualOffsetMs = 0;
   engine::Random::State random{};
   int score = 0;
   bool won = false;

@@ -15,6 +15,7 @@
 #include "gameplay/GlobalColck.h"
 #include "gameplay/TouchLogic.h"
 #include "player/PlayerLocalData.h"
+#include "player/PlaySettings.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 
@@ -67,7 +68,14 @@ bool ReplayTape::ReplayedRun() {
 
 void ReplayTape::PlayNext(ReplayData replay) { pending_ = std::move(replay); }
 
+void ReplayTape::StopOverridingSettings() {
+  if (!overridingSettings_) return;
+  overridingSettings_ = false;
+  PlaySettings::Override(std::nullopt);
+}
+
 void ReplayTape::RunStarted(const SongData& song) {
+  StopOverridingSettings();
   recordingRun_ = false;
   playingRun_ = false;
   replayedRun_ = false;
@@ -78,6 +86,10 @@ void ReplayTape::RunStarted(const SongData& song) {
     next_ = 0;
     playingRun_ = replayedRun_ = true;
     sensitivity_ = replay_.sensitivity;
+    // Judged and drawn with the run's offsets; the flashes stay as the viewer wants them.
+    PlaySettings::Override(PlaySettings::Values{replay_.audioOffsetMs, replay_.visualOffsetMs,
+                                                PlaySettings::ReducedFlashes()});
+    overridingSettings_ = true;
     // The same draws as the recorded run from here on: lanes, offsets, the scenery.
     if (!engine::Random::Get().SetState(replay_.random)) engine::Log::Warn(kTag, "replay without a generator state");
     engine::Log::Infof(kTag, "playing a replay of level {} ({} inputs)", replay_.levelId, replay_.events.size());
@@ -123,6 +135,9 @@ void ReplayTape::StartRecording(const SongData& song) {
   recording_.maxLoops = maxLoops;
   recording_.firstPlay = PlayerLocalData::IsFirstPlay();
   recording_.sensitivity = sensitivity_ = PlayerLocalData::Sensitivity();
+  const PlaySettings::Values settings = PlaySettings::Current();
+  recording_.audioOffsetMs = settings.audioOffsetMs;
+  recording_.visualOffsetMs = settings.visualOffsetMs;
   recording_.random = engine::Random::Get().GetState();
   recordingRun_ = true;
 }
@@ -130,6 +145,7 @@ void ReplayTape::StartRecording(const SongData& song) {
 void ReplayTape::RunEnded(int score, bool won) {
   if (playingRun_) {
     playingRun_ = false;
+    StopOverridingSettings();
     if (next_ < replay_.events.size())
       engine::Log::Infof(kTag, "replay ended with {} inputs left", replay_.events.size() - next_);
     return;
@@ -146,6 +162,7 @@ void ReplayTape::RunEnded(int score, bool won) {
 void ReplayTape::RunLeft() {
   recordingRun_ = false;
   playingRun_ = false;
+  StopOverridingSettings();
 }
 
 const ReplayTape::Stamp& ReplayTape::Now() {

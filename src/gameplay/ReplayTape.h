@@ -75,12 +75,15 @@ class ReplayTape : public engine::EngineSystem {
   void Apply(const ReplayEvent& e);
   void Note(ReplayEvent::Kind kind, float x);
   void StartRecording(const SongData& song);
+  void StopOverridingSettings();
 
   bool recordRuns_ = false;
   bool recordingRun_ = false;
   bool playingRun_ = false;
   bool replayedRun_ = false;
   bool applying_ = false;
+  // The replay's offsets stand in for the profile's.
+  bool overridingSettings_ = false;
   // The frame's input step has passed: what comes now is late.
   bool pastInput_ = false;
   ReplayData recording_;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "content/CatalogueLevel.h"
+#include "engine/app/Engine.h"
 #include "gameplay/HeadlessRun.h"
 #include "gameplay/ReplayData.h"
 #include "gameplay/ReplayFile.h"
+#include "player/PlaySettings.h"
 
 namespace {
 
@@ -136,6 +138,32 @@ TEST(ReplayTest, TheRecordingDrivesTheRunNotTheAutoplayPlayer) {
   const auto idle = Replay(replay, level.levelFile, 60);
   EXPECT_EQ(idle["ended_by"], "frame_limit") << idle.dump();
   EXPECT_EQ(idle["perfect"], 0);
+}
+
+TEST(ReplayTest, TheRunsOwnOffsetsJudgeItsReplay) {
+  const Level& level = BuiltInLevels()[0];
+  const auto dir = std::filesystem::temp_directory_path() / ("temposight-replay-offsets-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    // A player whose output is 150 ms late, who also likes the notes drawn 40 ms ahead.
+    engine::Engine profile({dir, 1});
+    PlaySettings::SetAudioOffsetMs(150);
+    PlaySettings::SetVisualOffsetMs(40);
+  }
+  HeadlessRun::Options run = RunOf(level, "good", 60);
+  run.dataDir = dir;
+  ReplayData replay;
+  const auto played = Record(run, replay);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(replay.audioOffsetMs, 150);
+  EXPECT_EQ(replay.visualOffsetMs, 40);
+  // Replayed on a profile without offsets.
+  const auto replayed = Replay(replay, level.levelFile, 60);
+  EXPECT_EQ(replayed.dump(), played.dump());
+  replay.audioOffsetMs = 0;
+  const auto unshifted = Replay(replay, level.levelFile, 60);
+  EXPECT_NE(unshifted.dump(), played.dump()) << "the offset changes the judgement";
 }
 
 class ReplayCheckTest : public ::testing::Test {
