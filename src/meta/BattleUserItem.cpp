@@ -77,6 +77,9 @@ void BattleUserItem::InitData(int initId) {
   if (id < 0 || id >= static_cast<int>(battle->UserList.size())) return;
   data = battle->UserList[static_cast<size_t>(id)];
   if (engine::Text* name = userName.Get()) name->SetText(FitName(*name, data->userName, BattleUserItem::kWidth - 8.0f));
+  // A run set up again without a new match (a restart) starts everyone from nothing, as the rows show.
+  data->score = 0;
+  data->isDeath = false;
   if (engine::Text* s = score.Get()) s->SetText("0");
   BattleManager::ShowAvatar(avatar.Get(), *data,
                             IsLocal() && Res() ? Res()->defaultAvatar : MatchPanel::DefaultAvatar(*data));
