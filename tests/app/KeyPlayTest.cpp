@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ChildProcess.h"
+#include "gameplay/ReplayLibrary.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 
 // A new player's first level from a fresh profile, driven by keys only: Enter accepts the terms,
 // Down puts the focus on the title's start button, Enter starts the run; then `play` plays it.
-nlohmann::json FirstLevelBy(const std::filesystem::path& dir, const nlohmann::json& play) {
+// With `replayed`, the run's recording is played back headless too and its result put there.
+nlohmann::json FirstLevelBy(const std::filesystem::path& dir, const nlohmann::json& play,
+                            nlohmann::json* replayed = nullptr) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "data");
   nlohmann::json steps = nlohmann::json::array(
@@ -29,6 +32,16 @@ nlohmann::json FirstLevelBy(const std::filesystem::path& dir, const nlohmann::js
   // Nothing listens on this port: the game plays offline on its built-in lists.
   const ChildResult run = RunChild({kGame, "--headless", "--script", (dir / "script.json").string(), "--data-dir",
                                     (dir / "data").string(), "--content-url", "http://127.0.0.1:9"});
+  if (replayed) {
+    const auto runs = ReplayLibrary::Runs(dir / "data");
+    EXPECT_EQ(runs.size(), 1u);
+    if (!runs.empty()) {
+      const ChildResult back =
+          RunChild({kGame, "--replay", runs.back().string(), "--headless", "--data-dir", (dir / "data").string()});
+      EXPECT_EQ(back.exitCode, 0) << back.out;
+      *replayed = nlohmann::json::parse(back.out, nullptr, false);
+    }
+  }
   std::filesystem::remove_all(dir);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   nlohmann::json dumps = nlohmann::json::array();
@@ -43,9 +56,10 @@ nlohmann::json FirstLevelBy(const std::filesystem::path& dir, const nlohmann::js
   return dumps;
 }
 
-TEST(KeyPlayTest, TheGoodPlayerSteeringByKeysWinsTheFirstLevelAsWellAsWithAFinger) {
+TEST(KeyPlayTest, TheGoodPlayerSteeringByKeysWinsTheFirstLevelAsWellAsWithAFingerAndItsReplayAgrees) {
   const auto base = std::filesystem::temp_directory_path() / ("temposight-keys-" + std::to_string(::getpid()));
-  const auto keys = FirstLevelBy(base / "keys", {{{"autoplay", "good"}, {"hands", "keys"}}});
+  nlohmann::json replayed;
+  const auto keys = FirstLevelBy(base / "keys", {{{"autoplay", "good"}, {"hands", "keys"}}}, &replayed);
   const auto finger = FirstLevelBy(base / "finger", {{{"autoplay", "good"}}});
   // The same start, and one push to begin, but nobody steering: the sight stays where it began.
   const auto still = FirstLevelBy(base / "still", {{{"wait_ms", 3000}}, {{"key", "right"}}});
@@ -67,6 +81,12 @@ TEST(KeyPlayTest, TheGoodPlayerSteeringByKeysWinsTheFirstLevelAsWellAsWithAFinge
       << "keys aim nearly as close as a finger";
   // Steering is what makes the Perfects: the wide hit volume alone gives Cools.
   EXPECT_LT(standing["perfect"].get<int>() * 2, byKeys["perfect"].get<int>()) << standing.dump();
+
+  // The keys' aiming reached the recording: played back, the run comes out the same.
+  ASSERT_TRUE(replayed.is_object());
+  for (const char* key : {"level_id", "won", "score", "max_combo", "perfect", "cool", "miss", "bombs_hit", "track_ms"}) {
+    EXPECT_EQ(replayed[key], byKeys[key]) << key;
+  }
 }
 
 }  // namespace
