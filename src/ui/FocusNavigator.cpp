@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/ScrollRect.h"
 #include "gameplay/GameManager.h"
 #include "ui/PressableButtons.h"
@@ -26,6 +27,8 @@ constexpr int kRingSortingOrder = UIManager::kSortingOrder + 10;
 constexpr glm::vec4 kRingColour(1.0f, 0.86f, 0.25f, 1.0f);
 // Frames a step may wait for a list to bring a new entry into view before it gives up.
 constexpr int kPendingFrames = 40;
+// Frames between looks for something to focus while nothing can be (a loading screen).
+constexpr int kSearchInterval = 10;
 // Boxes closer than this along the direction count as level with the current one.
 constexpr float kLevel = 1.0f;
 
@@ -342,22 +345,61 @@ void FocusNavigator::LateUpdate() {
     HideRing();
     return;
   }
-  const std::vector<Target> targets = Targets();
   if (pending_) {
-    ContinueScroll(targets);
+    ContinueScroll(Targets());
     return;
   }
-  int current = IndexOf(targets, focused_.Get());
-  if (current < 0) {
+  // Every frame only the focused button is looked at: finding all that can be pressed walks every
+  // canvas once per button, which is for key presses and for a focus that went.
+  engine::GameObject* focused = focused_.Get();
+  if (!focused || !StillFocusable(focused)) {
+    focused_ = nullptr;
+    if (searchWait_-- > 0) {
+      HideRing();
+      return;
+    }
     // The focused button went (its panel closed, another opened): start again on the new one.
-    current = InitialTarget(targets);
-    focused_ = current >= 0 ? targets[static_cast<size_t>(current)].object : nullptr;
-  }
-  if (current < 0) {
-    HideRing();
-    return;
+    const std::vector<Target> targets = Targets();
+    const int first = InitialTarget(targets);
+    if (first < 0) {
+      searchWait_ = kSearchInterval;
+      HideRing();
+      return;
+    }
+    focused = targets[static_cast<size_t>(first)].object;
+    focused_ = focused;
   }
   // A row half under the list's edge comes wholly into view.
-  Reveal(targets[static_cast<size_t>(current)].object);
-  PlaceRing(targets[static_cast<size_t>(current)].box);
+  Reveal(focused);
+  if (const std::optional<Box> box = BoxOf(focused)) {
+    PlaceRing(*box);
+  } else {
+    HideRing();
+  }
+}
+
+bool FocusNavigator::StillFocusable(engine::GameObject* object) const {
+  if (!object->activeInHierarchy()) return false;
+  if (auto* button = object->GetComponent<engine::Button>(); button && (!button->enabled() || !button->IsInteractable())) {
+    return false;
+  }
+  UIBase* top = UIManager::HasInstance() ? UIManager::Instance()->TopPanel() : nullptr;
+  if (top) return PressableButtons::IsWithin(object, top->gameObject());
+  // A panel closed over a run: the arrows aim again.
+  return !(GameManager::Instance() && GameManager::Instance()->IsRunActive());
+}
+
+std::optional<FocusNavigator::Box> FocusNavigator::BoxOf(engine::GameObject* object) const {
+  engine::GameObject* ring = ring_.Get();
+  auto* ringCanvas = ring ? ring->GetComponent<engine::Canvas>() : nullptr;
+  engine::RectTransform* rect = engine::RectTransform::Of(object);
+  engine::Canvas* canvas = rect ? engine::RectTransformUtility::RootCanvasOf(object->transform()) : nullptr;
+  if (!ringCanvas || !canvas) return std::nullopt;
+  glm::vec2 corners[4];
+  rect->GetCanvasCorners(corners);
+  glm::vec2 lo(corners[0]), hi(corners[0]);
+  for (const glm::vec2& c : corners) lo = glm::min(lo, c), hi = glm::max(hi, c);
+  const glm::vec2 a = ringCanvas->ScreenToCanvas(canvas->CanvasToScreen(lo));
+  const glm::vec2 b = ringCanvas->ScreenToCanvas(canvas->CanvasToScreen(hi));
+  return Box{(a + b) * 0.5f, glm::abs(b - a)};
 }

@@ -64,6 +64,8 @@ class FocusNavigator : public engine::Component {
   std::vector<Target> Targets() const;
   int IndexOf(const std::vector<Target>& targets, const engine::GameObject* object) const;
   int InitialTarget(const std::vector<Target>& targets) const;
+  bool StillFocusable(engine::GameObject* object) const;
+  std::optional<Box> BoxOf(engine::GameObject* object) const;
   void Reveal(engine::GameObject* object);
   // A step through a scrolling list, carried on over the frames the list needs to scroll.
   bool LandInList(const Box& from, const std::vector<Target>& targets);
@@ -76,6 +78,7 @@ class FocusNavigator : public engine::Component {
   engine::Ref<engine::GameObject> focused_;
   engine::Ref<engine::GameObject> ring_;
   bool keyboardMode_ = false;
+  int searchWait_ = 0;
   // A step waiting for a list to scroll its next entry into view: where the entry it started
   // from shows now, how far to scroll per frame, and frames it may still wait.
   struct Pending {

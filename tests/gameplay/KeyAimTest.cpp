@@ -124,6 +124,23 @@ TEST_F(KeyAimTest, HoldingIntoTheEdgeKeepsTheSightThereAndPushingBackMovesItAtOn
   EXPECT_NEAR(SightX(), TouchLogic::kSightLimit - 2.0f * FingerStep(), 0.01f) << "no dead travel back from the edge";
 }
 
+TEST_F(KeyAimTest, AControllersStartButtonPausesARunAsSpaceDoes) {
+  auto pad = ScriptedGamepad::Plug();
+  Play(Song());
+  pad->buttons = engine::GamepadReading::Bit(engine::GamepadButton::Start);
+  Frames(2);
+  EXPECT_FALSE(game->IsPlay) << "Start before the run plays does nothing";
+  EXPECT_TRUE(panels.empty());
+  pad->buttons = 0;
+  Start();
+  Frames(2);
+  ASSERT_TRUE(game->IsPlay);
+  pad->buttons = engine::GamepadReading::Bit(engine::GamepadButton::Start);
+  Frames(3);
+  EXPECT_FALSE(game->IsPlay);
+  EXPECT_EQ(panels, std::vector<std::string>{"SETTING"}) << "held down, it pauses once";
+}
+
 TEST_F(KeyAimTest, TheAutoplayPlayerOnKeysHitsNotesFromEdgeToEdgeWithoutEverTouchingThePointer) {
   auto* counter = engine::GameObject::Create("Counter")->AddComponent<JudgementCounter>();
   // Far lanes in turn: the sight must cross the whole field between notes.
