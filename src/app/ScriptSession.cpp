@@ -43,6 +43,7 @@
 #include "ui/SongItem.h"
 #include "ui/SongListView.h"
 #include "ui/ThemeItem.h"
+#include "ui/TouchStrip.h"
 #include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIBase.h"
@@ -233,6 +234,7 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
   if (step.contains("drag")) return Drag(step);
   if (step.contains("wait_video")) return WaitVideo(step);
   if (step.contains("key")) return Key(step);
+  if (step.contains("strip")) return PressStrip(step);
   if (step.contains("back")) {
     events.InjectKey(engine::KeyCode::Back, stepFrames_ == 0);
     return stepFrames_ >= 1;
@@ -413,6 +415,43 @@ bool ScriptSession::WaitVideo(const nlohmann::json& step) {
   const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
   if (waitedMs > timeout) Fail("no video loaded within " + std::to_string(static_cast<int>(timeout)) + " ms");
   return false;
+}
+
+bool ScriptSession::PressStrip(const nlohmann::json& step) {
+  if (stepFrames_ == 1) {
+    engine::EventSystem::Get().PointerUp(pressedAt_);
+    return true;
+  }
+  const std::string name = step["strip"].is_string() ? step["strip"].get<std::string>() : "";
+  const nlohmann::json at = step.value("at", nlohmann::json());
+  if (name.empty() || !at.is_number() || at.get<double>() < 0.0 || at.get<double>() > 1.0) {
+    Fail("strip wants a strip's name and \"at\" from 0 to 1");
+    return false;
+  }
+  std::optional<glm::vec2> screen = StripPoint(name, at.get<float>());
+  if (!screen) {
+    Fail("no touch strip '" + name + "' that can be pressed on screen");
+    return false;
+  }
+  pressedAt_ = *screen;
+  engine::EventSystem::Get().PointerMove(pressedAt_);
+  engine::EventSystem::Get().PointerDown(pressedAt_);
+  return false;
+}
+
+std::optional<glm::vec2> ScriptSession::StripPoint(const std::string& name, float at) {
+  std::optional<glm::vec2> found;
+  for (engine::Canvas* canvas : PressableButtons::RootCanvases()) {
+    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
+      if (node.object->name() != name || !node.object->GetComponent<TouchStrip>() || !node.blocksRaycasts) return;
+      // Just inside the ends, so 0 and 1 land on the strip itself.
+      const float inset = std::min(0.5f, node.rect.width * 0.0002f);
+      const glm::vec2 local(node.rect.x + inset + (node.rect.width - 2.0f * inset) * at, node.rect.center().y);
+      const glm::vec2 screen = canvas->CanvasToScreen(glm::vec2(node.toCanvas * glm::vec4(local, 0.0f, 1.0f)));
+      if (IsWithin(engine::EventSystem::Get().RaycastTop(screen), node.object)) found = screen;
+    });
+  }
+  return found;
 }
 
 bool ScriptSession::Drag(const nlohmann::json& step) {

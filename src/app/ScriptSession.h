@@ -67,6 +67,9 @@ class ScriptSession : public engine::Component {
   bool OwnSongStep(const nlohmann::json& step);
   void AddOwnSongKeys(nlohmann::ordered_json& dump) const;
   static const AddSongPanel* ShownAddSongPanel();
+  bool PressStrip(const nlohmann::json& step);
+  // The screen point at fraction `at` along the touch strip named `name`, when it can be pressed.
+  static std::optional<glm::vec2> StripPoint(const std::string& name, float at);
   void Fail(const std::string& why);
   void Finish();
   void SetAutoplay(const std::string& skill, bool keys = false);

@@ -28,16 +28,20 @@ bool PressableButtons::IsWithin(const engine::GameObject* object, const engine::
   return false;
 }
 
-std::vector<PressableButtons::Entry> PressableButtons::OnScreen(bool withSliders) {
-  std::vector<Entry> found;
+std::vector<engine::Canvas*> PressableButtons::RootCanvases() {
   engine::World& world = engine::Engine::Get().world();
   std::vector<engine::Canvas*> canvases;
   for (engine::Scene* scene : {world.activeScene(), world.persistentScene()}) {
     if (!scene) continue;
     for (engine::GameObject* root : world.Roots(scene)) CollectCanvases(root, canvases);
   }
+  return canvases;
+}
+
+std::vector<PressableButtons::Entry> PressableButtons::OnScreen(bool withSliders) {
+  std::vector<Entry> found;
   engine::EventSystem& events = engine::EventSystem::Get();
-  for (engine::Canvas* canvas : canvases) {
+  for (engine::Canvas* canvas : RootCanvases()) {
     engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
       auto* button = node.object->GetComponent<engine::Button>();
       TouchStrip* slider = withSliders && !button ? node.object->GetComponent<TouchStrip>() : nullptr;

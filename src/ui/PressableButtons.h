@@ -27,6 +27,8 @@ class PressableButtons {
     glm::vec4 bounds{0.0f};
   };
   static std::vector<Entry> OnScreen(bool withSliders = false);
+  // The enabled root canvases of the active and the persistent scene, in drawing order.
+  static std::vector<engine::Canvas*> RootCanvases();
   // `object` is `ancestor` or lies below it.
   static bool IsWithin(const engine::GameObject* object, const engine::GameObject* ancestor);
 };

@@ -94,6 +94,8 @@ TEST_F(ScriptSessionTest, StepsThatCannotBeDoneEndWithStatusTwoAndSayWhy) {
                         Case{R"([{"autoplay":"expert"}])", "autoplay"},
                         Case{R"([{"drag":[0,0,1]}])", "drag"},
                         Case{R"([{"screenshot":"x.png"}])", "window"},
+                        Case{R"([{"strip":"SoundTouch","at":2}])", "from 0 to 1"},
+                        Case{R"([{"strip":"SoundTouch","at":0}])", "no touch strip 'SoundTouch'"},
                         Case{R"([{"fly":true}])", "unknown step"},
                         Case{R"([{"press":"StartBtnClick","in":"Nowhere"}])", "in 'Nowhere'"}}) {
     const ChildResult r = Run(c.script, true);
