@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptSteps.h"
 #include "content/ChildProcess.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
@@ -57,16 +58,7 @@ class RunChoicesSessionTest : public ::testing::Test {
                                     (dir / "data").string(), "--content-url", "http://127.0.0.1:9"},
                                    {}, true);
     EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.rfind("temposight: script step") == std::string::npos ? r.out.size() : r.out.rfind("temposight: script step"));
-    std::vector<Json> dumps;
-    size_t at = 0;
-    while (at < r.out.size()) {
-      const size_t end = r.out.find('\n', at);
-      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!line.empty() && line[0] == '{') dumps.push_back(Json::parse(line));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return dumps;
+    return script::DumpLines(r.out);
   }
 
   static bool Shows(const Json& dump, const std::string& panel) {
@@ -82,6 +74,13 @@ class RunChoicesSessionTest : public ::testing::Test {
   std::filesystem::path dir;
 };
 
+using script::Press;
+using script::PressIn;
+using script::ToMenu;
+using script::Wait;
+using script::WaitFor;
+
+// A script from single steps and arrays of steps, in order.
 Json Steps(std::initializer_list<Json> parts) {
   Json steps = Json::array();
   for (const Json& part : parts) {
@@ -90,19 +89,10 @@ Json Steps(std::initializer_list<Json> parts) {
   return steps;
 }
 
-const Json kDump = {{"dump", true}};
-Json Wait(int ms) { return {{"wait_ms", ms}}; }
-Json Press(const std::string& handler) { return {{"press", handler}}; }
-Json PressIn(const std::string& handler, const std::string& entry) { return {{"press", handler}, {"in", entry}}; }
-Json WaitFor(const std::string& panel) { return {{"wait_for", panel}, {"timeout_ms", 180000}}; }
+const Json kDump = script::Dump();
 // The drag that starts (or continues) a run, below the notes' hit zone.
 const Json kStartDrag = {{"drag", {0, -300, 60, -300}}, {"ms", 200}};
 
-// Title (its terms notice accepted) to the menu.
-Json ToMenu() {
-  return Json::array(
-      {Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("StartBtnClick"), WaitFor("MAIN"), Wait(600)});
-}
 // Then the play button of the first song's row: a run set up, waiting for a drag.
 Json IntoFirstSong() { return Steps({ToMenu(), {{"press", "BtnPlayClick"}, {"row", 0}}, Wait(4000)}); }
 
