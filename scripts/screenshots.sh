@@ -41,7 +41,7 @@ session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"DAILY"}
 ROW=$(session HEADLESS '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"dump":true}]' |
   python3 -c 'import json,sys; rows=json.loads(sys.stdin.readline())["rows"]; print(next(r["row"] for r in rows if not r["downloaded"]))')
 session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":600},{"press":"CloseClick","optional":true},
-  {"wait_ms":1500},{"screenshot":"'"$OUT"'/menu.png"},
+  {"wait_ms":1500},{"wait_for_ratings":true,"timeout_ms":120000},{"screenshot":"'"$OUT"'/menu.png"},
   {"press":"BtnPlayClick","row":'"$ROW"'},{"wait_for":"DOWNLOAD"},{"wait_ms":400},{"screenshot":"'"$OUT"'/download.png"}]' > /dev/null
 # The settings of the menu with the play rows, and the timing screen after a few taps.
 TAPS=$(for _ in 1 2 3 4 5 6; do printf '{"drag":[0,185,0,185],"ms":20},{"wait_ms":480},'; done)
@@ -77,7 +77,7 @@ PY
 session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":800},{"press":"CloseClick","optional":true},
   {"wait_ms":600},{"press":"MySongBtnClick"},
   {"press":"AddSongBtnClick"},{"wait_for":"ADDSONG"},{"wait_ms":500},{"type":"'"$WORK"'/Midnight Run.wav","submit":true},
-  {"wait_ms":120},{"screenshot":"'"$OUT"'/add-song.png"},{"wait_for_chart":true},{"wait_ms":2600},
+  {"wait_ms":120},{"screenshot":"'"$OUT"'/add-song.png"},{"wait_for_chart":true},{"wait_ms":2600},{"wait_for_ratings":true,"timeout_ms":120000},
   {"screenshot":"'"$OUT"'/my-songs.png"}]' > /dev/null
 # The task panel and a leaderboard from the menu.
 session WINDOW '[{"wait_ms":2500},{"press":"StartBtnClick"},{"wait_for":"MAIN"},{"wait_ms":1000},{"press":"TaskBtnClick"},

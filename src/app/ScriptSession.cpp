@@ -33,7 +33,10 @@
 #include "player/PlaySettings.h"
 #include "player/PlayerLocalData.h"
 #include "ui/FocusNavigator.h"
+#include <chrono>
+
 #include "content/MySongImport.h"
+#include "gameplay/LevelRatingCache.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/TextInput.h"
 #include "ui/AddSongPanel.h"
@@ -261,6 +264,16 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     return true;
   }
   if (step.contains("drop") || step.contains("type") || step.contains("wait_for_chart")) return OwnSongStep(step);
+  if (step.contains("wait_for_ratings")) {
+    // The ratings are worked out by child processes on the wall clock, whatever the game clock does.
+    const auto now = std::chrono::steady_clock::now();
+    if (stepFrames_ == 0) ratingWaitStarted_ = now;
+    if (!LevelRatingCache::HasInstance() || !LevelRatingCache::Instance()->Pending()) return stepFrames_ >= 1;
+    const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+    if (std::chrono::duration<double, std::milli>(now - ratingWaitStarted_).count() > timeout)
+      Fail("ratings still pending after " + std::to_string(static_cast<int>(timeout)) + " ms");
+    return false;
+  }
   Fail("unknown step " + step.dump());
   return false;
 }
@@ -332,6 +345,11 @@ bool ScriptSession::Press(const nlohmann::json& step) {
 
 namespace {
 const char* kTabNames[] = {"new", "all", "hot", "favourite", "mine"};
+
+nlohmann::ordered_json RatingOf(const SongData& level) {
+  const auto rating = LevelRatingCache::Instance()->Find(level);
+  return rating ? nlohmann::ordered_json(*rating) : nlohmann::ordered_json();
+}
 }  // namespace
 
 const AddSongPanel* ScriptSession::ShownAddSongPanel() {
@@ -553,7 +571,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
       const SongDataPtr level = PlayLevelOf(song);
       rows.push_back({{"row", static_cast<int>(i)}, {"level_id", level->LevelID}, {"name", song->SongName},
                       {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}, {"song_id", song->SongID},
-                      {"mine", DataManager::Instance()->IsMySong(song->SongID)}});
+                      {"mine", DataManager::Instance()->IsMySong(song->SongID)}, {"rating", RatingOf(*level)}});
     }
   }
   j["rows"] = rows;

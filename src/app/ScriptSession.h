@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,4 +93,5 @@ class ScriptSession : public engine::Component {
   RunRecorder* recorder_ = nullptr;
   std::string autoplay_ = "off";
   glm::vec2 pressedAt_{0.0f};
+  std::chrono::steady_clock::time_point ratingWaitStarted_;
 };

@@ -13,7 +13,10 @@
 #include "engine/app/HeadlessRunner.h"
 #include "engine/io/DataDirectory.h"
 #include "engine/io/Log.h"
+#include "engine/device/ProcessOutput.h"
 #include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelRating.h"
+#include "gameplay/LevelRatingCache.h"
 #include "gameplay/ReplayData.h"
 #include "gameplay/ReplayFile.h"
 #include "gameplay/ReplayLibrary.h"
@@ -40,6 +43,23 @@ int RunHeadlessLevel(HeadlessRun::Options options, const std::string& saveReplay
     return 2;
   }
   std::cout << result->dump() << std::endl;
+  return 0;
+}
+
+// The level's difficulty rating as one JSON object; the menu runs this in a child process.
+int RateLevel(const std::string& levelFile, const std::string& songRecord, const std::string& pathWeights) {
+  engine::Log::SetQuiet(true);
+  if (levelFile.empty() || songRecord.empty()) {
+    std::cerr << "temposight: --rate needs --level-file and --song-record\n";
+    return 2;
+  }
+  std::string error;
+  const auto rated = LevelRating::Rate(levelFile, songRecord, pathWeights, error);
+  if (!rated) {
+    std::cerr << "temposight: " << error << "\n";
+    return 2;
+  }
+  std::cout << nlohmann::json{{"rating", rated->rating}, {"perfect_wins_all", rated->perfectWinsAll}}.dump() << std::endl;
   return 0;
 }
 }  // namespace
@@ -79,6 +99,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--fps-counter", fpsCounter, "Show the frame rate with the process's memory");
   std::string script;
   cli.add_option("--script", script, "Drive the game with a JSON array of steps (window, or with --headless)");
+  bool rate = false;
+  cli.add_flag("--rate", rate, "Print the difficulty rating of --level-file with --song-record as JSON");
   std::string replayFile, saveReplay;
   cli.add_option("--replay", replayFile, "Play a replay file back (window, or --headless: print its result)")
       ->excludes("--level-id")
@@ -102,6 +124,9 @@ int main(int argc, char** argv) {
     const ReplayCommand::Options replay{replayFile, dataDir, headless, fpsOption->count() > 0 ? run.fps : 0};
     return ReplayCommand::Run(replay, desktop);
   }
+  if (rate) return RateLevel(levelFile, songRecord, pathWeights);
+  // The song rows' ratings are worked out by this program in child processes.
+  LevelRatingCache::SetRater(engine::ProcessOutput::SelfExecutable());
   // Without a level the game starts as a player meets it: start-up, title, menu.
   if (levelFile.empty() && levelId < 0 && (!headless || !script.empty())) {
     Application::Options app;

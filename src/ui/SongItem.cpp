@@ -9,6 +9,7 @@
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
 #include "meta/RankPanel.h"
+#include "gameplay/LevelRatingCache.h"
 #include "ui/RemoveSongPanel.h"
 #include "ui/UIManager.h"
 #include "content/GameConfig.h"
@@ -224,6 +225,8 @@ void SongItem::PlayBtnRefresh() {
     }
   }
   SetStars(stars, endless);
+  ratingGeneration_ = -1;
+  ShowRating();
   if (auto* value = btnValueText.Get()) value->gameObject()->SetActive(false);
   if (auto* icon = unlockTypeSp.Get()) icon->SetSprite("icon_play");
 }
@@ -316,7 +319,23 @@ void SongItem::StopMusic() {
   }
 }
 
+void SongItem::ShowRating() {
+  engine::Text* label = ratingText.Get();
+  const SongDataPtr level = PlayLevel();
+  if (!label || !level) return;
+  LevelRatingCache* cache = LevelRatingCache::Instance();
+  ratingGeneration_ = cache->generation();
+  const auto rating = cache->Find(*level);
+  char text[32] = "";
+  if (rating) std::snprintf(text, sizeof text, "Lv %.1f", *rating);
+  label->SetText(text);
+}
+
 void SongItem::Update() {
+  // A number that was worked out since the row was filled.
+  if (curSong && !curSong->isAd && LevelRatingCache::HasInstance() &&
+      LevelRatingCache::Instance()->generation() != ratingGeneration_)
+    ShowRating();
   if (!isPlay) return;
   const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
   listenct -= dt;

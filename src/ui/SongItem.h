@@ -106,5 +106,8 @@ class SongItem : public engine::Component {
   void ShowDefaultCover();
   void SetStars(int count, bool endless);
 
+  void ShowRating();
+
   int rowIndex_ = -1;
+  int ratingGeneration_ = -1;
 };

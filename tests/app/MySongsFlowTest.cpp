@@ -78,6 +78,24 @@ class MySongsFlowTest : public ::testing::Test {
     return files;
   }
 
+  // The rating of an own song's normal level from the game binary, on the files it keeps.
+  double RateOwnNormalLevel(const std::string& song) {
+    fs::path level;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
+      if (entry.path().filename() == song + "-normal.json") level = entry.path();
+    const Json records = Json::parse(std::ifstream(dir / "data" / "GameData" / "MySongs.json"));
+    for (const auto& record : records) {
+      if (record[1] != song || record[3] != "normal") continue;
+      std::ofstream(dir / "record.json") << record.dump();
+      const ChildResult r = RunChild({kGame, "--rate", "--level-file", level.string(), "--song-record",
+                                      (dir / "record.json").string()});
+      EXPECT_EQ(r.exitCode, 0) << r.out;
+      return Json::parse(r.out)["rating"].get<double>();
+    }
+    ADD_FAILURE() << "no normal record of " << song;
+    return -1;
+  }
+
   static std::vector<Json> MineRows(const Json& dump) {
     std::vector<Json> rows;
     for (const auto& r : dump["rows"])
@@ -99,6 +117,7 @@ TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAn
                                         {{"dump", true}},
                                         {{"wait_for_chart", true}, {"timeout_ms", 60000}},
                                         {{"wait_ms", 600}},
+                                        {{"wait_for_ratings", true}, {"timeout_ms", 120000}},
                                         {{"dump", true}},
                                         {{"press", "BtnPlayClick"}, {"row", 0}},
                                         {{"autoplay", "perfect"}},
@@ -114,6 +133,9 @@ TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAn
   EXPECT_TRUE(added[0]["downloaded"].get<bool>());
   EXPECT_TRUE(first[2]["add_song"].is_null()) << "a kept song closes the panel";
   const int levelId = added[0]["level_id"];
+  // The row's difficulty is the rating of the level its play button starts.
+  ASSERT_TRUE(added[0]["rating"].is_number()) << added[0];
+  EXPECT_DOUBLE_EQ(added[0]["rating"].get<double>(), RateOwnNormalLevel("NightDrive"));
   EXPECT_EQ(first[3]["result"]["level_id"], levelId);
   EXPECT_TRUE(first[3]["result"]["won"].get<bool>()) << first[3]["result"];
   const auto kept = SongFiles();
