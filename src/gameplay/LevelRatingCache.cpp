@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "content/CatalogueLevel.h"
+#include "content/DataManager.h"
 #include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
 #include "content/MD5Utils.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
@@ -78,7 +80,15 @@ std::optional<std::filesystem::path> LevelRatingCache::LevelFileOf(const SongDat
   return engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""});
 }
 
-std::optional<double> LevelRatingCache::Find(const SongData& level) {
+std::optional<double> LevelRatingCache::Find(const SongData& asked) {
+  // An endless level loops the hard level's notes without end, which a rating cannot play out:
+  // its number is the hard level's.
+  const SongData* rated = &asked;
+  if (asked.Difficulty == SongDifficulty::Endless) {
+    for (const SongDataPtr& other : DataManager::Instance()->GetLevelListBySongID(asked.SongID))
+      if (other->Difficulty == SongDifficulty::Hard) rated = other.get();
+  }
+  const SongData& level = *rated;
   auto known = keyOfLevel_.find(level.LevelID);
   if (known == keyOfLevel_.end()) {
     std::string key;

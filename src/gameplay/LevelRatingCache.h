@@ -25,7 +25,8 @@ class LevelRatingCache : public engine::Component {
   // JSON); empty, as in tests that build rows, rates nothing new.
   static void SetRater(std::filesystem::path program);
 
-  // The level's number when known; else it is asked for (once) and nothing is returned yet.
+  // The level's number when known; else it is asked for (once) and nothing is returned yet. An
+  // endless level has its hard level's number.
   std::optional<double> Find(const SongData& level);
   // Grows whenever numbers arrive, so rows know to look again.
   int generation() const { return generation_; }

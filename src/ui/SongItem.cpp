@@ -130,7 +130,7 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
                                                     "", 0, call(&SongItem::BtnRemoveClick));
   remove->gameObject()->SetActive(false);
   item->removeBtn = remove;
-  item->ratingText = UiFactory::Label("Rating", body, {42.0f, -28.0f}, {86.0f, 28.0f}, "", 19,
+  item->ratingText = UiFactory::Label("Rating", body, {62.0f, -28.0f}, {68.0f, 28.0f}, "", 19,
                                       glm::vec4(1.0f, 0.85f, 0.3f, 1.0f), engine::TextAnchor::MiddleLeft);
   engine::Button* play = UiFactory::HandlerButton("BtnPlayClick", body, {272.0f, 0.0f}, {104.0f, 76.0f}, item->btnTypeSp[0], "",
                                                   0, call(&SongItem::BtnPlayClick));

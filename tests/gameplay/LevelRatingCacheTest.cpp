@@ -10,6 +10,7 @@
 #include "content/CatalogueLevel.h"
 #include "content/DataManager.h"
 #include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/io/FileSystem.h"
@@ -77,6 +78,21 @@ TEST_F(LevelRatingCacheTest, ALevelIsRatedOnceOffTheMainThreadKeptOnDiskAndRated
     const auto rating = cache->Find(*level);
     ASSERT_TRUE(rating);
     EXPECT_DOUBLE_EQ(*rating, expected);
+
+    // An endless level never ends; it shows the number of the hard level whose notes it loops.
+    SongDataPtr hard, endless;
+    for (const SongDataPtr& l : DataManager::Instance()->GetLevelListBySongID(level->SongID)) {
+      if (l->Difficulty == SongDifficulty::Hard) hard = l;
+      if (l->Difficulty == SongDifficulty::Endless) endless = l;
+    }
+    ASSERT_TRUE(hard && endless);
+    EXPECT_FALSE(cache->Find(*endless));
+    Settle(runner);
+    const auto endlessRating = cache->Find(*endless);
+    const auto hardRating = cache->Find(*hard);
+    ASSERT_TRUE(endlessRating && hardRating);
+    EXPECT_DOUBLE_EQ(*endlessRating, *hardRating);
+    EXPECT_GT(*hardRating, expected) << "the hard level rates above the normal one";
   }
 
   // A later start reads the number from the data folder without rating anything.
