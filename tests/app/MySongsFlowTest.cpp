@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptSteps.h"
 #include "content/ChildProcess.h"
 #include "content/ClickTrack.h"
 #include "engine/app/Engine.h"
@@ -36,32 +37,14 @@ class MySongsFlowTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   std::vector<Json> Start(const Json& steps) {
-    Json script = Json::array({{{"wait_ms", 2500}},
-                               {{"press", "AcceptTouch"}, {"optional", true}},
-                               {{"press", "StartBtnClick"}},
-                               {{"wait_for", "MAIN"}},
-                               {{"wait_ms", 600}},
-                               // The day's gift over the menu of the day's first start.
-                               {{"press", "CloseClick"}, {"in", "DailyPanel"}, {"optional", true}},
-                               {{"wait_ms", 600}},
-                               {{"press", "MySongBtnClick"}},
-                               {{"wait_ms", 600}}});
-    for (const auto& s : steps) script.push_back(s);
-    std::ofstream(dir / "script.json") << script.dump();
+    Json all = script::Steps({script::ToMenu(), Json::array({script::Press("MySongBtnClick"), script::Wait(600)})});
+    for (const auto& s : steps) all.push_back(s);
+    std::ofstream(dir / "script.json") << all.dump();
     const ChildResult r = RunChild({kGame, "--headless", "--script", (dir / "script.json").string(), "--data-dir",
                                     (dir / "data").string(), "--content-url", "http://127.0.0.1:9"},
                                    {}, true);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<Json> dumps;
-    size_t at = 0;
-    while (at < r.out.size()) {
-      const size_t end = r.out.find('\n', at);
-      const std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (!line.empty() && line[0] == '{') dumps.push_back(Json::parse(line));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    return dumps;
+    return script::DumpLines(r.out);
   }
 
   // Every file of the data directory that belongs to songs: music, levels and the own-song list.
