@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/Material.h"
+#include "engine/render/OffscreenRender.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "gameplay/EffectManager.h"
@@ -37,6 +38,7 @@ class ReducedFlashesTest : public GameplayFixture {
     Play(Song("normal", 5), "[[1600,2,1]]");
     Start();
     Brightness b;
+    game->IsImmune = false;
     LoseHp();
     b.missMask = PeakAlpha("MissMask", 0.6);
     game->ClickMaskEffect();
@@ -73,6 +75,52 @@ TEST_F(ReducedFlashesTest, MasksAndSparksShineAtAFractionWithTheSettingOn) {
   const Brightness again = Measure(false);
   EXPECT_NEAR(again.missMask, full.missMask, 1e-3f);
   EXPECT_NEAR(again.hitSparks, full.hitSparks, 1e-3f);
+}
+
+// The same on screen: the red of the miss mask over the whole picture, drawn by OpenGL.
+class ReducedFlashesPictureTest : public GameplayFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(render.ok());
+    GameplayFixture::SetUp();
+  }
+  // How much redder than green the picture is, on average.
+  double Redness() const {
+    double sum = 0.0;
+    for (int y = 0; y < render.height; y += 4) {
+      for (int x = 0; x < render.width; x += 4) {
+        const glm::ivec3 c = render.At(x, y);
+        sum += c.x - c.y;
+      }
+    }
+    return sum / ((render.height / 4) * (render.width / 4));
+  }
+  // The redness the miss mask adds at its brightest.
+  double MaskRedness(bool reduced) {
+    PlaySettings::SetReducedFlashes(reduced);
+    Play(Song("normal", 5));
+    Start();
+    for (int i = 0; i < 10; ++i) render.Frame();
+    const double before = Redness();
+    // The last run's hit may still make the player immune for a moment.
+    game->IsImmune = false;
+    LoseHp();
+    double peak = before;
+    for (int i = 0; i < 30; ++i) {
+      render.Frame();
+      peak = std::max(peak, Redness());
+    }
+    return peak - before;
+  }
+  OffscreenRender render{engine, 180, 320};
+};
+
+TEST_F(ReducedFlashesPictureTest, TheMissMaskReddensTheScreenLessWithTheSettingOn) {
+  const double full = MaskRedness(false);
+  const double soft = MaskRedness(true);
+  EXPECT_GT(full, 30.0) << "the mask shows";
+  EXPECT_GT(soft, 0.0) << "softened, not gone";
+  EXPECT_NEAR(soft / full, PlaySettings::kReducedFlashScale, 0.1) << soft << " of " << full;
 }
 
 }  // namespace
