@@ -285,7 +285,9 @@ void GameOverPanel::RefreshUI() {
   if (!curSong) return;
   // The offer's check uses it up, so it is asked only once the offer panel exists.
   const bool trialOffer = engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::TRIAL)]);
-  if (trialOffer && PlayerLocalData::CanShowTrialTheme(curSong->SongName)) {
+  if (ReplayTape::ReplayedRun()) {
+    // A replay's results offer nothing: the offers were made when the run was played.
+  } else if (trialOffer && PlayerLocalData::CanShowTrialTheme(curSong->SongName)) {
     UIManager::Instance()->ShowPanel(UIType::TRIAL, true);
   } else if (!PlayerLocalData::IsFirstPlay() && PlayerLocalData::CanShowRate()) {
     engine::Engine::Get().delays().After(kRateDelay, [self = engine::Ref<GameOverPanel>(this)] {

@@ -70,7 +70,7 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
       {{{"autoplay", "off"}}, {{"wait_for", "REVIVE"}, {"timeout_ms", 60000}}, Press("VideoBtnClic"), Wait(30000),
        Press("CloseVideo"), Wait(1500), {{"autoplay", "good"}}, WaitFor("GAMEOVER"), Wait(1000), Dump()},
       // The results offer the run again.
-      {Press("WatchReplayClick"), Wait(4000), Dump(), WaitFor("GAMEOVER"), Wait(1000), Dump()},
+      {Press("WatchReplayClick"), Wait(4000), Dump(), WaitFor("GAMEOVER"), Wait(2000), Dump()},
       // Again, and left half way with the pause button.
       {Press("WatchReplayClick"), Wait(4000), Press("BtnPause"), WaitFor("MAIN"), Wait(600), Dump()},
   });
@@ -86,6 +86,7 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
   const Json& watched = dumps[3]["result"];
   ExpectSameRun(played, watched, "Watch replay");
   EXPECT_EQ(dumps[3]["coins"], dumps[1]["coins"]) << "a replay earns nothing again";
+  EXPECT_EQ(dumps[3]["panels"], Json::array({"GAMEOVER"})) << "and asks for nothing (no rating, no offer)";
   EXPECT_EQ(dumps[3]["stars"], dumps[1]["stars"]);
 
   const auto runs = ReplayLibrary::Runs(dir / "data");
