@@ -113,6 +113,21 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
   ExpectSameRun(played, Json::parse(fromFile.out), "--replay");
 }
 
+TEST_F(ReplayFlowTest, AimingWithTheKeysIsRecordedLikeAFinger) {
+  using namespace script;
+  const auto dumps = Session(Steps({{Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("StartBtnClick"),
+                                     {{"autoplay", "good"}, {"hands", "keys"}}, WaitFor("GAMEOVER"), Wait(1000),
+                                     Dump()}}));
+  ASSERT_EQ(dumps.size(), 1u);
+  const Json& played = dumps[0]["result"];
+  ASSERT_TRUE(played["won"].get<bool>()) << played.dump();
+  const auto runs = ReplayLibrary::Runs(dir / "data");
+  ASSERT_EQ(runs.size(), 1u);
+  const ChildResult fromFile = RunChild({kGame, "--replay", runs[0].string(), "--headless"});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.out;
+  ExpectSameRun(played, Json::parse(fromFile.out), "--replay of a run steered by keys");
+}
+
 TEST_F(ReplayFlowTest, TheCommandRefusesAChangedLevelAndADamagedFile) {
   std::filesystem::copy_file(kFixtures / "all_types.json", dir / "level.json");
   const auto replay = dir / "run.replay";
