@@ -25,6 +25,8 @@ class DailyPanel : public UIBase {
   engine::Ref<engine::GameObject> cancelBtn;
 
   void RefreshUI() override;
+  // Enter takes the plain coins rather than giving the gift up.
+  const char* DefaultHandler() const override { return "CancelClick"; }
   // Shows the offer's controls once the box has opened.
   void ObjVisible();
   void VideoBtnClic();

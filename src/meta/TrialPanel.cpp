@@ -38,9 +38,9 @@ void BuildPreview(engine::GameObject* frame) {
   engine::GameObject* preview = picture->gameObject();
   for (int lane = 0; lane < 4; ++lane) {
     const float x = -135.0f + 90.0f * static_cast<float>(lane);
-    UiFactory::Picture("Lane" + std::to_string(lane), preview, {x, -10.0f}, {6.0f, 200.0f}, "white",
+    UiFactory::Picture("Lane" + std::to_string(lane), preview, {x, 20.0f}, {6.0f, 170.0f}, "white",
                        glm::vec4(1.0f, 1.0f, 1.0f, 0.45f));
-    UiFactory::Picture("Note" + std::to_string(lane), preview, {x, 60.0f - 45.0f * static_cast<float>((lane * 3) % 4)},
+    UiFactory::Picture("Note" + std::to_string(lane), preview, {x, 75.0f - 35.0f * static_cast<float>((lane * 3) % 4)},
                        {40.0f, 40.0f}, "circle", glm::vec4(1.0f, 1.0f, 1.0f, 0.9f));
   }
   UiFactory::Label("Name", preview, {0.0f, -105.0f}, {420.0f, 44.0f}, ThemePanel::TitleOf(theme), 30)
@@ -59,7 +59,7 @@ engine::GameObject* TrialPanel::Build(engine::Transform* parent) {
       ->SetFontStyle(engine::FontStyle::Bold);
   BuildPreview(frame);
   UiFactory::Label("Offer", frame, {0.0f, -95.0f}, {520.0f, 90.0f},
-                   "Watch a video and play your next " + std::to_string(kTrialRuns) + " songs in it!", 30, kGold);
+                   "Watch a video to play your\nnext " + std::to_string(kTrialRuns) + " songs in this scene!", 30, kGold);
 
   engine::Button* video = UiFactory::HandlerButton("VideoBtnClic", frame, {0.0f, -210.0f}, {400.0f, 96.0f}, "btn_green",
                                                    "", 0, [panel] { panel->VideoBtnClic(); });

@@ -26,6 +26,8 @@ class UIBase : public engine::Component {
   virtual void OnPause();
   virtual void OnResume();
   virtual void RefreshUI() {}
+  // The handler Enter presses on this panel before the common defaults; null for none of its own.
+  virtual const char* DefaultHandler() const { return nullptr; }
 
   // Whether the panel's object is shown (active).
   bool IsShown() const;

@@ -115,6 +115,12 @@ UIBase* UIManager::TopPanel() const { return TopShownPanel(nullptr); }
 bool UIManager::PressDefaultButton() {
   UIBase* top = TopShownPanel(nullptr);
   if (!top) return false;
+  if (const char* own = top->DefaultHandler()) {
+    if (engine::Button* button = FindPressable(top->gameObject()->transform(), own)) {
+      button->onClick.Invoke();
+      return true;
+    }
+  }
   for (const char* handler : kDefaultHandlers) {
     if (engine::Button* button = FindPressable(top->gameObject()->transform(), handler)) {
       button->onClick.Invoke();

@@ -149,7 +149,7 @@ TEST_F(DailyPanelTest, AGiftShownAgainOnAHandledDayGivesNothingMore) {
   EXPECT_EQ(PlayerLocalData::Coin(), 250);
 }
 
-TEST_F(DailyPanelTest, WithoutAReadyVideoTheVideoButtonSaysTheAdIsLoadingAndThePanelStays) {
+TEST_F(DailyPanelTest, WithoutAReadyVideoTheVideoButtonSaysTheAdIsLoadingAndEnterTakesThePlainCoins) {
   DailyPanel* gift = StartMenu();
   ASSERT_NE(gift, nullptr);
   WaitForTheOffer();
@@ -158,6 +158,9 @@ TEST_F(DailyPanelTest, WithoutAReadyVideoTheVideoButtonSaysTheAdIsLoadingAndTheP
   EXPECT_TRUE(gift->IsShown());
   EXPECT_EQ(PlayerLocalData::Coin(), 50);
   EXPECT_TRUE(PlayerLocalData::CanShowDaily()) << "the day is still open";
+  // Enter takes the plain coins; it never gives the gift up.
+  ASSERT_TRUE(manager->PressDefaultButton());
+  EXPECT_EQ(PlayerLocalData::Coin(), 250);
 }
 
 }  // namespace
