@@ -12,16 +12,18 @@ namespace engine {
 namespace {
 std::mutex g_mutex;
 
+// Never destroyed: a download worker or a static's destructor may still log while the process
+// exits, after function statics have gone.
 std::shared_ptr<spdlog::logger>& Logger() {
-  static std::shared_ptr<spdlog::logger> logger = [] {
+  static auto* logger = new std::shared_ptr<spdlog::logger>([] {
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     console->set_level(spdlog::level::info);
     auto l = std::make_shared<spdlog::logger>("temposight", console);
     l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
     l->set_level(spdlog::level::debug);
     return l;
-  }();
-  return logger;
+  }());
+  return *logger;
 }
 
 // Messages quote outside data; a line stays readable and the log file bounded whatever they hold.

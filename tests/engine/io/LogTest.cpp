@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "content/ChildProcess.h"
 #include "engine/io/Log.h"
 
 namespace {
@@ -37,6 +38,15 @@ TEST(LogTest, ALineQuotingHugeOutsideTextStaysShortAndWholeCharacters) {
 TEST(LogTest, AnUnwritableFolderCostsTheLogFileNotTheProgram) {
   EXPECT_NO_THROW(engine::Log::ToFile("/proc/no-such-folder-for-a-log"));
   EXPECT_NO_THROW(engine::Log::Info("Test", "still logging"));
+}
+
+// Download workers still running when the process ends log from their threads; a destructor of a
+// static may log too. Neither may find the logger gone (a crash on exit, seen on loaded machines).
+TEST(LogTest, LinesLoggedWhileTheProcessExitsStillArrive) {
+  const ChildResult r = RunChild({std::string(TEMPOSIGHT_BINARY_DIR) + "/log_at_exit"}, {}, true);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("first line"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("still logging while the process exits"), std::string::npos) << r.out;
 }
 
 }  // namespace
