@@ -7,6 +7,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/LayerMask.h"
+#include "engine/time/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Gamepad.h"
@@ -322,17 +323,40 @@ void FocusNavigator::ReadInput() {
   using engine::Input;
   using engine::KeyCode;
   const engine::Gamepad& pad = engine::Gamepad::Get();
-  const auto pressed = [&](KeyCode key, KeyCode alt, GamepadButton dpad, GamepadButton stick) {
-    return Input::GetKeyDown(key) || Input::GetKeyDown(alt) || pad.GetButtonDown(dpad) || pad.GetButtonDown(stick);
+  struct Way {
+    Direction direction;
+    KeyCode key, alt;
+    GamepadButton dpad, stick;
   };
-  if (pressed(KeyCode::Up, KeyCode::W, GamepadButton::DPadUp, GamepadButton::StickUp)) Move(Direction::Up);
-  if (pressed(KeyCode::Down, KeyCode::S, GamepadButton::DPadDown, GamepadButton::StickDown)) Move(Direction::Down);
-  if (pressed(KeyCode::Left, KeyCode::A, GamepadButton::DPadLeft, GamepadButton::StickLeft) && !StepSlider(-1)) {
-    Move(Direction::Left);
+  const Way ways[] = {{Direction::Up, KeyCode::Up, KeyCode::W, GamepadButton::DPadUp, GamepadButton::StickUp},
+                      {Direction::Down, KeyCode::Down, KeyCode::S, GamepadButton::DPadDown, GamepadButton::StickDown},
+                      {Direction::Left, KeyCode::Left, KeyCode::A, GamepadButton::DPadLeft, GamepadButton::StickLeft},
+                      {Direction::Right, KeyCode::Right, KeyCode::D, GamepadButton::DPadRight, GamepadButton::StickRight}};
+  const auto act = [this](Direction d) {
+    const bool sideways = d == Direction::Left || d == Direction::Right;
+    if (!sideways || !StepSlider(d == Direction::Left ? -1 : 1)) Move(d);
+  };
+  const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  bool repeatHeld = false;
+  for (const Way& w : ways) {
+    if (Input::GetKeyDown(w.key) || Input::GetKeyDown(w.alt) || pad.GetButtonDown(w.dpad) || pad.GetButtonDown(w.stick)) {
+      act(w.direction);
+      repeat_ = w.direction;
+      repeatIn_ = kRepeatDelay;
+      repeatHeld = true;
+      continue;
+    }
+    const bool held = Input::GetKey(w.key) || Input::GetKey(w.alt) || pad.GetButton(w.dpad) || pad.GetButton(w.stick);
+    if (!held || repeat_ != w.direction) continue;
+    // Held on: the step repeats, as a key held in a text field does.
+    repeatHeld = true;
+    repeatIn_ -= dt;
+    if (repeatIn_ <= 0.0f) {
+      act(w.direction);
+      repeatIn_ += kRepeatInterval;
+    }
   }
-  if (pressed(KeyCode::Right, KeyCode::D, GamepadButton::DPadRight, GamepadButton::StickRight) && !StepSlider(1)) {
-    Move(Direction::Right);
-  }
+  if (!repeatHeld) repeat_.reset();
 }
 
 void FocusNavigator::LateUpdate() {

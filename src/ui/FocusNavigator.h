@@ -53,6 +53,9 @@ class FocusNavigator : public engine::Component {
   // Canvas units between a button's edge and the ring's middle line, and the ring's thickness.
   static constexpr float kRingMargin = 6.0f;
   static constexpr float kRingThickness = 5.0f;
+  // A direction held on repeats its step after kRepeatDelay seconds, then every kRepeatInterval.
+  static constexpr float kRepeatDelay = 0.4f;
+  static constexpr float kRepeatInterval = 0.1f;
 
  private:
   struct Target {
@@ -79,6 +82,8 @@ class FocusNavigator : public engine::Component {
   engine::Ref<engine::GameObject> ring_;
   bool keyboardMode_ = false;
   int searchWait_ = 0;
+  std::optional<Direction> repeat_;
+  float repeatIn_ = 0.0f;
   // A step waiting for a list to scroll its next entry into view: where the entry it started
   // from shows now, how far to scroll per frame, and frames it may still wait.
   struct Pending {

@@ -231,4 +231,27 @@ TEST_F(FocusNavigatorTest, DownThroughALongListScrollsItsNextRowsUnderTheFocus) 
   EXPECT_EQ(Focused(), "Middle") << "past the list's end the focus leaves it";
 }
 
+TEST_F(FocusNavigatorTest, ADirectionHeldOnRepeatsItsStepUntilLetGo) {
+  withList = true;
+  manager->ShowPanel(UIType::SETTING, false);
+  runner.Step();
+  for (int i = 0; i < 5 && Focused() != "Row0"; ++i) Key(engine::KeyCode::Up);
+  ASSERT_EQ(Focused(), "Row0");
+  engine::EventSystem::Get().InjectKey(engine::KeyCode::Down, true);
+  runner.Step();
+  EXPECT_EQ(Focused(), "Row1") << "the press itself steps once";
+  // Before the repeat delay nothing more happens.
+  for (int frame = 1; frame < static_cast<int>(FocusNavigator::kRepeatDelay * 60.0f) - 1; ++frame) runner.Step();
+  EXPECT_EQ(Focused(), "Row1");
+  runner.RunFor(0.6);
+  const std::string held = Focused();
+  ASSERT_EQ(held.rfind("Row", 0), 0u) << held;
+  EXPECT_GE(std::stoi(held.substr(3)), 4) << "held, the step repeats through the list";
+  engine::EventSystem::Get().InjectKey(engine::KeyCode::Down, false);
+  runner.Step();
+  const std::string released = Focused();
+  runner.RunFor(1.0);
+  EXPECT_EQ(Focused(), released) << "let go, it stops";
+}
+
 }  // namespace
