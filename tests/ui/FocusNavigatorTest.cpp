@@ -18,6 +18,7 @@
 #include "engine/ui/ScriptedGamepad.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/FocusNavigator.h"
+#include "ui/TapKey.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -107,12 +108,7 @@ class FocusNavigatorTest : public ::testing::Test {
     }
   }
 
-  void Key(engine::KeyCode key) {
-    engine::EventSystem::Get().InjectKey(key, true);
-    runner.Step();
-    engine::EventSystem::Get().InjectKey(key, false);
-    runner.Step();
-  }
+  void Key(engine::KeyCode key) { TapKey(runner, key); }
   void Pad(engine::GamepadButton button) {
     pad->buttons = engine::GamepadReading::Bit(button);
     runner.Step();

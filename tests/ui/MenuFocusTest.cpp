@@ -5,19 +5,15 @@
 #include "engine/ui/ScrollRect.h"
 #include "ui/FocusNavigator.h"
 #include "ui/MenuFixture.h"
+#include "ui/TapKey.h"
 #include "ui/SongItem.h"
 
 namespace {
 
 class MenuFocusTest : public MenuFixture {
  protected:
-  void Key(engine::KeyCode key) {
-    engine::EventSystem::Get().InjectKey(key, true);
-    runner.Step();
-    engine::EventSystem::Get().InjectKey(key, false);
-    // Time for the list to scroll its next row in.
-    for (int i = 0; i < 12; ++i) runner.Step();
-  }
+  // Time for the list to scroll its next row in.
+  void Key(engine::KeyCode key) { TapKey(runner, key, 11); }
   // The button lies wholly inside the list's viewport.
   static bool InView(SongListView& list, engine::GameObject* button) {
     glm::vec2 v[4], b[4];

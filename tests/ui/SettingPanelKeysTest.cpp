@@ -7,17 +7,13 @@
 #include "player/PlayerLocalData.h"
 #include "ui/FocusNavigator.h"
 #include "ui/SettingPanel.h"
+#include "ui/TapKey.h"
 
 namespace {
 
 class SettingPanelKeysTest : public RunPanelsFixture {
  protected:
-  void Key(engine::KeyCode key) {
-    engine::EventSystem::Get().InjectKey(key, true);
-    runner.Step();
-    engine::EventSystem::Get().InjectKey(key, false);
-    runner.Step();
-  }
+  void Key(engine::KeyCode key) { TapKey(runner, key); }
   std::string Focused() const {
     FocusNavigator* focus = ui->Focus();
     return focus->ringShown() && focus->focused() ? focus->focused()->name() : "";
