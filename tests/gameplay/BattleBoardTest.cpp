@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "content/DownloadMgr.h"
 #include "gameplay/GameplayFixture.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
@@ -54,6 +55,7 @@ TEST_F(BattleBoardTest, OnlineRunsShowTheBoardAndEndOnTheBattleEndScreen) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), row.Get()), rows.end()) << "the rows are reused";
   }
   EXPECT_FALSE(BattleManager::Instance()->LocalPlayer()->isDeath) << "the new run starts with everyone in";
+  DownloadMgr::Instance().ClearAllDownloads();
 }
 
 }  // namespace

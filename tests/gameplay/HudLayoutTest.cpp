@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasWalker.h"
 #include "gameplay/GameScene.h"
+#include "content/DownloadMgr.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
 #include "meta/BattleUserItem.h"
@@ -134,6 +135,8 @@ TEST(HudLayoutTest, TheBattleBoardCoversNothingOfTheHud) {
                   rows[r].max.y <= canvasSize.y / 2)
           << "row " << r << " leaves the screen";
     }
+    // The opponents' avatars are not waited for.
+    DownloadMgr::Instance().ClearAllDownloads();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "content/ContentFixture.h"
+#include "content/DownloadMgr.h"
 #include "content/DownloadTestServer.h"
 #include "content/GameConfig.h"
 #include "engine/io/FileSystem.h"
@@ -21,6 +22,9 @@
 #include "engine/random/Random.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
+#include "content/NetworkTool.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
@@ -31,6 +35,8 @@
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
+#include "ui/TipPanel.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -61,6 +67,11 @@ class BattleTest : public ContentFixture {
     board->item = BattleUserItem::Build(&boardObject->transform());
     note = engine::GameObject::Create("Note")->AddComponent<NoteObject>();
     runner.Step();
+  }
+  void TearDown() override {
+    // Avatar downloads still on their way end with the test.
+    DownloadMgr::Instance().ClearAllDownloads();
+    ContentFixture::TearDown();
   }
 
   // A note hit by the local player: the run scores it as Perfect, then the board hears the hit.
@@ -264,7 +275,6 @@ TEST_F(BattleTest, NoOpponentPassesTheLevelTotalOverAHundredSeededMatches) {
 // picture and is deleted, so that a later draw fetches it again.
 TEST_F(BattleTest, AvatarsComeFromTheContentServerAndABrokenOneLeavesTheDefaultPicture) {
   DownloadTestServer server;
-  GameConfig::SetContentBaseUrl(server.Url(""));
   std::string png;
   const std::vector<uint8_t> pixels(16 * 16 * 4, 200);
   stbi_write_png_to_func([](void* out, void* data, int size) {
@@ -287,6 +297,14 @@ TEST_F(BattleTest, AvatarsComeFromTheContentServerAndABrokenOneLeavesTheDefaultP
     return engine::FileSystem::Exists(dir.string()) ? std::distance(std::filesystem::directory_iterator(dir), {}) : 0;
   };
 
+  // Nothing listens: every download fails and the rows keep their default pictures.
+  GameConfig::SetContentBaseUrl("http://127.0.0.1:9");
+  battle->Match(false);
+  settle();
+  for (const BattleUserDataPtr& user : Opponents()) EXPECT_EQ(user->avatar, nullptr) << user->userName;
+  EXPECT_EQ(avatarFiles(), 0);
+
+  GameConfig::SetContentBaseUrl(server.Url(""));
   serveAll("this is not a picture");
   battle->Match(false);
   settle();
@@ -309,6 +327,58 @@ TEST_F(BattleTest, AvatarsComeFromTheContentServerAndABrokenOneLeavesTheDefaultP
   EXPECT_EQ(battle->UserList[1]->avatar, kept);
   settle();
   EXPECT_LE(server.Requests().size(), gets + 2 * 2) << "at most the two new draws are fetched";
+}
+
+// The rematch: refused without the network; otherwise asked, and when the 6 s after the places
+// run out, a player who asked is in a new match with the opponents who asked, and one who did
+// not is told everyone left.
+TEST_F(BattleTest, TheRematchCountdownStartsANewMatchOnlyForAPlayerWhoAsked) {
+  UIManager* ui = UIManager::Instance();
+  const auto tip = [ui] {
+    auto* panel = ui->GetPanel<TipPanel>(UIType::TIP);
+    return panel && panel->IsShown() ? panel->tipText.Get()->text() : std::string();
+  };
+  struct Case {
+    bool network;
+    bool ask;
+  };
+  for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::string(c.network ? "online" : "offline") + (c.ask ? ", asks" : ", does not ask"));
+    NetworkTool::SetProbe([network = c.network] { return network; });
+    battle->Match(false);
+    spawner->TotalScore = 30000;
+    ui->HideAllPanel(false);
+    auto* panel = dynamic_cast<BattleEndPanel*>(ui->ShowPanel(UIType::BATTLEEND, false));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isSettlement) << "the player kept every heart";
+    // The second opponent asks; the others do not.
+    for (const BattleUserDataPtr& user : Opponents()) {
+      user->isDeath = true;
+      user->isAgain = false;
+      user->userName = "was " + user->id;
+    }
+    battle->UserList[2]->isAgain = true;
+    if (c.ask) panel->AgainClick();
+    EXPECT_EQ(battle->LocalPlayer()->isAgain, c.ask && c.network);
+    if (!c.network) EXPECT_EQ(tip(), "Please check your network!");
+    runner.RunFor(4.9);
+    EXPECT_FALSE(panel->isTimeEnd);
+    EXPECT_EQ(panel->againTip.Get()->text(), "Time:1");
+    runner.RunFor(1.2);
+    EXPECT_TRUE(panel->isTimeEnd);
+    if (c.ask && c.network) {
+      EXPECT_TRUE(ui->IsActive(UIType::MATCH));
+      EXPECT_FALSE(ui->IsActive(UIType::BATTLEEND));
+      EXPECT_EQ(battle->UserList[2]->userName, "was 2") << "the opponent who asked stays";
+      EXPECT_NE(battle->UserList[1]->userName, "was 1");
+      EXPECT_NE(battle->UserList[3]->userName, "was 3");
+    } else {
+      EXPECT_FALSE(ui->IsActive(UIType::MATCH));
+      EXPECT_EQ(panel->againTip.Get()->text(), "All players have exited.");
+      EXPECT_FALSE(panel->againBtn.Get()->IsInteractable());
+    }
+  }
+  NetworkTool::Reset();
 }
 
 }  // namespace
