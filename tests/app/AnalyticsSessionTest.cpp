@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,9 +62,8 @@ struct Unreached {
   TableEvent event;
   const char* why;
 };
-const Unreached kUnreached[] = {
-    {{"video_trial_theme", ""}, "the theme trial offer on the results panel is not built yet"},
-};
+// Every event is reached now; an event added to the game goes to a session or here.
+const std::vector<Unreached> kUnreached = {};
 
 std::string Key(const std::string& name, const std::string& label) {
   return name == "click_video_fail" ? name + ":" + label : name;
@@ -133,6 +133,14 @@ class AnalyticsSessionTest : public ::testing::Test {
     return start;
   }
 
+  // The next start is on a new calendar day for the profile: the day's gift comes again.
+  int SetUpNewDay() {
+    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
+    PlayerLocalData::InitData();
+    PlayerLocalData::SetDailyTime(profile.wallClock().Now() - std::chrono::hours(48));
+    return PlayerLocalData::Coin();
+  }
+
   std::vector<Json> ReadEvents() const {
     std::vector<Json> events;
     std::ifstream in(dir / "data" / "analytics.jsonl");
@@ -195,7 +203,8 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
   const int served1 = RowOf(menu, notDownloaded);
   const int served2 = RowOf(menu, notDownloaded, 1);
   const int firstLevel = RowOf(menu, [](const Json& row) { return row["level_id"] == 1001; });
-  ASSERT_TRUE(served1 >= 0 && served2 >= 0 && firstLevel >= 0) << menu["rows"].dump();
+  const int secondLevel = RowOf(menu, [](const Json& row) { return row["level_id"] == 1002; });
+  ASSERT_TRUE(served1 >= 0 && served2 >= 0 && firstLevel >= 0 && secondLevel >= 0) << menu["rows"].dump();
   const auto entry = [&](int row, const char* key) {
     for (const auto& r : menu["rows"]) {
       if (r["row"] == row) return std::to_string(r[key].get<int>());
@@ -209,8 +218,9 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
     ASSERT_TRUE(std::filesystem::remove(pack / "music" / "mp3" / (r["name"].get<std::string>() + ".mp3")));
   }
 
-  // Offline and without videos: every video button says "Ad is loading...", and the built-in
-  // first level is played to three stars for the results' video button.
+  // Offline and without videos: every video button says "Ad is loading...", and a built-in level
+  // is played to three stars for the results' video button (not the first: its results offer the
+  // theme trial, kept for the videos).
   const Start noVideos = Run(
       offline, promoOffline,
       Steps({ToMenu(),
@@ -218,14 +228,14 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
               Press("BuyClick"), Wait(600), PressIn("CloseClick", "CoinShopPanel"), Wait(600),
               Press("ShopBtnClick"), WaitFor("THEME_MAIN"), Wait(600), PressIn("UnlockBtnClick", "Theme6"),
               Wait(600), PressIn("CloseClick", "ThemePanel"), WaitFor("MAIN"), Wait(600)},
-             {{{"press", "BtnPlayClick"}, {"row", firstLevel}}, {{"autoplay", "perfect"}}},
+             {{{"press", "BtnPlayClick"}, {"row", secondLevel}}, {{"autoplay", "perfect"}}},
              Results(),
              {{{"autoplay", "off"}}, Press("CoinVideoBtnClick"), Wait(600), {{"dump", true}}}}),
       "never");
   const std::string noVideosExpected =
       One("down_version_fail") + One("startScene", kSeconds) +
       One("click_video_fail", "video_get_coin_main") + One("click_video_fail", "video_get_coin_shop") +
-      One("click_video_fail", "theme6") + One("level_start", "1001") + One("level_finish", "1001") +
+      One("click_video_fail", "theme6") + One("level_start", "1002") + One("level_finish", "1002") +
       One("click_video_fail", "video_get_coin_gameover");
   EXPECT_TRUE(std::regex_match(noVideos.events, std::regex(noVideosExpected))) << noVideos.events;
   // The promotion list, then the pictures of the cached list's app in the song list, each once.
@@ -241,16 +251,38 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
   ASSERT_EQ(noVideos.dumps.size(), 1u);
   EXPECT_EQ(noVideos.dumps[0]["result"]["stars"], 3) << "the triple-coins button is offered";
 
-  // Online with videos that fill: every reward, the menu's buttons, a served song without its
-  // music, another fetched and played to three stars, then its endless level with extra hit
-  // points, two revives and a loss.
+  // Online with videos that fill, on a new calendar day: the day's gift by video, the first
+  // level and its theme trial by video, the menu's buttons, a served song without its music,
+  // another fetched and played to three stars, then its endless level with extra hit points, two
+  // revives and a loss.
+  const int coinsBefore = SetUpNewDay();
   const std::string favourite = songOf(firstLevel);
   const Json themeVideo = Json::array(
       {PressIn("UnlockBtnClick", "Theme6"), Wait(5600), Press("CloseVideo"), {{"wait_video", true}}});
   const Start videos = Run(
       online, promoOnline,
       Steps(
-          {ToMenu(),
+          {Json::array({Wait(2500),
+                        {{"press", "AcceptTouch"}, {"optional", true}},
+                        Press("StartBtnClick"),
+                        WaitFor("MAIN"),
+                        WaitFor("DAILY"),
+                        Wait(1500),
+                        Dump(),
+                        {{"wait_video", true}},
+                        PressIn("VideoBtnClic", "DailyPanel")}),
+           WatchVideo(),
+           {Wait(600), Dump()},
+           // The theme trial comes with the first level's first results, before theme 5 is owned.
+           {{{"press", "BtnPlayClick"}, {"row", firstLevel}},
+            {{"autoplay", "perfect"}},
+            WaitFor("GAMEOVER"),
+            WaitFor("TRIAL"),
+            Wait(600),
+            {{"autoplay", "off"}},
+            PressIn("VideoBtnClic", "TrialPanel")},
+           WatchVideo(),
+           {Dump(), PressIn("CloseClick", "GameOverPanel"), WaitFor("MAIN"), Wait(600)},
            {Press("MoreGameBtnClick"), WaitFor("MOREGAME"), Wait(600), PressIn("CloseClick", "MoreGamePanel"),
             Wait(600)},
            // Closed early: no coins, no event.
@@ -296,14 +328,20 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
            Results(),
            {{{"dump", true}}}}),
       "always");
-  ASSERT_EQ(videos.dumps.size(), 2u);
-  const std::string endless = std::to_string(videos.dumps[1]["result"]["level_id"].get<int>());
-  EXPECT_EQ(videos.dumps[0]["result"]["stars"], 3) << "the triple-coins video is offered";
-  EXPECT_FALSE(videos.dumps[1]["result"]["won"].get<bool>());
+  ASSERT_EQ(videos.dumps.size(), 5u);
+  EXPECT_EQ(videos.dumps[0]["coins"], coinsBefore);
+  EXPECT_EQ(videos.dumps[1]["coins"], coinsBefore + 400) << "the gift doubled by the video";
+  EXPECT_FALSE(Shows(videos.dumps[2], "TRIAL")) << "the trial taken closes its offer";
+  const Json& triple = videos.dumps[3];
+  const Json& lost = videos.dumps[4];
+  const std::string endless = std::to_string(lost["result"]["level_id"].get<int>());
+  EXPECT_EQ(triple["result"]["stars"], 3) << "the triple-coins video is offered";
+  EXPECT_FALSE(lost["result"]["won"].get<bool>());
   const std::string videosExpected =
-      One("startScene", kSeconds) + One("moregame") + One("video_get_coin_main") +
-      One("favorite", favourite) + One("coin_get_theme", "5") + One("theme_video", "6") +
-      One("theme_video", "6") + One("theme_video", "6") + One("theme_video", "6") + One("theme_video", "6") +
+      One("startScene", kSeconds) + One("level_start", "1001") + One("level_finish", "1001") +
+      One("video_trial_theme") + One("moregame") + One("video_get_coin_main") + One("favorite", favourite) +
+      One("coin_get_theme", "5") + One("theme_video", "6") + One("theme_video", "6") +
+      One("theme_video", "6") + One("theme_video", "6") + One("theme_video", "6") +
       One("video_get_theme", "theme6") + One("video_get_coin_shop") +
       One("down_mp3_fail", songOf(served2) + " msg:[^|]*404[^|]*") +
       One("down_mp3_success", "", songOf(served1) + "=" + kSeconds) + One("level_start", levelOf(served1)) +
@@ -324,6 +362,7 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
   }
   for (const std::string& key : reached)
     EXPECT_TRUE(table.count(key)) << key << " is not an event of the game";
+  if (kUnreached.empty()) std::printf("not reached by any session: none\n");
   for (const Unreached& u : kUnreached) {
     std::printf("not reached by any session: %s (%s)\n", Key(u.event.name, u.event.label).c_str(), u.why);
   }

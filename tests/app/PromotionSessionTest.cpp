@@ -42,13 +42,6 @@ int Icons(const Json& dump) {
   return icons;
 }
 
-bool Shows(const Json& dump, const std::string& panel) {
-  for (const auto& p : dump["panels"]) {
-    if (p == panel) return true;
-  }
-  return false;
-}
-
 // A promotion host serving damaged files: the more-games panel opens with what could be read and
 // the menu goes on working, on the first start and on the next one, which reads the cached files.
 TEST(PromotionSessionTest, DamagedFilesOnThePromotionHostLeaveTheMenuWorking) {

@@ -42,8 +42,16 @@ inline Json ToMenu() {
 // From the results of a new profile's first run (of "Windfall") to the menu: the theme trial offer
 // over the results declined once its "no" has faded in, the day's gift over the menu closed.
 inline Json FirstResultsToMenu() {
-  return Json::array({Wait(3800), PressIn("CancelClick", "TrialPanel"), Wait(600), PressIn("CloseClick", "GameOverPanel"),
-                      WaitFor("MAIN"), Wait(600), PressIn("CloseClick", "DailyPanel"), Wait(600)});
+  return Json::array({Wait(3800), PressIn("CancelClick", "TrialPanel"), Wait(600),
+                      PressIn("CloseClick", "GameOverPanel"), WaitFor("MAIN"), Wait(600),
+                      PressIn("CloseClick", "DailyPanel"), Wait(600)});
+}
+
+inline bool Shows(const Json& dump, const std::string& panel) {
+  for (const auto& p : dump["panels"]) {
+    if (p == panel) return true;
+  }
+  return false;
 }
 
 // The JSON lines of a run's standard output, in order.
