@@ -171,6 +171,18 @@ TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAn
     EXPECT_EQ(file.find("damaged"), std::string::npos) << file;
     EXPECT_EQ(file.find("short"), std::string::npos) << file;
   }
+
+  // Third start: the song added again takes the freed id and starts clean, without the removed
+  // one's stars (which would offer its endless level).
+  const auto third = Start(Json::array({{{"drop", song.string()}},
+                                        {{"wait_for_chart", true}, {"timeout_ms", 60000}},
+                                        {{"wait_ms", 600}},
+                                        {{"dump", true}}}));
+  ASSERT_EQ(third.size(), 1u);
+  const auto again = MineRows(third[0]);
+  ASSERT_EQ(again.size(), 1u) << third[0]["rows"];
+  EXPECT_EQ(again[0]["level_id"], levelId) << "the normal level, as for a song never played";
+  EXPECT_EQ(again[0]["stars"], 0);
 }
 
 }  // namespace
