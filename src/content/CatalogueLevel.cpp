@@ -42,24 +42,21 @@ VorniskTools::JsonText::Value CatalogueLevel::ToRecord(const SongData& l) {
        fmt::format("{}", l.Speed)});
 }
 
-std::optional<fs::path> CatalogueLevel::LevelFileOf(const SongData& level, std::string& error) {
+std::optional<fs::path> CatalogueLevel::LevelFileOf(const SongData& level, std::string& error, bool* downloaded) {
   const std::string name = level.LevelFileName();
   if (name.empty()) {
     error = "level " + std::to_string(level.LevelID) + " has no level file";
     return std::nullopt;
   }
+  if (downloaded) *downloaded = false;
   if (auto builtIn = engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""})) return *builtIn;
-  const std::string downloaded = GameConfig::songLevelPatch() + name + ".json";
-  if (!engine::FileSystem::Exists(downloaded)) {
+  const std::string file = GameConfig::songLevelPatch() + name + ".json";
+  if (!engine::FileSystem::Exists(file)) {
     error = "level file " + name + " is neither built in nor downloaded";
     return std::nullopt;
   }
-  // A damaged download is deleted here, so the menu fetches it again.
-  if (!DataManager::LoadConfigDataFromPath(downloaded, [](const DataManager::Record&) {})) {
-    error = "downloaded level file " + name + " was damaged and has been deleted";
-    return std::nullopt;
-  }
-  return fs::path(downloaded);
+  if (downloaded) *downloaded = true;
+  return fs::path(file);
 }
 
 std::optional<CatalogueLevel> CatalogueLevel::Find(int levelID, const fs::path& dataDir, std::string& error) {
@@ -78,8 +75,14 @@ std::optional<CatalogueLevel> CatalogueLevel::Find(int levelID, const fs::path& 
       error = "no level " + std::to_string(levelID) + " in the catalogue";
       return std::nullopt;
     }
-    std::optional<fs::path> file = LevelFileOf(*level, error);
+    bool downloaded = false;
+    std::optional<fs::path> file = LevelFileOf(*level, error, &downloaded);
     if (!file) return std::nullopt;
+    // A damaged download is deleted here, so the menu fetches it again.
+    if (downloaded && !DataManager::LoadConfigDataFromPath(file->string(), [](const DataManager::Record&) {})) {
+      error = "downloaded level file " + level->LevelFileName() + " was damaged and has been deleted";
+      return std::nullopt;
+    }
     found.levelFile = *file;
     found.songRecordFile = found.temporary_ / "song-record.json";
     if (!engine::FileSystem::WriteAtomic(found.songRecordFile, ToRecord(*level).dump())) {

@@ -16,9 +16,11 @@ class CatalogueLevel {
   static std::optional<CatalogueLevel> Find(int levelID, const std::filesystem::path& dataDir,
                                             std::string& error);
 
-  // The level file of `level` in the running engine's content: built in, else downloaded (a
-  // damaged download is deleted); nothing, with `error` set, when it has none.
-  static std::optional<std::filesystem::path> LevelFileOf(const SongData& level, std::string& error);
+  // The level file of `level` in the running engine's content: built in, else downloaded (or
+  // charted from the player's own song), which `downloaded` then says; nothing, with `error` set,
+  // when it has none. The file is not read.
+  static std::optional<std::filesystem::path> LevelFileOf(const SongData& level, std::string& error,
+                                                          bool* downloaded = nullptr);
 
   // The 17 positions of a song-list record, as texts.
   static VorniskTools::JsonText::Value ToRecord(const SongData& level);
