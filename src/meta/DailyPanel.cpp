@@ -18,11 +18,13 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CollectCoinsEff.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/MainView.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -115,6 +117,7 @@ engine::GameObject* BuildGiftBox(engine::GameObject* parent) {
 engine::GameObject* DailyPanel::Build(engine::Transform* parent) {
   UiFactory::PanelParts parts = UiFactory::PanelRoot("DailyPanel", parent, {600.0f, 760.0f}, 0.7f);
   auto* panel = parts.root->AddComponent<DailyPanel>();
+  parts.root->AddComponent<CollectCoinsEff>();
   panel->canvasGroup = parts.group;
   panel->bgform = parts.frame;
   engine::GameObject* frame = parts.frame;
@@ -208,6 +211,17 @@ void DailyPanel::Grant(int coins) {
   PlaySound(MusicName::getgold);
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + coins);
   UIManager::Instance()->ShowTip(GotCoins(coins), 1.5f);
+  FlyCoins();
+}
+
+void DailyPanel::FlyCoins() {
+  auto* menu = UIManager::Instance()->GetPanel<MainView>(UIType::MAIN);
+  engine::Text* counter = menu && menu->IsShown() ? menu->coinText.Get() : nullptr;
+  auto* fly = gameObject()->GetComponent<CollectCoinsEff>();
+  if (!counter || !fly) return;
+  engine::Transform* icon = counter->transform()->parent()->Find("icon");
+  // Over the menu, outside this panel, which closes as they set off.
+  fly->CollectCoinInto(transform()->parent(), icon ? icon->gameObject() : counter->gameObject());
 }
 
 void DailyPanel::CloseClick() {

@@ -38,4 +38,6 @@ class DailyPanel : public UIBase {
  private:
   void ShowOffer(bool shown);
   void Grant(int coins);
+  // The coins fly from the box into the menu's coin counter.
+  void FlyCoins();
 };

@@ -6,6 +6,7 @@
 
 #include "engine/time/WallClock.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CollectCoinsEff.h"
 #include "meta/DailyPanel.h"
 #include "meta/TaskManager.h"
 #include "platform/LocalAds.h"
@@ -54,6 +55,11 @@ class DailyPanelTest : public MenuFixture {
     return tip && tip->IsShown() ? tip->tipText.Get()->text() : "";
   }
   std::string MenuCoinText() const { return view->coinText.Get()->text(); }
+  int FlyingCoins() const {
+    int n = 0;
+    for (engine::Transform* child : manager->gameObject()->transform().children()) n += child->gameObject()->name() == "coin";
+    return n;
+  }
 
   std::shared_ptr<engine::ManualWallClock> clock = std::make_shared<engine::ManualWallClock>();
   MainView* view = nullptr;
@@ -112,7 +118,9 @@ TEST_F(DailyPanelTest, OnceEachCalendarDayTheVideoDoublesItAndAClockSetBackGrant
     EXPECT_EQ(PlayerLocalData::Coin(), coins + s.gained);
     EXPECT_EQ(TipText(), s.gained > 0 ? "Got " + std::to_string(s.gained) + " coins." : "");
     EXPECT_EQ(MenuCoinText(), engine::Text::FormatN0(coins + s.gained)) << "the menu shows the new balance";
-    runner.RunFor(0.5);
+    EXPECT_EQ(FlyingCoins(), s.gained > 0 ? CollectCoinsEff::kCoins : 0) << "coins fly into the counter";
+    runner.RunFor(1.5);
+    EXPECT_EQ(FlyingCoins(), 0);
     EXPECT_FALSE(gift->IsShown());
     EXPECT_FALSE(PlayerLocalData::CanShowDaily());
   }
