@@ -56,12 +56,16 @@ TEST_F(DownLoadPanelScreenshotTest, ProgressAndFailureAreDrawn) {
   ASSERT_TRUE(render.ok());
   SilentPort silent;
   ASSERT_GT(silent.port(), 0);
+  // The level file is fetched from the content server: the silent port too, so no download fails
+  // early (a refused connection fails in under a second, sooner than a loaded machine draws 40 frames).
+  const std::string silentUrl = "http://127.0.0.1:" + std::to_string(silent.port());
+  GameConfig::SetContentBaseUrl(silentUrl);
   auto song = std::make_shared<SongData>();
   song->LevelID = 1999;
   song->SongName = "Nowhere";
   song->Difficulty = "normal";
   song->EndTime = 1000;
-  song->SongUrl = "http://127.0.0.1:" + std::to_string(silent.port()) + "/Nowhere.mp3";
+  song->SongUrl = silentUrl + "/Nowhere.mp3";
   DownLoadPanel* panel = DownLoadPanel::Show(song);
   ASSERT_NE(panel, nullptr);
   for (int i = 0; i < 40; ++i) render.Frame();
@@ -81,6 +85,7 @@ TEST_F(DownLoadPanelScreenshotTest, ProgressAndFailureAreDrawn) {
   EXPECT_TRUE(Greenish(render.At(retryX, retryY)))
       << render.At(retryX, retryY).x << "," << render.At(retryX, retryY).y << "," << render.At(retryX, retryY).z;
   DownloadMgr::Instance().ClearAllDownloads();
+  GameConfig::SetContentBaseUrl("");
 }
 
 }  // namespace
