@@ -290,7 +290,9 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
             Press("CoinVideoBtnClick"),
             Wait(1000),
             Press("CloseVideo"),
-            {{"wait_video", true}}},
+            {{"wait_video", true}},
+            Wait(600),
+            Dump()},
            {Press("CoinVideoBtnClick")},
            WatchVideo(),
            {{{"press", "BtnFavClick"}, {"row", firstLevel}}, Wait(600)},
@@ -328,12 +330,13 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
            Results(),
            {{{"dump", true}}}}),
       "always");
-  ASSERT_EQ(videos.dumps.size(), 5u);
+  ASSERT_EQ(videos.dumps.size(), 6u);
   EXPECT_EQ(videos.dumps[0]["coins"], coinsBefore);
   EXPECT_EQ(videos.dumps[1]["coins"], coinsBefore + 400) << "the gift doubled by the video";
   EXPECT_FALSE(Shows(videos.dumps[2], "TRIAL")) << "the trial taken closes its offer";
-  const Json& triple = videos.dumps[3];
-  const Json& lost = videos.dumps[4];
+  EXPECT_EQ(videos.dumps[3]["coins"], videos.dumps[2]["coins"]) << "a video closed early grants nothing";
+  const Json& triple = videos.dumps[4];
+  const Json& lost = videos.dumps[5];
   const std::string endless = std::to_string(lost["result"]["level_id"].get<int>());
   EXPECT_EQ(triple["result"]["stars"], 3) << "the triple-coins video is offered";
   EXPECT_FALSE(lost["result"]["won"].get<bool>());
