@@ -203,14 +203,16 @@ TEST_F(AdmobManagerTest, ADestroyedManagerHearsNothingFromLoadsStillRunning) {
 }
 
 TEST_F(AdmobManagerTest, ASlowNetworkFillsOnlyAfterItsDelay) {
-  Begin("slow", 0.0, 0.4);
+  // The delay is long beside the few frames stepped before the first look, so a loaded machine
+  // cannot reach it early; the clock starts before the service exists, so the fill cannot come sooner.
   const auto start = std::chrono::steady_clock::now();
+  Begin("slow", 0.0, 1.5);
   runner->Step(3);
   EXPECT_FALSE(ads->IsVideoReady());
   EXPECT_TRUE(ads->IsCachingReward()) << "the first load is still running: no second chain";
   EXPECT_EQ(service->LoadCount(AdmobID::rewardId_hi), 1);
   ASSERT_TRUE(StepUntil([&] { return ads->IsVideoReady(); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(390));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
 TEST(RewardedVideoConfigFileTest, TheDataDirectoryFileIsReadAndTheSettingWins) {
