@@ -4,7 +4,6 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
-#include "content/GameStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/ui/Button.h"
@@ -12,12 +11,12 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "GetHpPanel";
@@ -54,14 +53,7 @@ engine::GameObject* GetHpPanel::Build(engine::Transform* parent) {
 
 void GetHpPanel::AcceptTouch() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsAdRewardReceive()) {
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
-  ads->ShowRewardVideo([self = engine::Ref<GetHpPanel>(this)] {
-    if (GetHpPanel* panel = self.Get()) panel->GrantHitPoints();
-  });
+  RewardedOffer::Play(this, &GetHpPanel::GrantHitPoints);
 }
 
 void GetHpPanel::GrantHitPoints() {

@@ -6,7 +6,6 @@
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/GameConfig.h"
-#include "content/GameStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
@@ -15,7 +14,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
@@ -23,6 +21,7 @@
 #include "ui/MainSceneEvent.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "RevivePanel";
@@ -156,15 +155,8 @@ void RevivePanel::CoinBtnClick() {
 
 void RevivePanel::VideoBtnClic() {
   PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsAdRewardReceive()) {
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
   // A video closed early grants nothing and the panel stays.
-  ads->ShowRewardVideo([self = engine::Ref<RevivePanel>(this)] {
-    if (RevivePanel* panel = self.Get()) panel->GrantVideoRevive();
-  });
+  RewardedOffer::Play(this, &RevivePanel::GrantVideoRevive);
 }
 
 void RevivePanel::GrantVideoRevive() {

@@ -7,7 +7,6 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
-#include "content/GameStrings.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/anim/SkeletonData.h"
 #include "engine/app/Engine.h"
@@ -20,13 +19,13 @@
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/MainView.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "DailyPanel";
@@ -173,15 +172,8 @@ void DailyPanel::ObjVisible() { ShowOffer(true); }
 
 void DailyPanel::VideoBtnClic() {
   PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsAdRewardReceive()) {
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
   // A video closed early grants nothing and the panel stays.
-  ads->ShowRewardVideo([self = engine::Ref<DailyPanel>(this)] {
-    if (DailyPanel* panel = self.Get()) panel->GrantVideoCoins();
-  });
+  RewardedOffer::Play(this, &DailyPanel::GrantVideoCoins);
 }
 
 void DailyPanel::GrantVideoCoins() {

@@ -10,7 +10,6 @@
 #include "content/DownLoadPanel.h"
 #include "meta/ChallengeManager.h"
 #include "content/GameConfig.h"
-#include "content/GameStrings.h"
 #include "content/SongDifficulty.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
@@ -32,7 +31,6 @@
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
 #include "gameplay/ReplayTape.h"
-#include "platform/AdmobManager.h"
 #include "platform/AppIcon.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
@@ -47,6 +45,7 @@
 #include "ui/RatePanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "GameOver";
@@ -624,15 +623,7 @@ void GameOverPanel::GoToMain() {
 
 void GameOverPanel::CoinVideoBtnClick() {
   PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsAdRewardReceive()) {
-    Analytics::Event("click_video_fail", "video_get_coin_gameover");
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
-  ads->ShowRewardVideo([self = engine::Ref<GameOverPanel>(this)] {
-    if (GameOverPanel* panel = self.Get()) panel->GrantTripleCoins();
-  });
+  RewardedOffer::Play(this, &GameOverPanel::GrantTripleCoins, "video_get_coin_gameover");
 }
 
 void GameOverPanel::GrantTripleCoins() {

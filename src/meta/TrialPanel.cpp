@@ -5,7 +5,6 @@
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/GameConfig.h"
-#include "content/GameStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/tween/Tween.h"
@@ -14,12 +13,12 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "ui/ThemePanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "TrialPanel";
@@ -93,15 +92,8 @@ void TrialPanel::RefreshUI() {
 
 void TrialPanel::VideoBtnClic() {
   PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsAdRewardReceive()) {
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
   // A video closed early grants nothing and the panel stays.
-  ads->ShowRewardVideo([self = engine::Ref<TrialPanel>(this)] {
-    if (TrialPanel* panel = self.Get()) panel->GrantTrial();
-  });
+  RewardedOffer::Play(this, &TrialPanel::GrantTrial);
 }
 
 void TrialPanel::GrantTrial() {

@@ -3,7 +3,6 @@
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/GameConfig.h"
-#include "content/GameStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
 #include "engine/ui/Button.h"
@@ -12,13 +11,13 @@
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "CoinShop";
@@ -72,15 +71,7 @@ void CoinShop::BuyClick(int type) {
     engine::Log::Warnf(kTag, "no offer {}", type);
     return;
   }
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsAdRewardReceive()) {
-    Analytics::Event("click_video_fail", "video_get_coin_shop");
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
-  ads->ShowRewardVideo([self = engine::Ref<CoinShop>(this)] {
-    if (CoinShop* shop = self.Get()) shop->GrantVideoCoins();
-  });
+  RewardedOffer::Play(this, &CoinShop::GrantVideoCoins, "video_get_coin_shop");
 }
 
 void CoinShop::GrantVideoCoins() {

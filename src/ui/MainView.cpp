@@ -30,7 +30,6 @@
 #include "content/DownLoadPanel.h"
 #include "content/FileTool.h"
 #include "content/NetworkTool.h"
-#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
@@ -44,6 +43,7 @@
 #include "ui/SettingPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "UI";
@@ -560,21 +560,15 @@ void MainView::SetBtnClick() {
 
 void MainView::CoinVideoBtnClick() {
   PlayTap();
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (ads && ads->IsAdRewardReceive()) {
-    engine::Ref<MainView> self(this);
-    // The reward arrives on the main thread.
-    const bool shown = ads->ShowRewardVideo([self] {
-      TaskManager::Count(TaskData::TaskType::VIDEO, 1);
-      Analytics::Event("video_get_coin_main");
-      PlayerLocalData::SetCoin(PlayerLocalData::Coin() + GameConfig::addVideoCoin);
-      if (MainView* view = self.Get()) view->RefreshDataText();
-      UIManager::Instance()->ShowTip("Got " + std::to_string(GameConfig::addVideoCoin) + " coins.", 1.5f);
-    });
-    if (shown) return;
-  }
-  Analytics::Event("click_video_fail", "video_get_coin_main");
-  UIManager::Instance()->ShowTip("Ad is loading...", 1.5f);
+  engine::Ref<MainView> self(this);
+  // The coins are the player's even if the menu went away while the video played.
+  RewardedOffer::Play([self] {
+    TaskManager::Count(TaskData::TaskType::VIDEO, 1);
+    Analytics::Event("video_get_coin_main");
+    PlayerLocalData::SetCoin(PlayerLocalData::Coin() + GameConfig::addVideoCoin);
+    if (MainView* view = self.Get()) view->RefreshDataText();
+    UIManager::Instance()->ShowTip("Got " + std::to_string(GameConfig::addVideoCoin) + " coins.", 1.5f);
+  }, "video_get_coin_main");
 }
 
 void MainView::ShopBtnClick() {

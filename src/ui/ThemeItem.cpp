@@ -13,13 +13,13 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/ThemePanel.h"
 #include "ui/UIManager.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "ThemeItem";
@@ -137,15 +137,7 @@ void ThemeItem::UnlockBtnClick(int type) {
     return;
   }
   PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsVideoReady()) {
-    Analytics::Event("click_video_fail", "theme" + std::to_string(id));
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
-  ads->ShowRewardVideo([self = engine::Ref<ThemeItem>(this)] {
-    if (ThemeItem* item = self.Get()) item->GrantVideo();
-  });
+  RewardedOffer::Play(this, &ThemeItem::GrantVideo, "theme" + std::to_string(id));
 }
 
 void ThemeItem::UnlockByCoins() {

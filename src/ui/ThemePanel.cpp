@@ -7,7 +7,6 @@
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/GameConfig.h"
-#include "content/GameStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/random/Random.h"
 #include "engine/tween/Sequence.h"
@@ -18,13 +17,13 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
-#include "platform/AdmobManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/ThemeItem.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/RewardedOffer.h"
 
 namespace {
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
@@ -273,14 +272,7 @@ void ThemePanel::CoinBtnUnlockClick() {
 
 void ThemePanel::VideoBtnClick() {
   PlaySound(MusicName::btn);
-  VorniskTools::AdmobManager* ads = VorniskTools::AdmobManager::GetInstance();
-  if (!ads || !ads->IsVideoReady()) {
-    UIManager::Instance()->ShowTip(GameStrings::adLoading, 1.5f);
-    return;
-  }
-  ads->ShowRewardVideo([self = engine::Ref<ThemePanel>(this)] {
-    if (ThemePanel* panel = self.Get()) panel->GrantStarVideo();
-  });
+  RewardedOffer::Play(this, &ThemePanel::GrantStarVideo);
 }
 
 void ThemePanel::GrantStarVideo() {
