@@ -50,9 +50,11 @@ class LoopbackHttp {
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  // Steps frames (1 ms of real time apart, for the network) until `done`, at most ~3 s.
+  // Steps frames (1 ms of real time apart, for the network) until `done`, for at most 30 s of
+  // wall time: a loaded machine under the sanitizers moves megabytes over loopback slowly.
   bool StepUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
       stepping = true;
       runner.Step();
       stepping = false;
