@@ -9,7 +9,6 @@
 #include "content/FileTool.h"
 #include "content/SongDifficulty.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/FileSystem.h"
@@ -29,6 +28,7 @@
 #include "ui/SongItem.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
+#include "ui/SongPreview.h"
 
 namespace {
 constexpr const char* kTag = "Challenge";
@@ -254,35 +254,20 @@ void ChanllengePanel::PlayListenMusic() {
     return;
   }
   if (!curSong) return;
-  const std::string path = "Songs/" + curSong->SongName;
-  std::shared_ptr<engine::AudioClip> clip = curSong->HasSafeSongName() ? engine::AudioResources::Load(path) : nullptr;
-  if (!clip) {
-    // No preview ships with this song: nothing plays and the menu music goes on.
-    engine::Log::Infof(kTag, "no preview clip {}", path);
-    return;
-  }
+  std::shared_ptr<engine::AudioClip> clip = SongPreview::Clip(*curSong, kTag);
+  if (!clip) return;
   isPlay = true;
   if (engine::Image* icon = listenIcon.Get()) icon->SetSprite("icon_listen_playing");
-  if (engine::AudioSource* source = audioSoure.Get()) {
-    source->SetClip(clip);
-    source->SetVolume(PlayerLocalData::BgmVolume());
-    source->Play();
-  }
-  listenct = clip->length();
-  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+  listenct = SongPreview::Start(audioSoure.Get(), clip);
 }
 
 void ChanllengePanel::StopMusic() {
   const bool wasPlaying = isPlay;
   isPlay = false;
   listenct = 0.0f;
-  if (engine::AudioSource* source = audioSoure.Get()) source->Stop();
   if (engine::Image* icon = listenIcon.Get()) icon->SetSprite("icon_listen");
   if (engine::Image* pic = songPic.Get()) pic->transform()->SetLocalEulerAngles(glm::vec3(0.0f));
-  // Only a preview that played gives the menu music back.
-  if (wasPlaying) {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
-  }
+  SongPreview::Stop(audioSoure.Get(), wasPlaying);
 }
 
 void ChanllengePanel::Update() {

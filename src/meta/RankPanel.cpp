@@ -13,9 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "meta/GameOverPanel.h"
 #include "meta/RankItem.h"
@@ -42,17 +40,7 @@ VorniskTools::FBManager* SignedIn() {
 
 void BuildList(RankPanel* panel, engine::GameObject* frame) {
   engine::GameObject* viewport = UiFactory::Node("ScrollView", frame, {0.0f, -15.0f}, {640.0f, 700.0f});
-  viewport->AddComponent<engine::Image>("white", glm::vec4(0.02f, 0.03f, 0.1f, 0.35f));
-  viewport->AddComponent<engine::RectMask2D>();
-  auto* scroll = viewport->AddComponent<engine::ScrollRect>();
-  engine::GameObject* content = engine::GameObject::Create("Content", &viewport->transform());
-  auto* contentRect = content->AddComponent<engine::RectTransform>();
-  contentRect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-  contentRect->SetPivot({0.5f, 1.0f});
-  contentRect->SetSizeDelta({620.0f, kRowHeight});
-  contentRect->SetAnchoredPosition({0.0f, 0.0f});
-  scroll->content = contentRect;
-  scroll->viewport = engine::RectTransform::Of(viewport);
+  engine::GameObject* content = UiFactory::ScrollContent(viewport, 0.35f, {620.0f, kRowHeight});
   auto* list = content->AddComponent<RankListView>();
   list->itemSizeDelta = {620.0f, kRowHeight};
   list->itemTemplate = [](engine::Transform* parent) { return RankItem::Build(parent); };

@@ -6,9 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "meta/TaskItem.h"
 #include "meta/TaskListView.h"
@@ -64,17 +62,7 @@ engine::GameObject* TaskPanel::Build(engine::Transform* parent) {
   Tab(panel, kDaily, "DailyBtnClick", "Daily", 155.0f, frame, call(&TaskPanel::DailyBtnClick));
 
   engine::GameObject* viewport = UiFactory::Node("ScrollView", frame, {0.0f, -60.0f}, {kFrameWidth - 30.0f, 820.0f});
-  viewport->AddComponent<engine::Image>("white", glm::vec4(0.02f, 0.03f, 0.1f, 0.3f));
-  viewport->AddComponent<engine::RectMask2D>();
-  auto* scroll = viewport->AddComponent<engine::ScrollRect>();
-  engine::GameObject* content = engine::GameObject::Create("Content", &viewport->transform());
-  auto* contentRect = content->AddComponent<engine::RectTransform>();
-  contentRect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-  contentRect->SetPivot({0.5f, 1.0f});
-  contentRect->SetSizeDelta({640.0f, kRowHeight});
-  contentRect->SetAnchoredPosition({0.0f, 0.0f});
-  scroll->content = contentRect;
-  scroll->viewport = engine::RectTransform::Of(viewport);
+  engine::GameObject* content = UiFactory::ScrollContent(viewport, 0.3f, {640.0f, kRowHeight});
   auto* list = content->AddComponent<TaskListView>();
   list->itemSizeDelta = {640.0f, kRowHeight};
   list->itemTemplate = [](engine::Transform* row) { return TaskItem::Build(row); };

@@ -7,7 +7,6 @@
 #include "content/DataManager.h"
 #include "content/GameConfig.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/FileSystem.h"
@@ -20,9 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "meta/BattleManager.h"
 #include "meta/ChallengeManager.h"
@@ -44,6 +41,7 @@
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 #include "ui/RewardedOffer.h"
+#include "ui/SongPreview.h"
 
 namespace {
 constexpr const char* kTag = "UI";
@@ -183,18 +181,8 @@ engine::GameObject* MainView::Build(engine::Transform* parent) {
   viewRect->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
   viewRect->SetSizeDelta({-20.0f, -(kListTop + kBarHeight)});
   viewRect->SetAnchoredPosition({0.0f, (kBarHeight - kListTop) * 0.5f});
-  viewport->AddComponent<engine::Image>("white", glm::vec4(0.02f, 0.03f, 0.1f, 0.35f));
-  viewport->AddComponent<engine::RectMask2D>();
-  auto* scroll = viewport->AddComponent<engine::ScrollRect>();
   view->scrollView = viewport;
-  engine::GameObject* content = engine::GameObject::Create("Content", &viewport->transform());
-  auto* contentRect = content->AddComponent<engine::RectTransform>();
-  contentRect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-  contentRect->SetPivot({0.5f, 1.0f});
-  contentRect->SetSizeDelta({680.0f, kRowHeight});
-  contentRect->SetAnchoredPosition({0.0f, 0.0f});
-  scroll->content = contentRect;
-  scroll->viewport = viewRect;
+  engine::GameObject* content = UiFactory::ScrollContent(viewport, 0.35f, {680.0f, kRowHeight});
   auto* list = content->AddComponent<SongListView>();
   list->mainView = view;
   list->itemSizeDelta = {680.0f, kRowHeight};
@@ -446,33 +434,20 @@ void MainView::PlayMusic() {
     return;
   }
   if (!nextSongData) return;
-  const std::string path = "Songs/" + nextSongData->SongName;
-  std::shared_ptr<engine::AudioClip> clip = nextSongData->HasSafeSongName() ? engine::AudioResources::Load(path) : nullptr;
-  if (!clip) {
-    engine::Log::Infof(kTag, "no preview clip {}", path);
-    return;
-  }
+  std::shared_ptr<engine::AudioClip> clip = SongPreview::Clip(*nextSongData, kTag);
+  if (!clip) return;
   if (SongListView* list = songListView.Get()) list->StopAllItemListen();
   if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[1]);
   isPlay = true;
-  if (engine::AudioSource* source = audioSoure.Get()) {
-    source->SetClip(clip);
-    source->SetVolume(PlayerLocalData::BgmVolume());
-    source->Play();
-  }
-  listenct = clip->length();
-  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+  listenct = SongPreview::Start(audioSoure.Get(), clip);
 }
 
 void MainView::StopMusic() {
   const bool wasPlaying = isPlay;
   isPlay = false;
   listenct = 0.0f;
-  if (engine::AudioSource* source = audioSoure.Get()) source->Stop();
   if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[0]);
-  if (wasPlaying) {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
-  }
+  SongPreview::Stop(audioSoure.Get(), wasPlaying);
 }
 
 void MainView::Update() {

@@ -18,7 +18,6 @@
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/FileSystem.h"
@@ -36,6 +35,7 @@
 #include "ui/MainView.h"
 #include "ui/SongListView.h"
 #include "ui/UiFactory.h"
+#include "ui/SongPreview.h"
 
 namespace {
 constexpr const char* kTag = "UI";
@@ -285,38 +285,24 @@ void SongItem::PlayMusic() {
     StopMusic();
     return;
   }
-  const std::string path = "Songs/" + curSong->SongName;
-  std::shared_ptr<engine::AudioClip> clip = curSong->HasSafeSongName() ? engine::AudioResources::Load(path) : nullptr;
-  if (!clip) {
-    // No preview ships with this song: the preview stays idle and the menu music plays on.
-    engine::Log::Infof(kTag, "no preview clip {}", path);
-    return;
-  }
+  std::shared_ptr<engine::AudioClip> clip = SongPreview::Clip(*curSong, kTag);
+  if (!clip) return;
   if (MainView* main = mainView.Get()) main->StopMusic();
   if (SongListView* list = songView.Get()) list->StopAllItemListen();
   if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[1]);
   isPlay = true;
   engine::Log::Info(kTag, "Songs/ " + curSong->SongName);
-  if (engine::AudioSource* source = audioSoure.Get()) {
-    source->SetClip(clip);
-    source->SetVolume(PlayerLocalData::BgmVolume());
-    source->Play();
-  }
-  listenct = clip->length();
-  if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
+  listenct = SongPreview::Start(audioSoure.Get(), clip);
 }
 
 void SongItem::StopMusic() {
   const bool wasPlaying = isPlay;
   isPlay = false;
   listenct = 0.0f;
-  if (engine::AudioSource* source = audioSoure.Get()) source->Stop();
   if (auto* icon = listenBtnSp.Get()) icon->SetSprite(listenSp[0]);
   if (auto* pic = songPic.Get()) pic->transform()->SetLocalEulerAngles(glm::vec3(0.0f));
-  // Only a preview that played gives the menu music back; idle rows leave it alone.
-  if (wasPlaying) {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
-  }
+  // Idle rows leave the menu music alone.
+  SongPreview::Stop(audioSoure.Get(), wasPlaying);
 }
 
 void SongItem::ShowRating() {

@@ -6,7 +6,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "ui/UiTextures.h"
 
 engine::GameObject* UiFactory::Node(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size) {
@@ -47,6 +49,21 @@ void UiFactory::SetFittedText(engine::Text* label, const std::string& text, int 
   if (!rect) return;
   const float width = rect->sizeDelta().x;
   for (int size = baseSize; size > minSize && label->preferredWidth() > width; --size) label->SetFontSize(size - 1);
+}
+
+engine::GameObject* UiFactory::ScrollContent(engine::GameObject* viewport, float tintAlpha, glm::vec2 rowSize) {
+  viewport->AddComponent<engine::Image>("white", glm::vec4(0.02f, 0.03f, 0.1f, tintAlpha));
+  viewport->AddComponent<engine::RectMask2D>();
+  auto* scroll = viewport->AddComponent<engine::ScrollRect>();
+  engine::GameObject* content = engine::GameObject::Create("Content", &viewport->transform());
+  auto* contentRect = content->AddComponent<engine::RectTransform>();
+  contentRect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+  contentRect->SetPivot({0.5f, 1.0f});
+  contentRect->SetSizeDelta(rowSize);
+  contentRect->SetAnchoredPosition({0.0f, 0.0f});
+  scroll->content = contentRect;
+  scroll->viewport = engine::RectTransform::Of(viewport);
+  return content;
 }
 
 engine::Button* UiFactory::HandlerButton(const std::string& handler, engine::GameObject* parent, glm::vec2 at,

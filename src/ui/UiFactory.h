@@ -36,6 +36,11 @@ class UiFactory {
                                        int fontSize, std::function<void()> onClick,
                                        glm::vec4 colour = glm::vec4(1.0f));
 
+  // Makes `viewport` a clipped, tinted, scrollable area and gives it a content node hanging from its
+  // top, one row of `rowSize` high to start with: the place of a recycled list, whose component
+  // goes on the returned content.
+  static engine::GameObject* ScrollContent(engine::GameObject* viewport, float tintAlpha, glm::vec2 rowSize);
+
   // The usual panel: a root stretched over the canvas with a canvas group and a dimmed backdrop
   // that takes the presses meant for what lies below, and a frame (the part that scales) of the
   // given size. dim 0 makes the backdrop clear; a negative dim leaves it out (presses go through).
