@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "PeerAddress.h"
 #include "SessionTokens.h"
+#include "Utf8.h"
 
 namespace game_server {
 
@@ -28,7 +30,8 @@ void SendEnvelope(httplib::Response& res, int code, const Json& data, const std:
   if (!message.empty()) body["head"]["msg"] = message;
   if (!data.is_null()) body["data"] = data;
   res.status = code;
-  res.set_content(body.dump(), "application/json");
+  // Replacement characters for invalid UTF-8: only a save stored before texts were checked holds any.
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
 int64_t NowSeconds() {
@@ -41,6 +44,7 @@ std::string StatusMessage(int status) {
     case 404: return "no such endpoint";
     case 405: return "method not allowed";
     case 413: return "request body too large";
+    case 429: return "too many requests";
     case 414: return "request line too long";
     default: return status >= 500 ? "server error" : "bad request";
   }
@@ -49,7 +53,10 @@ std::string StatusMessage(int status) {
 }  // namespace
 
 GameServer::GameServer(SaveStore& store, ServerLimits limits, Clock clock)
-    : store_(store), limits_(limits), clock_(clock ? std::move(clock) : Clock(NowSeconds)) {
+    : store_(store),
+      limits_(limits),
+      clock_(clock ? std::move(clock) : Clock(NowSeconds)),
+      loginLimiter_(limits.loginBurst, limits.loginsPerMinute) {
   server_.set_payload_max_length(limits_.maxBodyBytes);
   const int threads = std::max(1, limits_.threads);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -67,11 +74,11 @@ GameServer::GameServer(SaveStore& store, ServerLimits limits, Clock clock)
 }
 
 void GameServer::Routes() {
-  PostForm("/", [this](const httplib::Request&, const Form& form, httplib::Response& res) {
-    HandleLogin(form, res, "imei", "imei");
+  PostForm("/", [this](const httplib::Request& req, const Form& form, httplib::Response& res) {
+    HandleLogin(req, form, res, "imei", "imei");
   });
-  PostForm("/third", [this](const httplib::Request&, const Form& form, httplib::Response& res) {
-    HandleLogin(form, res, "openid", "openid");
+  PostForm("/third", [this](const httplib::Request& req, const Form& form, httplib::Response& res) {
+    HandleLogin(req, form, res, "openid", "openid");
   });
   server_.Get("/user/msg", [this](const httplib::Request& req, httplib::Response& res) {
     HandleGetUser(req, Form(req.params.begin(), req.params.end()), res);
@@ -85,6 +92,17 @@ void GameServer::Routes() {
     return httplib::Server::HandlerResponse::Handled;
   };
   server_.set_error_handler(onError);
+  // Two lengths, or a length beside chunking, frame the body differently for this server and for
+  // a proxy in front of it: a request smuggled inside another. Refused, and the connection closed.
+  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    const size_t lengths = req.get_header_value_count("Content-Length");
+    if (lengths <= 1 && !(lengths == 1 && req.has_header("Transfer-Encoding")))
+      return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Connection", "close");
+    SendEnvelope(res, 400, nullptr,
+                 lengths > 1 ? "more than one Content-Length" : "both Content-Length and Transfer-Encoding");
+    return httplib::Server::HandlerResponse::Handled;
+  });
 }
 
 void GameServer::PostForm(const std::string& path, FormHandler handler) {
@@ -203,6 +221,8 @@ std::string GameServer::Field(const Form& form, const char* name, size_t maxByte
   std::string value = form.find(name)->second;
   if (value.size() > maxBytes) throw Refused{413, std::string("field too long: ") + name};
   if (value.find('\0') != std::string::npos) throw Refused{400, std::string("bad field ") + name};
+  // Checked before anything is stored: the answers are JSON, which holds only UTF-8.
+  if (!Utf8::IsValid(value)) throw Refused{400, std::string("field is not valid UTF-8: ") + name};
   return value;
 }
 
@@ -241,8 +261,13 @@ void GameServer::RequireSessionOf(const httplib::Request& req, const Form& form,
   if (*owner != userId) throw Refused{403, "token belongs to another user"};
 }
 
-void GameServer::HandleLogin(const Form& form, httplib::Response& res, const char* kind, const char* field) {
+void GameServer::HandleLogin(const httplib::Request& req, const Form& form, httplib::Response& res,
+                             const char* kind, const char* field) {
   Answer(res, [&] {
+    if (const int64_t wait = loginLimiter_.Take(PeerAddress::Key(req.remote_addr)); wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      throw Refused{429, "too many logins from this address; try again in " + std::to_string(wait) + " s"};
+    }
     const std::string identity = Field(form, field, limits_.maxIdentityBytes, true);
     if (identity.empty()) throw Refused{400, std::string("empty field ") + field};
     const std::string name = Field(form, "user_name", limits_.maxNameBytes, false);
@@ -250,7 +275,7 @@ void GameServer::HandleLogin(const Form& form, httplib::Response& res, const cha
     const std::string token = SessionTokens::NewToken();
     const int64_t now = clock_();
     const int64_t expiresAt = now + limits_.tokenLifetime.count();
-    store_.AddSession(SessionTokens::Hash(token), userId, expiresAt, now);
+    store_.AddSession(SessionTokens::Hash(token), userId, expiresAt, now, limits_.maxSessionsPerUser);
     Json data;
     data["user"] = {{"user_id", std::to_string(userId)}, {"user_name", name}};
     data["token"] = token;
@@ -268,6 +293,9 @@ void GameServer::HandleGetUser(const httplib::Request& req, const Form& form, ht
     RequireSessionOf(req, form, userId);
     const std::optional<std::string> perData = store_.ReadPerData(userId);
     if (!perData) throw Refused{404, "no such user"};
+    if (!Utf8::IsValid(*perData))
+      std::fprintf(stderr, "temposight-server: user %lld: the stored save is not valid UTF-8\n",
+                   static_cast<long long>(userId));
     SendEnvelope(res, 200, Json{{"user_id", std::to_string(userId)}, {"per_data", *perData}});
   });
 }

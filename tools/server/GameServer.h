@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "LoginRateLimiter.h"
 #include "SaveStore.h"
 
 namespace game_server {
@@ -22,6 +23,13 @@ struct ServerLimits {
   size_t maxNameBytes = 256;
   size_t maxIdentityBytes = 256;
   std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);
+  // A player's phone, tablet and a reinstall or two; each start of the game signs in anew, so the
+  // oldest of a user's sessions is dropped when a newer one would make more.
+  int maxSessionsPerUser = 5;
+  // Logins per address: a burst for a household or a classroom behind one address starting the
+  // game together, then one every two seconds. A game signs in once per start.
+  int loginBurst = 30;
+  int loginsPerMinute = 30;
   int threads = 32;
 };
 
@@ -49,7 +57,8 @@ class GameServer {
   // Reads a POST body itself: httplib refuses URL-encoded bodies over 8 KB on its own, below the
   // size a save needs, so the body is read raw (up to maxBodyBytes) and parsed here.
   void PostForm(const std::string& path, FormHandler handler);
-  void HandleLogin(const Form& form, httplib::Response& res, const char* kind, const char* field);
+  void HandleLogin(const httplib::Request& req, const Form& form, httplib::Response& res, const char* kind,
+                   const char* field);
   void HandleGetUser(const httplib::Request& req, const Form& form, httplib::Response& res);
   void HandleUpdateUser(const httplib::Request& req, const Form& form, httplib::Response& res);
   // Runs `body`, turning a refusal or a storage failure into its answer.
@@ -68,6 +77,7 @@ class GameServer {
   SaveStore& store_;
   ServerLimits limits_;
   Clock clock_;
+  LoginRateLimiter loginLimiter_;
   httplib::Server server_;
   int listenSocket_ = -1;
 };

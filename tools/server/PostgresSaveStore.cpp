@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace game_server {
@@ -21,7 +23,12 @@ constexpr const char* kSchema =
     "  token_hash TEXT PRIMARY KEY,"
     "  user_id BIGINT NOT NULL REFERENCES users(user_id),"
     "  expires_at BIGINT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_at);";
+    "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_at);"
+    // Sessions are counted per user in the order they were issued; databases of before the
+    // limit on live sessions get the column, their sessions numbered as they are.
+    "CREATE SEQUENCE IF NOT EXISTS sessions_seq;"
+    "ALTER TABLE sessions ADD COLUMN IF NOT EXISTS seq BIGINT NOT NULL DEFAULT nextval('sessions_seq');"
+    "CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id, seq);";
 
 // Any fixed number: servers starting together take this lock so only one creates the tables.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_lock(7201313)";
@@ -42,6 +49,17 @@ PGconn* Connect(const std::string& url) {
     throw StoreError("postgresql: cannot connect: " + message);
   }
   return connection;
+}
+
+// A failed statement: the storage failing (lost connection, out of resources, shutting down, a
+// conflict to retry) is a StoreError (503); a statement refused for its content is our fault (500).
+[[noreturn]] void ThrowFailure(PGconn* connection, const PGresult* result) {
+  const std::string message = "postgresql: " + ConnectionError(connection);
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const std::string_view kind = state && std::strlen(state) >= 2 ? std::string_view(state, 2) : std::string_view();
+  const bool refusedContent = kind == "22" || kind == "23" || kind == "42";
+  if (refusedContent) throw std::runtime_error(message);
+  throw StoreError(message);
 }
 
 void ExecOrThrow(PGconn* connection, const char* sql) {
@@ -145,7 +163,7 @@ PostgresSaveStore::Result PostgresSaveStore::Run(const char* sql, const std::vec
       PQreset(lease.get());
       if (PQstatus(lease.get()) == CONNECTION_OK) continue;
     }
-    throw StoreError("postgresql: " + ConnectionError(lease.get()));
+    ThrowFailure(lease.get(), out.result.get());
   }
   throw StoreError("postgresql: connection lost");
 }
@@ -159,10 +177,16 @@ int64_t PostgresSaveStore::LoginUser(std::string_view kind, std::string_view ide
   return r.Int(0, 0);
 }
 
-void PostgresSaveStore::AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now) {
-  Run("DELETE FROM sessions WHERE expires_at <= $1", {std::to_string(now)});
-  Run("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES ($1, $2, $3)",
-      {std::string(tokenHash), std::to_string(userId), std::to_string(expiresAt)});
+void PostgresSaveStore::AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now,
+                                   int maxLive) {
+  // One statement, one commit. Its parts see the table as it was before it: the new session (whose
+  // seq is above all others) is kept, and of the others the newest maxLive - 1.
+  Run("WITH expired AS (DELETE FROM sessions WHERE expires_at <= $4), "
+      "issued AS (INSERT INTO sessions (token_hash, user_id, expires_at) VALUES ($1, $2, $3)) "
+      "DELETE FROM sessions WHERE user_id = $2 AND seq <= "
+      "(SELECT seq FROM sessions WHERE user_id = $2 ORDER BY seq DESC LIMIT 1 OFFSET $5)",
+      {std::string(tokenHash), std::to_string(userId), std::to_string(expiresAt), std::to_string(now),
+       std::to_string(std::max(0, maxLive - 1))});
 }
 
 std::optional<int64_t> PostgresSaveStore::SessionUser(std::string_view tokenHash, int64_t now) {

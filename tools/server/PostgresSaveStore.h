@@ -21,7 +21,8 @@ class PostgresSaveStore : public SaveStore {
   ~PostgresSaveStore() override;
 
   int64_t LoginUser(std::string_view kind, std::string_view identity, std::string_view userName) override;
-  void AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now) override;
+  void AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now,
+                  int maxLive) override;
   std::optional<int64_t> SessionUser(std::string_view tokenHash, int64_t now) override;
   std::optional<std::string> ReadPerData(int64_t userId) override;
   bool WritePerData(int64_t userId, std::string_view perData) override;

@@ -7,7 +7,8 @@
 
 namespace game_server {
 
-// The storage is unreachable or refused a statement; the request is answered 503.
+// The storage is unreachable, out of resources or shutting down; the request is answered 503.
+// Anything else a store throws (a statement it refuses) is a fault of this server: 500.
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -23,8 +24,10 @@ class SaveStore {
   // The user signed in by `identity` of `kind` ("imei" or "openid"), created on first sight with an
   // empty save; the name is updated to `userName`.
   virtual int64_t LoginUser(std::string_view kind, std::string_view identity, std::string_view userName) = 0;
-  // Keeps a session and drops the sessions expired at `now`. Times are Unix seconds.
-  virtual void AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now) = 0;
+  // Keeps a session, drops the sessions expired at `now` and all but the newest `maxLive` sessions
+  // of the user. Times are Unix seconds.
+  virtual void AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now,
+                          int maxLive) = 0;
   // The user of a session that has not expired at `now`.
   virtual std::optional<int64_t> SessionUser(std::string_view tokenHash, int64_t now) = 0;
   // The stored save text (empty when none); nothing for an unknown user.

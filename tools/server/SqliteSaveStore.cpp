@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace game_server {
@@ -21,6 +22,26 @@ constexpr const char* kSchema =
     "  user_id INTEGER NOT NULL REFERENCES users(user_id),"
     "  expires_at INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_at);";
+
+// Sessions are counted per user in the order they were issued (seq counts up per user). Files of
+// before the limit on live sessions lack the column: it is added, their sessions count as oldest.
+constexpr const char* kSessionOrder =
+    "CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id, seq);";
+
+// A statement that SQLite refused for its content (a constraint, a type) is a fault of ours; the
+// rest (busy, I/O, full disk, damaged file) is the storage failing.
+bool IsStorageFailure(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISUSE:
+      return false;
+    default:
+      return true;
+  }
+}
 
 // A prepared statement that finalises itself.
 class Statement {
@@ -56,7 +77,9 @@ class Statement {
 
  private:
   [[noreturn]] void Fail(const char* what) const {
-    throw StoreError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
+    const std::string message = std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_);
+    if (IsStorageFailure(sqlite3_extended_errcode(db_))) throw StoreError(message);
+    throw std::runtime_error(message);
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
@@ -81,10 +104,25 @@ std::unique_ptr<SqliteSaveStore> SqliteSaveStore::Open(const std::filesystem::pa
   store->Exec("PRAGMA synchronous=FULL;");
   store->Exec("PRAGMA foreign_keys=ON;");
   store->Exec(kSchema);
+  store->AddSessionOrder();
   return store;
 }
 
 SqliteSaveStore::~SqliteSaveStore() { sqlite3_close(db_); }
+
+void SqliteSaveStore::AddSessionOrder() {
+  // Immediate: two processes opening one file at once do not both add the column.
+  Exec("BEGIN IMMEDIATE;");
+  try {
+    Statement column(db_, "SELECT 1 FROM pragma_table_info('sessions') WHERE name = 'seq'");
+    if (!column.Step()) Exec("ALTER TABLE sessions ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;");
+    Exec(kSessionOrder);
+    Exec("COMMIT;");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
 
 void SqliteSaveStore::Exec(const char* sql) {
   char* error = nullptr;
@@ -109,12 +147,27 @@ int64_t SqliteSaveStore::LoginUser(std::string_view kind, std::string_view ident
   return userId;
 }
 
-void SqliteSaveStore::AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now) {
+void SqliteSaveStore::AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now,
+                                 int maxLive) {
   std::lock_guard lock(mutex_);
-  Statement drop(db_, "DELETE FROM sessions WHERE expires_at <= ?1");
-  drop.Bind(1, now).Step();
-  Statement insert(db_, "INSERT INTO sessions (token_hash, user_id, expires_at) VALUES (?1, ?2, ?3)");
-  insert.Bind(1, tokenHash).Bind(2, userId).Bind(3, expiresAt).Step();
+  // One transaction: one sync of the journal for the three statements.
+  Exec("BEGIN IMMEDIATE;");
+  try {
+    Statement drop(db_, "DELETE FROM sessions WHERE expires_at <= ?1");
+    drop.Bind(1, now).Step();
+    Statement insert(db_,
+                     "INSERT INTO sessions (token_hash, user_id, expires_at, seq) VALUES (?1, ?2, ?3, "
+                     "(SELECT COALESCE(MAX(seq), 0) + 1 FROM sessions WHERE user_id = ?2))");
+    insert.Bind(1, tokenHash).Bind(2, userId).Bind(3, expiresAt).Step();
+    Statement trim(db_,
+                   "DELETE FROM sessions WHERE user_id = ?1 AND seq <= "
+                   "(SELECT seq FROM sessions WHERE user_id = ?1 ORDER BY seq DESC LIMIT 1 OFFSET ?2)");
+    trim.Bind(1, userId).Bind(2, static_cast<int64_t>(maxLive)).Step();
+    Exec("COMMIT;");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 std::optional<int64_t> SqliteSaveStore::SessionUser(std::string_view tokenHash, int64_t now) {

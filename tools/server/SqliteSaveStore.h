@@ -18,7 +18,8 @@ class SqliteSaveStore : public SaveStore {
   ~SqliteSaveStore() override;
 
   int64_t LoginUser(std::string_view kind, std::string_view identity, std::string_view userName) override;
-  void AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now) override;
+  void AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now,
+                  int maxLive) override;
   std::optional<int64_t> SessionUser(std::string_view tokenHash, int64_t now) override;
   std::optional<std::string> ReadPerData(int64_t userId) override;
   bool WritePerData(int64_t userId, std::string_view perData) override;
@@ -26,6 +27,7 @@ class SqliteSaveStore : public SaveStore {
  private:
   explicit SqliteSaveStore(sqlite3* db) : db_(db) {}
   void Exec(const char* sql);
+  void AddSessionOrder();
 
   std::mutex mutex_;
   sqlite3* db_;

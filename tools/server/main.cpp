@@ -73,6 +73,15 @@ int main(int argc, char** argv) {
   app.add_option("--token-ttl", tokenSeconds, "session token lifetime in seconds")
       ->capture_default_str()
       ->check(CLI::Range(int64_t{1}, int64_t{10} * 365 * 24 * 3600));
+  app.add_option("--max-sessions", limits.maxSessionsPerUser, "live sessions per user (the oldest is dropped)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--login-burst", limits.loginBurst, "logins an address may make at once")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--login-rate", limits.loginsPerMinute, "logins per minute an address may make after its burst")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
