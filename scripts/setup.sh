@@ -14,6 +14,7 @@ PACKAGES=(
   libaubio-dev
   libimgui-dev fonts-wqy-microhei
   clang libclang-rt-14-dev llvm
+  dpkg-dev file lintian appstream desktop-file-utils help2man nginx
 )
 
 SUDO=""

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   int64_t tokenSeconds = 0;
   game_server::ServerLimits limits;
   tokenSeconds = limits.tokenLifetime.count();
+  // A file of NAME = VALUE lines with these options (the installed service's /etc/temposight/server.conf).
+  app.set_config("--config", "", "read options from this file; the command line wins");
   app.add_option("--db", db, "SQLite file, or a postgresql:// URL")->required();
   app.add_option("--host", host, "address to listen on")->capture_default_str();
   app.add_option("--port", port, "port (0: any free port)")->required()->check(CLI::Range(0, 65535));

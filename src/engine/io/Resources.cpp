@@ -20,9 +20,30 @@ std::vector<std::filesystem::path>& Resources::ExtraRoots() {
 void Resources::AddRoot(const std::filesystem::path& root) { ExtraRoots().push_back(root); }
 void Resources::ClearExtraRoots() { ExtraRoots().clear(); }
 
+std::optional<std::filesystem::path> Resources::InstalledRootOf(const std::filesystem::path& executable) {
+  if (executable.empty()) return std::nullopt;
+  const auto root = executable.parent_path().parent_path() / "share" / "temposight";
+  if (!FileSystem::IsDirectory(root / "GameData")) return std::nullopt;
+  return root;
+}
+
+std::optional<std::filesystem::path> Resources::InstalledRoot() {
+  static const std::optional<std::filesystem::path> root = [] {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::nullopt : InstalledRootOf(self);
+  }();
+  return root;
+}
+
 std::vector<std::filesystem::path> Resources::Roots() {
   std::vector<std::filesystem::path> roots = ExtraRoots();
   if (const char* env = std::getenv("TEMPOSIGHT_ASSETS_DIR"); env && *env) roots.emplace_back(env);
+  // An installed game reads only its own data, never the folders of the build that made it.
+  if (const auto installed = InstalledRoot()) {
+    roots.push_back(*installed);
+    return roots;
+  }
   roots.emplace_back(TEMPOSIGHT_GENERATED_ASSETS_DIR);
   roots.emplace_back(TEMPOSIGHT_ASSETS_DIR);
   return roots;

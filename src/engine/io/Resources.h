@@ -12,8 +12,9 @@ class GameObject;
 class Transform;
 
 // Built-in resources by path without extension ("GameData/PathWeight", "Sounds/tap").
-// Files are looked up under the resource roots (generated assets of the build first, then the
-// source tree's assets/); prefabs are builder functions registered in code.
+// Files are looked up under the resource roots: an installed game's data folder, else the build's
+// generated assets and then the source tree's assets/; prefabs are builder functions registered in
+// code.
 class Resources {
  public:
   using PrefabBuilder = std::function<GameObject*(Transform* parent)>;
@@ -22,6 +23,10 @@ class Resources {
   static void AddRoot(const std::filesystem::path& root);
   static void ClearExtraRoots();
   static std::vector<std::filesystem::path> Roots();
+  // The data folder of an installed game, PREFIX/share/temposight beside PREFIX/games (or bin) of
+  // the running program, when it holds the game's data; empty in a build tree.
+  static std::optional<std::filesystem::path> InstalledRoot();
+  static std::optional<std::filesystem::path> InstalledRootOf(const std::filesystem::path& executable);
 
   // The file of a resource: the first root holding path + one of the extensions.
   static std::optional<std::filesystem::path> Resolve(const std::string& path,

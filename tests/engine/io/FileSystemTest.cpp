@@ -103,4 +103,34 @@ TEST(ResourcesTest, PrefabsAreBuiltByTheirRegisteredBuilder) {
   EXPECT_EQ(Resources::InstantiatePrefab("Test/Unknown"), nullptr);
 }
 
+TEST(ResourcesTest, AnInstalledGameFindsItsDataBesideItsProgramAndABuildTreeDoesNot) {
+  const fs::path root = FreshDir("installed");
+  fs::create_directories(root / "usr/share/temposight/GameData");
+  fs::create_directories(root / "opt/share/temposight");  // no game data in it
+  struct Case {
+    const char* executable;
+    const char* expected;  // "" when no installed root is found
+  };
+  const Case cases[] = {
+      {"usr/games/temposight", "usr/share/temposight"},
+      {"usr/bin/temposight-content", "usr/share/temposight"},
+      {"opt/bin/temposight", ""},
+      {"build/temposight", ""},
+  };
+  for (const auto& c : cases) {
+    const auto found = Resources::InstalledRootOf(root / c.executable);
+    if (*c.expected) {
+      ASSERT_TRUE(found) << c.executable;
+      EXPECT_EQ(*found, root / c.expected) << c.executable;
+    } else {
+      EXPECT_FALSE(found) << c.executable << " found " << found->string();
+    }
+  }
+  EXPECT_FALSE(Resources::InstalledRootOf(""));
+  // The test program runs in the build tree: the build's folders stay the roots.
+  EXPECT_FALSE(Resources::InstalledRoot());
+  EXPECT_TRUE(Resources::Resolve("GameData/SongList_v2", {".txt"}));
+  fs::remove_all(root);
+}
+
 }  // namespace
