@@ -28,6 +28,9 @@
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
 #include "meta/BattleUserItem.h"
+#include "meta/GameOverPanel.h"
+#include "meta/RankManager.h"
+#include "meta/RankPanel.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
 #include "player/PlaySettings.h"
@@ -591,6 +594,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   AddOwnSongKeys(j);
   j["play_settings"] = PlaySettingsDump();
   j["calibration"] = CalibrationDump();
+  j["board"] = BoardDump();
   return j;
 }
 
@@ -654,6 +658,27 @@ nlohmann::ordered_json ScriptSession::BattleDump() {
                        {"again", p->isAgain}, {"win_rate", p->winRate}});
   }
   return {{"players", players}};
+}
+
+nlohmann::ordered_json ScriptSession::BoardDump() {
+  if (!RankManager::HasInstance()) return nullptr;
+  const auto& board = RankManager::Instance()->RankDataList;
+  if (board.empty()) return nullptr;
+  nlohmann::ordered_json j;
+  j["level_id"] = RankManager::Instance()->curSongID;
+  j["size"] = board.size();
+  j["highest"] = board.front()->score;
+  j["lowest"] = board.back()->score;
+  UIManager* ui = UIManager::HasInstance() ? UIManager::Instance() : nullptr;
+  auto* results = ui ? ui->GetPanel<GameOverPanel>(UIType::GAMEOVER) : nullptr;
+  j["results_place"] = results && results->IsShown() ? nlohmann::ordered_json(results->shownPlace) : nullptr;
+  auto* panel = ui ? ui->GetPanel<RankPanel>(UIType::RANK) : nullptr;
+  const bool panelShown = panel && panel->IsShown() && panel->curSong;
+  j["panel_level_id"] = panelShown ? nlohmann::ordered_json(panel->curSong->LevelID) : nullptr;
+  j["panel_place"] = panelShown && panel->myRankArea.Get() && panel->myRankArea.Get()->activeSelf()
+                         ? nlohmann::ordered_json(panel->shownPlace)
+                         : nullptr;
+  return j;
 }
 
 void ScriptSession::AddOwnSongKeys(nlohmann::ordered_json& j) const {

@@ -55,6 +55,7 @@ class ScriptSession : public engine::Component {
  private:
   // The "battle" member of the dump.
   static nlohmann::ordered_json BattleDump();
+  static nlohmann::ordered_json BoardDump();
   // The "play_settings" and "calibration" members of the dump.
   static nlohmann::ordered_json PlaySettingsDump();
   static nlohmann::ordered_json CalibrationDump();

@@ -118,7 +118,13 @@ std::string NoteManager::GetLvFileName(const SongData& songData) { return songDa
 
 void NoteManager::LoadNoteData(const nlohmann::ordered_json& entry) {
   NoteList.emplace_back(entry);
-  TotalScore += GameManager::Perfect[NoteList.back().Type];
+  // Saturating: a downloaded file may hold any number of long multi-hit notes.
+  TotalScore = static_cast<int>(std::min<int64_t>(INT_MAX, static_cast<int64_t>(TotalScore) + PerfectScoreOf(NoteList.back())));
+}
+
+int NoteManager::PerfectScoreOf(const NoteData& note) {
+  const int hits = note.Type == NoteType::MoreHit ? std::max(1, note.Length) : 1;
+  return GameManager::Perfect[note.Type] * hits;
 }
 
 void NoteManager::PathInit(LaneMovePool& list, int w0, int w1, int w2, int w3) {

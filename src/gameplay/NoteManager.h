@@ -87,7 +87,12 @@ class NoteManager : public engine::Component {
   static constexpr float maxSpeed = 3.0f;
   float SongSpeed = 0.0f;
   float NoteMoveSpeed = 1.0f;
+  // What a perfect run of the loaded level scores: every note's PerfectScoreOf.
   int TotalScore = 0;
+
+  // What one note gives a perfect run: its Perfect score, once per hit for a multi-hit note
+  // (the first touch and each repeat).
+  static int PerfectScoreOf(const NoteData& note);
 
   // Draws of the notes' flight off: cosmetic, so kept apart from the lane draws, which then come
   // out the same at every frame rate.

@@ -29,6 +29,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/NoteManager.h"
 #include "meta/TaskManager.h"
 #include "gameplay/ReplayTape.h"
 #include "platform/AppIcon.h"
@@ -501,13 +502,18 @@ void GameOverPanel::RefreshCoin() { SetText(coinText, engine::Text::FormatN0(Pla
 void GameOverPanel::RefreshRank() {
   if (!curSong) return;
   RankManager* ranks = RankManager::Instance();
-  ranks->RandomListData(kRankMinScore, kRankMaxScore, curSong->SongID);
+  // The level's own board; the run just played knows its perfect total.
+  GameManager* game = GameManager::Instance();
+  NoteManager* spawner = NoteManager::Instance();
+  const bool justPlayed = game && spawner && game->GetPlayingSong() == curSong;
+  ranks->LevelBoard(*curSong, justPlayed ? spawner->TotalScore : 0);
   myData->score = curSong->LevelScore;
   VorniskTools::FBManager* login = VorniskTools::FBManager::GetInstance();
   const bool signedIn = login && login->IsLoggedIn();
   myData->Person.name = signedIn ? login->GetUserInfo().name : "";
   myData->Person.userId = GameConfig::myLocalId;
-  if (!ranks->Holds(myData)) ranks->AddMyRank(myData);
+  // A new best moves the entry up on the board it already stands on.
+  ranks->UpdateMyRank(myData);
 
   RankRow& mine = rankRows[0];
   SetText(mine.name, myData->Name().empty() ? "You" : myData->Name());
@@ -517,6 +523,7 @@ void GameOverPanel::RefreshRank() {
     }
   }
   const int place = ranks->Holds(myData) ? PlaceOf(ranks->RankDataList, myData) : 0;
+  shownPlace = place;
   ShowPlace(mine, place);
   SetText(mine.score, RankItem::ScoreLabel(myData->score));
 

@@ -38,15 +38,14 @@ class GameOverPanel : public UIBase {
   static inline const std::array<std::string, 3> modeStrs = {"Hard mode", "Expert mode", "Endless mode"};
   static constexpr float kRateDelay = 1.2f;
   static constexpr float kGoToMainDelay = 0.2f;
-  // The range of the level's board when the results panel is the first to ask for it.
-  static constexpr int kRankMinScore = 35000;
-  static constexpr int kRankMaxScore = 65000;
 
   SongDataPtr curSong;
   SongDataPtr referralSong;
   SongDataPtr nextSong;
   // The player's own entry on the level's board, reused for every run.
   RankDataPtr myData = std::make_shared<RankData>();
+  // The place the player's own row shows: 1-based, 0 for "99+".
+  int shownPlace = 0;
   int star = 0;
   // Coins collected in the run.
   int extraCoins = 0;

@@ -1,28 +1,22 @@
 #include "meta/RankListView.h"
 
-#include "content/SongDifficulty.h"
 #include "engine/core/GameObject.h"
 #include "meta/RankItem.h"
 #include "meta/RankManager.h"
 
 bool RankListView::ScoreRange(const std::string& diffi, int& minScore, int& maxScore) {
-  if (diffi == SongDifficulty::Normal || diffi == SongDifficulty::Hard || diffi == SongDifficulty::Expert) {
-    minScore = 15000;
-    maxScore = 30000;
-    return true;
-  }
-  if (diffi == SongDifficulty::Endless) {
-    minScore = 35000;
-    maxScore = 65000;
-    return true;
-  }
-  return false;
+  return RankManager::FixedScoreRange(diffi, minScore, maxScore);
 }
 
 void RankListView::ReloadData(const std::string& diffi, int songID) {
   int minScore = 0;
   int maxScore = 0;
   if (ScoreRange(diffi, minScore, maxScore)) RankManager::Instance()->RandomListData(minScore, maxScore, songID);
+  ReloadData(0);
+}
+
+void RankListView::ReloadLevel(const SongData& level) {
+  RankManager::Instance()->LevelBoard(level);
   ReloadData(0);
 }
 

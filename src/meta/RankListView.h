@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "content/SongData.h"
 #include "ui/LoopScrollContent.h"
 
 // The leaderboard's recycled list: the current board of RankManager, one RankItem per row.
@@ -11,6 +12,8 @@ class RankListView : public LoopScrollContent {
 
   // Makes (or keeps) songID's board for the difficulty's range and shows it.
   void ReloadData(const std::string& diffi, int songID);
+  // Makes (or keeps) the level's own board (RankManager::LevelBoard) and shows it.
+  void ReloadLevel(const SongData& level);
   // Shows the current board again.
   void ReloadData(int index) override;
   void SetItemData(engine::GameObject* row, int index) override;

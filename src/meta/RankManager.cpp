@@ -1,14 +1,21 @@
 #include "meta/RankManager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
 
 #include "content/GameConfig.h"
+#include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/random/Random.h"
+#include "gameplay/LevelFiles.h"
+#include "gameplay/NoteData.h"
+#include "gameplay/NoteManager.h"
 
 namespace {
 constexpr const char* kTag = "Rank";
@@ -27,6 +34,8 @@ RankManager* RankManager::Instance() {
   engine::GameObject* object = world.CreateObject("RankManager", world.persistentScene());
   return object->AddComponent<RankManager>();
 }
+
+bool RankManager::HasInstance() { return CurrentInstance().Get() != nullptr; }
 
 void RankManager::Awake() {
   CurrentInstance() = engine::Ref<RankManager>(this);
@@ -62,7 +71,11 @@ std::string RankManager::RandomUserName() const {
 
 void RankManager::RandomListData(int minScore, int maxScore, int songId) {
   if (songId == curSongID && !RankDataList.empty()) return;
-  curSongID = songId;
+  MakeBoard(songId, [minScore, maxScore](engine::Random& random) { return random.Range(minScore, maxScore); });
+}
+
+void RankManager::MakeBoard(int boardId, const std::function<int(engine::Random&)>& draw) {
+  curSongID = boardId;
   RankDataList.clear();
   engine::Random& random = engine::Random::Get();
   for (int i = 0; i < GameConfig::deRankNum; ++i) {
@@ -70,10 +83,80 @@ void RankManager::RandomListData(int minScore, int maxScore, int songId) {
     entry->Person.avatar = "1";
     entry->Person.name = RandomUserName();
     entry->Person.userId = "";
-    entry->score = random.Range(minScore, maxScore) / 10 * 10;
+    entry->score = draw(random) / 10 * 10;
     RankDataList.push_back(std::move(entry));
   }
   SortBoard();
+}
+
+void RankManager::LevelBoard(const SongData& level, int knownTotal) {
+  if (level.LevelID == curSongID && !RankDataList.empty()) return;
+  const int total = knownTotal > 0 ? knownTotal : LevelTotalScore(level);
+  int minScore = 0;
+  int maxScore = 0;
+  LevelScoreRange(level, total, minScore, maxScore);
+  if (total <= 0) {
+    engine::Log::Infof(kTag, "level {}: no readable level file, fixed board range", level.LevelID);
+    RandomListData(minScore, maxScore, level.LevelID);
+    return;
+  }
+  const double span = static_cast<double>(maxScore - minScore);
+  MakeBoard(level.LevelID, [minScore, maxScore, span](engine::Random& random) {
+    const double u = random.RangeDouble(0.0, 1.0);
+    const int score = maxScore - static_cast<int>(std::ceil(span * u * u));
+    return std::clamp(score, minScore, maxScore - 1);
+  });
+}
+
+int RankManager::LevelTotalScore(const SongData& level) {
+  const std::string file = level.LevelFileName();
+  if (file.empty()) return 0;
+  int64_t total = 0;
+  try {
+    const bool ok = LevelFiles::Load(file, [&total](const nlohmann::ordered_json& entry) {
+      total = std::min<int64_t>(INT_MAX, total + NoteManager::PerfectScoreOf(NoteData(entry)));
+    });
+    return ok ? static_cast<int>(total) : 0;
+  } catch (const std::exception& e) {
+    // A board is no reason to stop the menu: the level's own run reports the damage.
+    engine::Log::Errorf(kTag, "level file {} unreadable for its board: {}", file, e.what());
+    return 0;
+  }
+}
+
+void RankManager::LevelScoreRange(const SongData& level, int total, int& minScore, int& maxScore) {
+  if (total <= 0) {
+    if (!FixedScoreRange(level.Difficulty, minScore, maxScore)) FixedScoreRange(SongDifficulty::Endless, minScore, maxScore);
+    return;
+  }
+  const int64_t passes = level.Difficulty == SongDifficulty::Endless ? kEndlessPasses : 1;
+  const int64_t perfect = std::min<int64_t>(INT_MAX, total * passes);
+  maxScore = static_cast<int>(perfect);
+  minScore = static_cast<int>(std::floor(static_cast<double>(perfect) * kLowestShare));
+  // A level too small to spread: every entry below the perfect run all the same.
+  if (minScore >= maxScore) minScore = maxScore - 1;
+}
+
+bool RankManager::FixedScoreRange(const std::string& difficulty, int& minScore, int& maxScore) {
+  if (difficulty == SongDifficulty::Normal || difficulty == SongDifficulty::Hard || difficulty == SongDifficulty::Expert) {
+    minScore = 15000;
+    maxScore = 30000;
+    return true;
+  }
+  if (difficulty == SongDifficulty::Endless) {
+    minScore = 35000;
+    maxScore = 65000;
+    return true;
+  }
+  return false;
+}
+
+void RankManager::UpdateMyRank(const RankDataPtr& myData) {
+  if (Holds(myData)) {
+    SortBoard();
+  } else {
+    AddMyRank(myData);
+  }
 }
 
 void RankManager::AddMyRank(const RankDataPtr& myData) {

@@ -1,24 +1,41 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "meta/RankData.h"
 
 // The generated leaderboard of one song at a time (best score first) and the random player names
 // it and the online battle draw from the built-in names file. Lives on a persistent object.
+namespace engine {
+class Random;
+}
+
 class RankManager : public engine::Component {
  public:
   static constexpr const char* kNamesResource = "GameData/11000_general_names";
   // Names of this length or shorter are not used.
   static constexpr size_t kShortestName = 4;
 
+  // Generated scores of a level's board lie from this share of what a perfect run of the level
+  // scores up to just below it, bunched toward the top: the shortfall from perfect is
+  // (1 - kLowestShare) times the square of a uniform draw. A perfect run takes first place; about
+  // 27 entries beat 96.5 % of perfect, 40 beat 92 %, 70 beat 75 %.
+  static constexpr double kLowestShare = 0.5;
+  // An endless level has no end: its board is measured against this many perfect passes.
+  static constexpr int kEndlessPasses = 3;
+
   std::vector<RankDataPtr> RankDataList;
   std::vector<std::string> NameList;
+  // Id of the current board: the level id for boards made by LevelBoard (one board per level).
   int curSongID = 0;
 
   // The manager, created on first use.
   static RankManager* Instance();
+  // True once the manager exists (asking does not create it).
+  static bool HasInstance();
 
   void Awake() override;
   void OnDestroy() override;
@@ -30,12 +47,28 @@ class RankManager : public engine::Component {
   // The board of songId: kept when it is already the current one, else made anew with scores
   // in [minScore, maxScore) rounded down to tens.
   void RandomListData(int minScore, int maxScore, int songId);
+  // The board of one level, kept while it is the current one, else made for the level's own
+  // perfect total: knownTotal when the caller has it (the run just played), else read from the
+  // level file. A level whose file cannot be read gets the fixed range of its difficulty.
+  void LevelBoard(const SongData& level, int knownTotal = 0);
+  // What a perfect run of the level's file scores; 0 when the file cannot be read.
+  static int LevelTotalScore(const SongData& level);
+  // The score range of a level's board for its perfect total (0: unknown).
+  static void LevelScoreRange(const SongData& level, int total, int& minScore, int& maxScore);
+  // The fixed range of a difficulty (normal, hard, online 15000 to 30000; endless 35000 to 65000);
+  // false for a difficulty that has none.
+  static bool FixedScoreRange(const std::string& difficulty, int& minScore, int& maxScore);
   // Joins the board only when beating the lowest entry.
   void AddMyRank(const RankDataPtr& myData);
+  // For an entry whose score was just set: on the board it moves to the place of its new score,
+  // off it, it joins as AddMyRank does.
+  void UpdateMyRank(const RankDataPtr& myData);
   bool Holds(const RankDataPtr& entry) const;
   // 1-based place of the first local player's entry, 0 when there is none.
   int MyPlace() const;
 
  private:
   void SortBoard();
+  // A new board of 100 generated entries for boardId, each score from draw, rounded down to tens.
+  void MakeBoard(int boardId, const std::function<int(engine::Random&)>& draw);
 };

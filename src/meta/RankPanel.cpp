@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "meta/ChallengeManager.h"
 #include "meta/GameOverPanel.h"
 #include "meta/RankItem.h"
 #include "meta/RankListView.h"
@@ -101,10 +102,24 @@ int RankPanel::LevelIndexAt(int t, int n) {
   return t == n - 2 ? n - 1 : n - 2;
 }
 
+int RankPanel::PositionOf(int index, int n) {
+  for (int t = 0; t < n; ++t) {
+    if (LevelIndexAt(t, n) == index) return t;
+  }
+  return 0;
+}
+
 void RankPanel::InitData(const SongDataPtr& data) {
   if (!data) return;
   curSong = data;
-  curRankType = 0;
+  // The switcher starts where the passed level stands, so each arrow moves to another level.
+  const std::vector<SongDataPtr> levels = Levels();
+  const int n = static_cast<int>(levels.size());
+  int index = 0;
+  for (int i = 0; i < n; ++i) {
+    if (levels[static_cast<size_t>(i)]->LevelID == data->LevelID) index = i;
+  }
+  curRankType = PositionOf(index, n);
   RefreshFbLogin();
   if (engine::Text* name = songNameText.Get()) {
     name->SetText(data->SongName);
@@ -113,23 +128,20 @@ void RankPanel::InitData(const SongDataPtr& data) {
     }
   }
   if (engine::Text* level = levelText.Get()) level->SetText(GameOverPanel::Capitalised(data->Difficulty));
-  SetArrows(false, Levels().size() > 1);
-  // The first view always uses the endless range, whichever level was passed.
-  ShowRankList(SongDifficulty::Endless);
+  SetArrows(curRankType > 0, curRankType < n - 1);
+  ShowRankList(data->Difficulty);
 }
 
-void RankPanel::ShowRankList(const std::string& diff) {
+void RankPanel::ShowRankList(const std::string&) {
   RankListView* list = listView.Get();
   if (!list || !curSong) return;
-  list->ReloadData(diff, curSong->SongID);
+  // Each level has its own board, scaled to what a perfect run of it scores.
+  list->ReloadLevel(*curSong);
   if (SignedIn()) {
     myData->score = curSong->LevelScore;
-    RankManager* ranks = RankManager::Instance();
-    if (!ranks->Holds(myData)) {
-      ranks->AddMyRank(myData);
-      // The list shows the row the player's entry just added.
-      if (ranks->Holds(myData)) list->ReloadData(0);
-    }
+    RankManager::Instance()->UpdateMyRank(myData);
+    // The list shows the player's row where its score puts it.
+    list->ReloadData(0);
   }
   RefreshMyRank();
 }
@@ -138,6 +150,7 @@ void RankPanel::RefreshMyRank() {
   if (!curSong) return;
   RankManager* ranks = RankManager::Instance();
   const int place = ranks->Holds(myData) ? ranks->MyPlace() : 0;
+  shownPlace = place;
   const bool medalled = place >= 1 && place <= static_cast<int>(RankItem::medalSp.size());
   if (engine::Image* medal = myMedal.Get()) {
     medal->gameObject()->SetActive(medalled);
@@ -151,7 +164,10 @@ void RankPanel::RefreshMyRank() {
 }
 
 std::vector<SongDataPtr> RankPanel::Levels() const {
-  if (!curSong || !DataManager::Instance()) return {};
+  if (!curSong) return {};
+  // A daily song's levels are in the daily list, not in the catalogue.
+  if (curSong->isDailySong) return ChallengeManager::Instance()->GetLevelListBySongID(curSong->SongID);
+  if (!DataManager::Instance()) return {};
   return DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
 }
 

@@ -27,6 +27,8 @@ class RankPanel : public UIBase {
   int curRankType = 0;
   // The player's entry, kept between openings.
   RankDataPtr myData = std::make_shared<RankData>();
+  // The place the player's own row shows: 1-based, 0 for "99+".
+  int shownPlace = 0;
 
   engine::Ref<RankListView> listView;
   engine::Ref<engine::Text> songNameText;
@@ -44,6 +46,7 @@ class RankPanel : public UIBase {
   engine::Ref<engine::Text> myScoreText;
 
   void InitData(const SongDataPtr& data);
+  // Shows curSong's own board (diff, its difficulty, no longer picks the range).
   void ShowRankList(const std::string& diff);
   void RefreshMyRank();
   // 0 left, 1 right.
@@ -54,6 +57,8 @@ class RankPanel : public UIBase {
 
   // The index of the level switcher position t shows among n levels: the last two swapped.
   static int LevelIndexAt(int t, int n);
+  // The switcher position that shows level index among n levels.
+  static int PositionOf(int index, int n);
 
  private:
   std::vector<SongDataPtr> Levels() const;

@@ -9,10 +9,11 @@ namespace {
 
 class NoteManagerTest : public GameplayFixture {};
 
-TEST_F(NoteManagerTest, LevelTotalScoreCountsMultiHitOnceAndBombsAndCoinsNot) {
-  Play(Song(), R"([[1000,1,2],[1100,2,1],[1200,3,1],[1300,4,4,9,"",100],[1400,1,5],[1500,2,6],[1600,3,3]])");
-  EXPECT_EQ(spawner->NoteList.size(), 7u);
-  EXPECT_EQ(spawner->TotalScore, 250 + 150 + 150 + 50 + 0 + 0 + 50);
+TEST_F(NoteManagerTest, LevelTotalScoreCountsEveryMultiHitAndBombsAndCoinsNot) {
+  // A multi-hit note of 9 hits scores 9 times; one of length 0 is still hit once.
+  Play(Song(), R"([[1000,1,2],[1100,2,1],[1200,3,1],[1300,4,4,9,"",100],[1400,1,5],[1500,2,6],[1600,3,3],[1700,1,4]])");
+  EXPECT_EQ(spawner->NoteList.size(), 8u);
+  EXPECT_EQ(spawner->TotalScore, 250 + 150 + 150 + 9 * 50 + 0 + 0 + 50 + 50);
 }
 
 TEST_F(NoteManagerTest, LevelFileNamesFollowTheDifficulty) {

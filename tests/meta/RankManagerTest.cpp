@@ -136,4 +136,45 @@ TEST_F(RankManagerTest, WithoutANamesFileEveryNameIsTheFallback) {
   for (const RankDataPtr& e : ranks->RankDataList) EXPECT_EQ(e->Name(), "Player");
 }
 
+TEST_F(RankManagerTest, ALevelsScoreRangeFollowsItsPerfectTotal) {
+  const struct {
+    std::string difficulty;
+    int total;
+    int low;
+    int high;
+  } cases[] = {
+      {"normal", 18600, 9300, 18600},   {"hard", 57550, 28775, 57550},  {"online", 31400, 15700, 31400},
+      {"endless", 30000, 45000, 90000},  // three perfect passes
+      {"normal", 1, 0, 1},               // too small to spread: still below a perfect run
+      {"normal", 0, 15000, 30000},       // no readable level file: the fixed ranges
+      {"endless", 0, 35000, 65000},      {"unknown", 0, 35000, 65000},
+      {"endless", 2000000000, 1073741823, 2147483647},  // no overflow
+  };
+  for (const auto& c : cases) {
+    SongData level;
+    level.Difficulty = c.difficulty;
+    int low = -1;
+    int high = -1;
+    RankManager::LevelScoreRange(level, c.total, low, high);
+    EXPECT_EQ(low, c.low) << c.difficulty << " " << c.total;
+    EXPECT_EQ(high, c.high) << c.difficulty << " " << c.total;
+  }
+}
+
+TEST_F(RankManagerTest, ARaisedScoreMovesThePlayersEntryUpTheBoardItStandsOn) {
+  RankManager* ranks = RankManager::Instance();
+  ranks->RandomListData(35000, 65000, 5);
+  RankDataPtr me = Player(ranks->RankDataList[80]->score + 5);
+  ranks->UpdateMyRank(me);
+  ASSERT_TRUE(ranks->Holds(me));
+  EXPECT_EQ(ranks->MyPlace(), 81);
+  me->score = ranks->RankDataList[10]->score + 5;
+  ranks->UpdateMyRank(me);
+  EXPECT_EQ(ranks->MyPlace(), 11);
+  EXPECT_EQ(ranks->RankDataList.size(), 101u) << "moved, not added twice";
+  RankDataPtr low = Player(0);
+  ranks->UpdateMyRank(low);
+  EXPECT_FALSE(ranks->Holds(low)) << "off the board it joins only by beating the lowest";
+}
+
 }  // namespace

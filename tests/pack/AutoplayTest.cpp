@@ -71,7 +71,8 @@ TEST_F(AutoplayTest, PerfectPlayerWinsEveryBuiltinLevelAndTheGameCountsTheBuiltT
       EXPECT_TRUE(r.at("won").get<bool>()) << levels[i].file << ": " << r.dump();
       EXPECT_EQ(r.at("stars").get<int>(), 3) << levels[i].file;
       EXPECT_EQ(r.at("total_score").get<int>(), totals.at(levels[i].file)) << levels[i].file;
-      EXPECT_GE(r.at("score").get<int>(), r.at("total_score").get<int>()) << levels[i].file;
+      // The total is what a perfect run scores, multi-hit repeats included.
+      EXPECT_EQ(r.at("score").get<int>(), r.at("total_score").get<int>()) << levels[i].file;
     }
   }
 }

@@ -135,7 +135,7 @@ TEST(ContentBuilderTest, LevelEntriesLeaveOutTrailingDefaultsAndKeepTypesPlusOne
   sweep.type = cb::ChartType::Slider;
   sweep.moveSpeed = 1.5;
   EXPECT_EQ(sweep.ToJson().dump(), R"([2000,"",3,"","","","1.50"])");
-  EXPECT_EQ(cb::LevelTotalScore({plain, held, sweep}), 150 + 50 + 50);
+  EXPECT_EQ(cb::LevelTotalScore({plain, held, sweep}), 150 + 5 * 50 + 50);
 }
 
 TEST(ContentBuilderTest, NamesAreDistinctRepeatableAndLongerThanThreeCharacters) {

@@ -1,5 +1,6 @@
 #include "ChartNote.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace contentbuild {
@@ -32,7 +33,8 @@ int ChartNote::PerfectScore() const {
     case ChartType::Slider:
       return 50;
     case ChartType::MoreHit:
-      return 50;
+      // Once per hit: the first touch and every repeat.
+      return 50 * std::max(1, length);
     case ChartType::Boom:
     case ChartType::Coin:
       return 0;

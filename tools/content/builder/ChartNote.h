@@ -20,7 +20,8 @@ struct ChartNote {
 
   // The entry as the level file holds it: an array read by position, trailing defaults left out.
   nlohmann::json ToJson() const;
-  // The score a perfect hit of this note earns (bombs and coins earn none).
+  // What a perfect run earns from this note: every hit of a multi-hit note counts (bombs and
+  // coins earn none).
   int PerfectScore() const;
 };
 
