@@ -121,7 +121,8 @@ TEST_F(BuiltinContentTest, LevelsAreSortedInLanesWithinTheSongAndScoreAsBuilt) {
         EXPECT_TRUE(n.Path.empty() || (n.Path.size() == 1 && n.Path[0] >= '1' && n.Path[0] <= '4'))
             << file << " lane " << n.Path;
         EXPECT_GE(n.Time, 1500) << file << ": a note needs time to fly in";
-        total += PerfectPoints(n.Type);
+        // A multi-hit note scores once per hit.
+        total += PerfectPoints(n.Type) * (n.Type == NoteType::MoreHit ? std::max(1, n.Length) : 1);
         stars += n.Type == NoteType::Star;
         if (n.Type == NoteType::MoreHit) {
           EXPECT_GT(n.Length, 1) << file;
