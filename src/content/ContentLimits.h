@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 // The meaningful range of every number that song records, levels and lane-weight sets carry. A
@@ -29,6 +30,11 @@ class ContentLimits {
   // A level's own lane wins even off the track (the next draw brings the notes back); beyond this
   // many lanes either way it is clamped, so lane arithmetic stays small.
   static constexpr int kMaxLevelLane = 16;
+
+  // Pictures from a server (song covers, promotion icons, avatars) show a few hundred pixels across;
+  // 4096 x 4096 (64 MB decoded) keeps every real one, while a 746 KB PNG of 16000 x 16000 would
+  // decode to 1 GB. Judged from the picture's header, before decoding.
+  static constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
 
   // `value` within [lo, hi]; a clamped value is logged as `what`.
   static int Bounded(std::string_view what, int value, int lo, int hi);

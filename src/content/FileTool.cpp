@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "content/ContentLimits.h"
 #include "content/GameConfig.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
@@ -201,7 +202,8 @@ std::shared_ptr<engine::Sprite> FileTool::GetSprite2dFromFile(const std::string&
     engine::Log::Warn("Content", "file is nothing.");
     return nullptr;
   }
-  auto texture = engine::TextureLibrary::LoadFile(filePath, fs::path(filePath).filename().string());
+  auto texture = engine::TextureLibrary::LoadFile(filePath, fs::path(filePath).filename().string(),
+                                                      ContentLimits::kMaxPicturePixels);
   if (!texture) {
     engine::Log::Warn("Content", "file is nothing.");
     return nullptr;

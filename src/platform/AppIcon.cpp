@@ -1,5 +1,6 @@
 #include "platform/AppIcon.h"
 
+#include "content/ContentLimits.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/FileSystem.h"
@@ -27,7 +28,8 @@ constexpr size_t kMinPackageLength = 4;
 // Loads a cached picture; a file that does not decode is removed so that it is fetched again.
 std::shared_ptr<engine::Texture> LoadPicture(const std::string& path) {
   if (!engine::FileSystem::Exists(path)) return nullptr;
-  auto texture = engine::TextureLibrary::LoadFile(path, path.substr(path.find_last_of('/') + 1));
+  auto texture = engine::TextureLibrary::LoadFile(path, path.substr(path.find_last_of('/') + 1),
+                                                  ContentLimits::kMaxPicturePixels);
   if (!texture) {
     engine::Log::Warnf(kTag, "damaged picture removed: {}", path);
     engine::FileSystem::Remove(path);

@@ -6,6 +6,7 @@
 
 #include "PromoFixture.h"
 #include "engine/io/FileSystem.h"
+#include "engine/render/HostilePictures.h"
 #include "engine/render/OffscreenRender.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Button.h"
@@ -132,17 +133,21 @@ TEST_F(MoreGamePanelTest, AShortPackageNameOpensNothing) {
 
 TEST_F(MoreGamePanelTest, ADamagedCachedGifIsRemovedAndTheIconStillShows) {
   PromoManager* promo = Ready();
-  const auto& app = promo->appList[0];
-  WriteFile(app.gifPath, "GIF89a then nothing useful");
-  engine::GameObject* tile = AppIcon::BuildIcon(nullptr);
-  auto* icon = tile->GetComponent<AppIcon>();
-  icon->isDefault = false;
-  icon->index = 0;
-  ASSERT_TRUE(StepUntil([&] { return icon->GetCurApp() && promo->PendingDownloads() == 0; }));
-  runner->Step(2);
-  EXPECT_FALSE(engine::FileSystem::Exists(app.gifPath)) << "fetched again at the next start";
-  EXPECT_FLOAT_EQ(tile->GetComponent<engine::CanvasGroup>()->alpha(), 1.0f) << "the icon itself shows";
-  EXPECT_EQ(icon->gifImage->gameObject()->GetComponent<engine::GifPlayer>()->frameCount(), 0u);
+  // Cut short; and a frame far off its 8 x 8 canvas, which once crashed every start while cached.
+  for (const std::string& damaged : {std::string("GIF89a then nothing useful"), hostile::GifWithFrameAt(1000, 0)}) {
+    SCOPED_TRACE(damaged.size());
+    const auto& app = promo->appList[0];
+    WriteFile(app.gifPath, damaged);
+    engine::GameObject* tile = AppIcon::BuildIcon(nullptr);
+    auto* icon = tile->GetComponent<AppIcon>();
+    icon->isDefault = false;
+    icon->index = 0;
+    ASSERT_TRUE(StepUntil([&] { return icon->GetCurApp() && promo->PendingDownloads() == 0; }));
+    runner->Step(2);
+    EXPECT_FALSE(engine::FileSystem::Exists(app.gifPath)) << "fetched again at the next start";
+    EXPECT_FLOAT_EQ(tile->GetComponent<engine::CanvasGroup>()->alpha(), 1.0f) << "the icon itself shows";
+    EXPECT_EQ(icon->gifImage->gameObject()->GetComponent<engine::GifPlayer>()->frameCount(), 0u);
+  }
 }
 
 TEST_F(MoreGamePanelTest, ClosingThePanelRefreshesTheRedDot) {

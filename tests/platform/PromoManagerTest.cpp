@@ -7,6 +7,7 @@
 
 #include "PromoFixture.h"
 #include "engine/io/FileSystem.h"
+#include "engine/render/HostilePictures.h"
 #include "engine/render/GifDecoder.h"
 #include "engine/render/Texture.h"
 #include "platform/AndroidTool.h"
@@ -221,6 +222,37 @@ TEST(GifDecoderTest, DamagedAndOversizedGifsAreRefused) {
   const auto decoded = engine::GifDecoder::Decode(std::vector<uint8_t>(good.begin(), good.end()), "x", error);
   ASSERT_TRUE(decoded) << error;
   EXPECT_EQ(decoded->frames.size(), 3u);
+}
+
+// A frame is drawn clipped to its canvas; a frame with no pixel on the canvas is a damaged file.
+// Disposing such a frame to the background once wrote past the canvas.
+TEST(GifDecoderTest, AFrameOffItsCanvasIsRefusedAndOnePartlyOnItIsClipped) {
+  const struct {
+    int left, top;
+    bool decodes;
+  } cases[] = {
+      {1000, 0, false}, {0, 1000, false}, {8, 0, false}, {0, 8, false}, {65535, 65535, false},
+      {0, 0, true},     {6, 6, true},     {7, 0, true},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = hostile::GifWithFrameAt(c.left, c.top);
+    std::string error;
+    const auto decoded = engine::GifDecoder::Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), "x", error);
+    ASSERT_EQ(decoded.has_value(), c.decodes) << c.left << "," << c.top << ": " << error;
+    if (!decoded) {
+      EXPECT_EQ(error, "GIF frame lies outside its canvas");
+      continue;
+    }
+    ASSERT_EQ(decoded->frames.size(), 1u);
+    EXPECT_EQ(decoded->width, 8);
+    // Colour 0 (opaque black) where the frame covers the canvas, nothing elsewhere.
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool covered = x >= c.left && x < c.left + 4 && y >= c.top && y < c.top + 4;
+        EXPECT_EQ(decoded->frames[0]->GetPixel(x, y).a, covered ? 1.0f : 0.0f) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

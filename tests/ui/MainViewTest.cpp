@@ -24,6 +24,7 @@
 #include "platform/Analytics.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "engine/render/HostilePictures.h"
 #include "ui/MenuFixture.h"
 #include "ui/SongItem.h"
 #include "ui/TipPanel.h"
@@ -260,6 +261,8 @@ TEST_F(MainViewTest, ABrokenCoverFileIsDeletedAndTheDefaultCoverShown) {
       {10, Png(8, 32), false},
       {11, Png(32, 8), false},
       {12, Png(32, 32), true},
+      // A valid picture past the pixel limit, refused from its header before decoding.
+      {13, hostile::BlankPng(4097, 4096), false},
   };
   for (const Case& c : cases) WriteBinary(SongItem::CoverFilePath(c.songId), c.bytes);
   Start();

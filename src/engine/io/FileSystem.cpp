@@ -1,9 +1,11 @@
 #include "engine/io/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -34,6 +36,42 @@ std::optional<std::vector<uint8_t>> FileSystem::ReadBytes(const fs::path& path) 
   auto text = ReadText(path);
   if (!text) return std::nullopt;
   return std::vector<uint8_t>(text->begin(), text->end());
+}
+
+std::optional<std::string> FileSystem::ReadRegularFile(const fs::path& path, uint64_t maxBytes, std::string& error) {
+  // Non-blocking open: a FIFO without a writer would otherwise wait for ever right here.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot open " + path.string();
+    return std::nullopt;
+  }
+  const auto fail = [&](std::string why) -> std::optional<std::string> {
+    ::close(fd);
+    error = std::move(why);
+    return std::nullopt;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail("cannot read " + path.string());
+  if (!S_ISREG(info.st_mode)) return fail(path.string() + " is not a regular file");
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+    return fail(path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+  }
+  std::string out(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  for (;;) {
+    // One byte of room past the limit tells a file that grew since the check.
+    if (got == out.size()) out.resize(std::min<uint64_t>(maxBytes + 1, out.size() + 4096));
+    if (got == out.size()) break;
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot read " + path.string());
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > maxBytes) return fail(path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+  ::close(fd);
+  out.resize(got);
+  return out;
 }
 
 bool FileSystem::WriteAtomic(const fs::path& path, std::string_view data) {

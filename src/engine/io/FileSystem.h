@@ -16,6 +16,11 @@ class FileSystem {
   static bool IsDirectory(const std::filesystem::path& path);
   static std::optional<std::string> ReadText(const std::filesystem::path& path);
   static std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path);
+  // A file from someone else (a shared replay, a download): only a regular file of at most
+  // `maxBytes`, judged before anything is read. A device, a FIFO (never waited on), a folder or a
+  // larger file gives nothing, with the reason in `error`.
+  static std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                                    std::string& error);
   // Writes, flushes and renames into place; returns false (and leaves the old file) on failure.
   static bool WriteAtomic(const std::filesystem::path& path, std::string_view data);
   static bool Remove(const std::filesystem::path& path);

@@ -88,6 +88,11 @@ std::optional<GifAnimation> GifDecoder::Decode(const std::vector<uint8_t>& bytes
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > kMaxSide || desc.Height > kMaxSide) {
       return fail("GIF frame size out of range");
     }
+    // A frame is drawn clipped to the canvas; one with no pixel on it is a damaged file, and the
+    // clipped bounds below are then never empty or reversed.
+    if (desc.Left >= width || desc.Top >= height || desc.Left < 0 || desc.Top < 0) {
+      return fail("GIF frame lies outside its canvas");
+    }
     if (animation.frames.size() >= kMaxFrames || frameBytes * (animation.frames.size() + 1) > kMaxDecodedBytes) {
       return fail("GIF has too many frames");
     }
@@ -114,7 +119,7 @@ std::optional<GifAnimation> GifDecoder::Decode(const std::vector<uint8_t>& bytes
     const std::vector<uint8_t> before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>{};
 
     // Only the part of the frame inside the canvas is drawn.
-    const int x0 = std::max(0, desc.Left), y0 = std::max(0, desc.Top);
+    const int x0 = desc.Left, y0 = desc.Top;
     const int x1 = std::min(width, desc.Left + desc.Width), y1 = std::min(height, desc.Top + desc.Height);
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <stb_image.h>
 
 #include "engine/app/Engine.h"
+#include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/render/ProceduralTexture.h"
@@ -149,16 +151,42 @@ glm::vec2 TextureLibrary::SpriteSize(const std::string& name) {
   return entry ? entry->nativeSize : glm::vec2(0.0f);
 }
 
-std::shared_ptr<Texture> TextureLibrary::LoadFile(const std::filesystem::path& file, const std::string& name) {
+std::shared_ptr<Texture> TextureLibrary::LoadFile(const std::filesystem::path& file, const std::string& name,
+                                                  int64_t maxPixels) {
+  std::string error;
+  const std::optional<std::string> bytes = FileSystem::ReadRegularFile(file, kMaxFileBytes, error);
+  std::shared_ptr<Texture> texture = bytes ? Decode(*bytes, name, maxPixels, error) : nullptr;
+  if (!texture) Log::Warnf("Render", "cannot decode picture {}: {}", file.string(), error);
+  return texture;
+}
+
+std::shared_ptr<Texture> TextureLibrary::Decode(std::string_view bytes, const std::string& name, int64_t maxPixels,
+                                                std::string& error) {
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    error = "file too large";
+    return nullptr;
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
-  if (!data) {
-    Log::Warnf("Render", "cannot decode picture {}: {}", file.string(), stbi_failure_reason());
+  // The header alone says the size: a small file may claim a huge picture.
+  if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
+    error = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0 || int64_t{w} * h > maxPixels) {
+    error = "picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " +
+            std::to_string(maxPixels) + " pixels";
+    return nullptr;
+  }
+  unsigned char* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
+  if (!pixels) {
+    error = stbi_failure_reason() ? stbi_failure_reason() : "damaged picture";
     return nullptr;
   }
   auto texture = std::make_shared<Texture>(name, w, h);
-  std::copy(data, data + static_cast<size_t>(w) * h * 4, texture->MutablePixels().begin());
-  stbi_image_free(data);
+  std::copy(pixels, pixels + static_cast<size_t>(w) * h * 4, texture->MutablePixels().begin());
+  stbi_image_free(pixels);
   return texture;
 }
 

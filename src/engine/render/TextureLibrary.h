@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <glm/glm.hpp>
@@ -42,8 +44,18 @@ class TextureLibrary : public EngineSystem {
   // Native size of a sprite without building its pixels; zero when unknown.
   glm::vec2 SpriteSize(const std::string& name);
 
-  // Decodes a PNG/JPEG file; null when unreadable.
-  static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& file, const std::string& name);
+  // The largest picture the engine decodes unless a caller says less: 8192 x 8192 (256 MB of RGBA),
+  // the largest texture common drivers take. Judged from the file's header, before decoding.
+  static constexpr int64_t kMaxPixels = int64_t{8192} * 8192;
+  static constexpr uint64_t kMaxFileBytes = 64u << 20;
+
+  // Decodes a PNG/JPEG file; null (and one log line) when unreadable, not a regular file, or larger
+  // than `maxPixels`.
+  static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& file, const std::string& name,
+                                           int64_t maxPixels = kMaxPixels);
+  // The same for bytes in memory; `error` says why nothing was decoded.
+  static std::shared_ptr<Texture> Decode(std::string_view bytes, const std::string& name, int64_t maxPixels,
+                                         std::string& error);
 
  private:
   struct Entry {

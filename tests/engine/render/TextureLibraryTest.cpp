@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/app/Engine.h"
+#include "engine/io/FileSystem.h"
+#include "engine/render/HostilePictures.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Texture.h"
@@ -38,6 +43,34 @@ TEST(TextureLibraryTest, PicturesLoadFromPngByFileAndByResourceName) {
   EXPECT_EQ(library.GetTexture("Pictures/missing"), nullptr);
   EXPECT_EQ(TextureLibrary::LoadFile(root / "nothing.png", "x"), nullptr);
   Resources::ClearExtraRoots();
+  std::filesystem::remove_all(root);
+}
+
+// A caller's pixel limit is judged from the header, so a small file claiming a huge picture costs
+// nothing; what is not a regular file (a FIFO nobody writes, a folder) is refused without waiting.
+TEST(TextureLibraryTest, PicturesPastThePixelLimitAndFilesThatAreNotPicturesAreRefused) {
+  const auto root = std::filesystem::path(FileSystem::CreateTemporaryDirectory("temposight-picture-limit-"));
+  ASSERT_FALSE(root.empty());
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(root / name, std::ios::binary) << bytes;
+    return root / name;
+  };
+  const auto fits = TextureLibrary::LoadFile(write("fits.png", hostile::BlankPng(64, 32)), "fits", 64 * 32);
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(fits->width(), 64);
+  EXPECT_EQ(fits->GetPixel(63, 31), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(TextureLibrary::LoadFile(write("wide.png", hostile::BlankPng(65, 32)), "wide", 64 * 32), nullptr);
+  EXPECT_EQ(TextureLibrary::LoadFile(write("tall.png", hostile::BlankPng(64, 33)), "tall", 64 * 32), nullptr);
+
+  std::string error;
+  const std::string huge = hostile::BlankPng(20000, 1000);
+  EXPECT_EQ(TextureLibrary::Decode(huge, "huge", 4096 * 4096, error), nullptr);
+  EXPECT_EQ(error, "picture of 20000 x 1000 pixels is larger than 16777216 pixels");
+
+  ASSERT_EQ(::mkfifo((root / "fifo.png").c_str(), 0600), 0);
+  EXPECT_EQ(TextureLibrary::LoadFile(root / "fifo.png", "fifo"), nullptr);
+  std::filesystem::create_directory(root / "folder.png");
+  EXPECT_EQ(TextureLibrary::LoadFile(root / "folder.png", "folder"), nullptr);
   std::filesystem::remove_all(root);
 }
 
