@@ -21,12 +21,15 @@ int ReplayCommand::Run(const Options& options, DesktopGame::Options window) {
   const std::optional<ReplayData> replay = ReplayFile::Read(options.file, error);
   if (!replay) return Refuse(error);
   const std::optional<std::filesystem::path> level =
-      ReplayFile::PlayableLevel(*replay, app::GameVersion(), options.dataDir, error);
+      ReplayFile::PlayableLevel(*replay, app::GameVersion(), options.dataDir, options.file, error);
   if (!level) return Refuse(error);
+  const std::optional<std::filesystem::path> laneWeights =
+      ReplayFile::PlayableLaneWeights(*replay, options.dataDir, options.file, error);
+  if (!laneWeights) return Refuse(error);
   const int fps = options.fps > 0 ? options.fps : replay->fps;
   if (!options.headless) {
     window.levelFile = *level;
-    window.pathWeights = replay->pathWeights;
+    window.pathWeights = *laneWeights;
     window.fps = fps;
     window.seed = replay->seed;
     window.replay = &*replay;
@@ -36,7 +39,7 @@ int ReplayCommand::Run(const Options& options, DesktopGame::Options window) {
   engine::Log::SetQuiet(true);
   HeadlessRun::Options run;
   run.levelFile = *level;
-  run.pathWeights = replay->pathWeights;
+  run.pathWeights = *laneWeights;
   run.fps = fps;
   run.seed = replay->seed;
   run.player = replay->player;

@@ -36,6 +36,13 @@ class ContentLimits {
   // decode to 1 GB. Judged from the picture's header, before decoding.
   static constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
 
+  // Level files: a long level of thousands of notes, sealed, is a few hundred KB; 16 MB keeps
+  // any real one while a 10 GB file named by a shared replay is refused before it is read.
+  static constexpr uint64_t kMaxLevelFileBytes = 16u << 20;
+  // Lane-weight sets and song records are a few hundred bytes each.
+  static constexpr uint64_t kMaxLaneWeightFileBytes = 1u << 20;
+  static constexpr uint64_t kMaxSongRecordFileBytes = 1u << 20;
+
   // `value` within [lo, hi]; a clamped value is logged as `what`.
   static int Bounded(std::string_view what, int value, int lo, int hi);
   // The same for decimals; throws std::invalid_argument for NaN or an infinity.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "content/AESUtils.h"
+#include "content/ContentLimits.h"
 #include "content/DataManager.h"
 #include "content/GameConfig.h"
 #include "engine/io/FileSystem.h"
@@ -43,9 +44,10 @@ bool LevelFiles::Load(const std::string& levelFileName, const LevelFileReader::R
 }
 
 bool LevelFiles::LoadFile(const std::filesystem::path& file, const LevelFileReader::Receiver& receiver) {
-  const auto text = engine::FileSystem::ReadText(file);
+  std::string why;
+  const auto text = engine::FileSystem::ReadRegularFile(file, ContentLimits::kMaxLevelFileBytes, why);
   if (!text) {
-    engine::Log::Errorf(kTag, "cannot read level file {}", file.string());
+    engine::Log::Errorf(kTag, "cannot read level file {}: {}", file.string(), why);
     return false;
   }
   bool read = false;

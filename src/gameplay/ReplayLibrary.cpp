@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -45,6 +46,19 @@ std::vector<StoredRun> StoredRuns(const std::filesystem::path& folder) {
 
 std::filesystem::path ReplayLibrary::Folder(const std::filesystem::path& dataDir) { return dataDir / "replays"; }
 
+namespace {
+// The replay folder may be a planted link: writing or pruning through it would put files in, or
+// delete files of, a folder that is not the player's replays.
+bool FolderStaysInside(const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::absolute(dataDir, ec);
+  if (!ec && engine::FileSystem::IsInside(root, ReplayLibrary::Folder(root))) return true;
+  engine::Log::Warnf(kTag, "{} leads out of the data folder; replays are neither kept nor removed there",
+                     ReplayLibrary::Folder(dataDir).string());
+  return false;
+}
+}  // namespace
+
 std::vector<std::filesystem::path> ReplayLibrary::Runs(const std::filesystem::path& dataDir) {
   std::vector<std::filesystem::path> out;
   for (const StoredRun& run : StoredRuns(Folder(dataDir))) out.push_back(run.file);
@@ -53,6 +67,7 @@ std::vector<std::filesystem::path> ReplayLibrary::Runs(const std::filesystem::pa
 
 std::optional<std::filesystem::path> ReplayLibrary::Add(const std::filesystem::path& dataDir, const ReplayData& replay) {
   const std::filesystem::path folder = Folder(dataDir);
+  if (!FolderStaysInside(dataDir)) return std::nullopt;
   if (!engine::FileSystem::CreateDirectories(folder)) {
     engine::Log::Warnf(kTag, "cannot make {}; the run is not kept", folder.string());
     return std::nullopt;
@@ -69,6 +84,7 @@ std::optional<std::filesystem::path> ReplayLibrary::Add(const std::filesystem::p
 }
 
 void ReplayLibrary::Prune(const std::filesystem::path& dataDir) {
+  if (!FolderStaysInside(dataDir)) return;
   const std::vector<StoredRun> runs = StoredRuns(Folder(dataDir));
   if (runs.size() <= kKeptRuns) return;
   // The best run of each level (the earliest of equal scores) stays, however old; an unreadable

@@ -1,5 +1,6 @@
 #include "gameplay/RunInputs.h"
 
+#include "content/ContentLimits.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Resources.h"
 #include "gameplay/LevelFileReader.h"
@@ -8,9 +9,10 @@
 
 std::optional<nlohmann::ordered_json> RunInputs::ReadSongRecord(const std::filesystem::path& file,
                                                                 std::string& error) {
-  const auto text = engine::FileSystem::ReadText(file);
+  std::string why;
+  const auto text = engine::FileSystem::ReadRegularFile(file, ContentLimits::kMaxSongRecordFileBytes, why);
   if (!text) {
-    error = "cannot read the song record " + file.string();
+    error = "cannot read the song record: " + why;
     return std::nullopt;
   }
   auto record = nlohmann::ordered_json::parse(*text, nullptr, false);
@@ -22,10 +24,12 @@ std::optional<nlohmann::ordered_json> RunInputs::ReadSongRecord(const std::files
 }
 
 std::vector<PathData> RunInputs::ReadPathSets(const std::filesystem::path& file, std::string& error) {
+  std::string why;
   std::optional<std::string> text =
-      file.empty() ? engine::Resources::LoadText("GameData/PathWeight") : engine::FileSystem::ReadText(file);
+      file.empty() ? engine::Resources::LoadText("GameData/PathWeight")
+                   : engine::FileSystem::ReadRegularFile(file, ContentLimits::kMaxLaneWeightFileBytes, why);
   if (!text) {
-    error = file.empty() ? "no built-in GameData/PathWeight" : "cannot read lane weights " + file.string();
+    error = file.empty() ? "no built-in GameData/PathWeight" : "cannot read lane weights: " + why;
     return {};
   }
   std::vector<PathData> sets = LevelFileReader::ReadPathWeights(*text);

@@ -130,10 +130,12 @@ TEST_F(ReplayFlowTest, AimingWithTheKeysIsRecordedLikeAFinger) {
 
 TEST_F(ReplayFlowTest, TheCommandRefusesAChangedLevelAndADamagedFile) {
   std::filesystem::copy_file(kFixtures / "all_types.json", dir / "level.json");
+  // A replay reads the files it names only from the data folder or from beside it.
+  std::filesystem::copy_file(kFixtures / "pathweights.json", dir / "pathweights.json");
   const auto replay = dir / "run.replay";
   const ChildResult played = RunChild({kGame, "--headless", "--autoplay", "--level-file", (dir / "level.json").string(),
                                        "--song-record", (kFixtures / "song_normal.json").string(), "--path-weights",
-                                       (kFixtures / "pathweights.json").string(), "--player", "good",
+                                       (dir / "pathweights.json").string(), "--player", "good",
                                        "--save-replay", replay.string()});
   ASSERT_EQ(played.exitCode, 0);
   const ChildResult again = RunChild({kGame, "--replay", replay.string(), "--headless"});
@@ -177,9 +179,10 @@ int BannerPixels(const std::filesystem::path& png) {
 
 TEST_F(ReplayFlowTest, TheWindowShowsTheBannerOnlyWhileAReplayPlays) {
   const auto replay = dir / "run.replay";
-  const std::vector<std::string> level = {"--level-file", (kFixtures / "all_types.json").string(), "--song-record",
+  for (const char* name : {"all_types.json", "pathweights.json"}) std::filesystem::copy_file(kFixtures / name, dir / name);
+  const std::vector<std::string> level = {"--level-file", (dir / "all_types.json").string(), "--song-record",
                                           (kFixtures / "song_normal.json").string(), "--path-weights",
-                                          (kFixtures / "pathweights.json").string()};
+                                          (dir / "pathweights.json").string()};
   std::vector<std::string> record = {kGame, "--headless", "--autoplay", "--save-replay", replay.string()};
   record.insert(record.end(), level.begin(), level.end());
   ASSERT_EQ(RunChild(record).exitCode, 0);

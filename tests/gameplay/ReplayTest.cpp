@@ -184,20 +184,20 @@ TEST_F(ReplayCheckTest, AChangedLevelOrAnotherVersionIsRefused) {
   ReplayData replay;
   Record(RunOf(level, "perfect", 60), replay);
   std::string error;
-  ASSERT_EQ(ReplayFile::PlayableLevel(replay, kVersion, dir, error), level.levelFile) << error;
+  ASSERT_EQ(ReplayFile::PlayableLevel(replay, kVersion, dir, dir / "run.replay", error), level.levelFile) << error;
 
-  EXPECT_FALSE(ReplayFile::PlayableLevel(replay, "another-version", dir, error));
+  EXPECT_FALSE(ReplayFile::PlayableLevel(replay, "another-version", dir, dir / "run.replay", error));
   EXPECT_NE(error.find("version " + std::string(kVersion)), std::string::npos) << error;
 
   std::ofstream(level.levelFile, std::ios::app) << " ";
   error.clear();
-  EXPECT_FALSE(ReplayFile::PlayableLevel(replay, kVersion, dir, error)) << "one byte more is another level";
+  EXPECT_FALSE(ReplayFile::PlayableLevel(replay, kVersion, dir, dir / "run.replay", error)) << "one byte more is another level";
   EXPECT_NE(error.find("has changed"), std::string::npos) << error;
 
   // A file gone from where the run read it is looked for in the catalogue, by its level.
   std::filesystem::remove(level.levelFile);
   error.clear();
-  const auto fromCatalogue = ReplayFile::PlayableLevel(replay, kVersion, dir / "data", error);
+  const auto fromCatalogue = ReplayFile::PlayableLevel(replay, kVersion, dir / "data", dir / "run.replay", error);
   ASSERT_TRUE(fromCatalogue) << error;
   EXPECT_EQ(*fromCatalogue, BuiltInLevels()[0].levelFile);
 }

@@ -77,7 +77,8 @@ std::optional<std::string> FileSystem::ReadRegularFile(const fs::path& path, uin
 bool FileSystem::WriteAtomic(const fs::path& path, std::string_view data) {
   if (path.has_parent_path()) CreateDirectories(path.parent_path());
   const fs::path temp = path.string() + ".writing";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A link planted where the temporary file goes is not followed (it would truncate its target).
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   size_t written = 0;
   while (written < data.size()) {
