@@ -19,6 +19,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/DataDirectory.h"
+#include "engine/io/DataFolderLock.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/net/CurlTransfer.h"
@@ -132,6 +133,12 @@ int Application::Run(const Options& options) {
   } stopDownloads;
   const auto dataDir = engine::DataDirectory::Resolve(options.dataDir.string());
   engine::FileSystem::CreateDirectories(dataDir);
+  std::string lockError;
+  const std::optional<engine::DataFolderLock> lock = engine::DataFolderLock::Acquire(dataDir, lockError);
+  if (!lock) {
+    std::fprintf(stderr, "temposight: %s\n", lockError.c_str());
+    return kExitDataFolderInUse;
+  }
   engine::Log::ToFile(dataDir);
   // Headless sessions print dump lines on stdout; the log file has the rest.
   if (options.headless) engine::Log::SetQuiet(true);

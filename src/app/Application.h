@@ -26,7 +26,10 @@ class Application {
 
   static void RegisterScenes(engine::SceneManager& scenes);
   static const std::string& FirstScene();
-  // Exit code: 0 played (the script ran to its end), 2 bad input or a failed script step, 3 no window.
+  // Another game holds the data folder: this one is refused before it reads or writes anything.
+  static constexpr int kExitDataFolderInUse = 4;
+  // Exit code: 0 played (the script ran to its end), 2 bad input or a failed script step, 3 no window,
+  // 4 the data folder in use by another game.
   static int Run(const Options& options);
 
  private:

@@ -20,6 +20,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/DataDirectory.h"
+#include "engine/io/DataFolderLock.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
@@ -28,6 +29,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/GlobalColck.h"
+#include "app/Application.h"
 #include "app/GameVersion.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/ReplayData.h"
@@ -120,6 +122,12 @@ int DesktopGame::Run(const Options& options) {
 
   const auto dataDir = engine::DataDirectory::Resolve(options.dataDir.string());
   engine::FileSystem::CreateDirectories(dataDir);
+  std::string lockError;
+  const std::optional<engine::DataFolderLock> lock = engine::DataFolderLock::Acquire(dataDir, lockError);
+  if (!lock) {
+    std::fprintf(stderr, "temposight: %s\n", lockError.c_str());
+    return Application::kExitDataFolderInUse;
+  }
   engine::Log::ToFile(dataDir);
   engine::Engine engine({dataDir, options.seed});
   engine.time().SetTargetFrameRate(options.fps);

@@ -12,6 +12,8 @@
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/io/DataDirectory.h"
+#include "engine/io/DataFolderLock.h"
+#include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/device/ProcessOutput.h"
 #include "gameplay/HeadlessRun.h"
@@ -29,6 +31,15 @@ namespace {
 int RunHeadlessLevel(HeadlessRun::Options options, const std::string& saveReplay) {
   engine::Log::SetQuiet(true);
   std::string error;
+  std::optional<engine::DataFolderLock> lock;
+  if (!options.dataDir.empty()) {
+    engine::FileSystem::CreateDirectories(options.dataDir);
+    lock = engine::DataFolderLock::Acquire(options.dataDir, error);
+    if (!lock) {
+      std::cerr << "temposight: " << error << "\n";
+      return Application::kExitDataFolderInUse;
+    }
+  }
   ReplayData replay;
   options.recordInto = &replay;
   options.version = app::GameVersion();
