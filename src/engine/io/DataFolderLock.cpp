@@ -25,7 +25,13 @@ std::string Holder(int fd) {
 std::optional<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::path& folder, std::string& error) {
   const std::filesystem::path file = folder / kFileName;
   // No O_TRUNC: the holder's process id must stay readable to whoever is refused.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // A folder this process may not write to (a read-only disk) keeps its profile unchanged, so
+  // there is nothing to lose: the lock is taken on a lock file that exists, else it is not needed.
+  if (fd < 0 && (errno == EROFS || errno == EACCES)) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == ENOENT || errno == EROFS || errno == EACCES)) return DataFolderLock(-1);
+  }
   if (fd < 0) {
     error = "cannot open " + file.string() + ": " + std::strerror(errno);
     return std::nullopt;

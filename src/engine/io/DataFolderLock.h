@@ -13,7 +13,8 @@ class DataFolderLock {
   static constexpr const char* kFileName = "temposight.lock";
 
   // The lock of `folder`, or nothing when another process holds it (or the file cannot be made),
-  // with `error` saying so.
+  // with `error` saying so. A folder nobody may write to needs no lock and gets one that holds
+  // nothing.
   static std::optional<DataFolderLock> Acquire(const std::filesystem::path& folder, std::string& error);
 
   DataFolderLock(DataFolderLock&& other) noexcept;
