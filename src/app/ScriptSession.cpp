@@ -33,6 +33,7 @@
 #include "meta/RankPanel.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
+#include "platform/RewardVideoView.h"
 #include "player/PlaySettings.h"
 #include "player/PlayerLocalData.h"
 #include "ui/FocusNavigator.h"
@@ -166,6 +167,11 @@ void ScriptSession::TakeResultIfEnded() {
     return;
   }
   if (resultTaken_ || !game->GetPlayingSong() || !UIManager::HasInstance()) return;
+  // A replay left half way shows the results it replays: the last run's result stands.
+  if (game->ShowsKeptResults()) {
+    resultTaken_ = true;
+    return;
+  }
   UIManager* ui = UIManager::Instance();
   if (!ui->IsActive(UIType::GAMEOVER) && !ui->IsActive(UIType::BATTLEEND)) return;
   resultTaken_ = true;
@@ -222,6 +228,7 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     if (elapsedMs > timeout) Fail("panel " + name + " not shown within " + std::to_string(static_cast<int>(timeout)) + " ms");
     return false;
   }
+  if (step.contains("wait_for_run")) return WaitForRun(step, elapsedMs);
   if (step.contains("autoplay")) {
     const std::string skill = step["autoplay"].is_string() ? step["autoplay"].get<std::string>() : "";
     AutoplayPlayer::Skill parsed;
@@ -595,6 +602,10 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   j["play_settings"] = PlaySettingsDump();
   j["calibration"] = CalibrationDump();
   j["board"] = BoardDump();
+  const RewardVideoView* video = RewardVideoView::Find();
+  j["video"] = video && video->IsPlaying()
+                   ? nlohmann::ordered_json{{"earned", video->earned()}, {"text", video->countdownText()}}
+                   : nlohmann::ordered_json();
   return j;
 }
 
@@ -602,7 +613,27 @@ nlohmann::ordered_json ScriptSession::RunState() {
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsRunSetUp()) return nullptr;
   return {{"hp", game->HP},           {"playing", game->IsPlay}, {"immune", game->IsImmune},
-          {"reborn_times", game->rebornTimes}, {"score", game->Score}, {"combo", game->Combo}};
+          {"reborn_times", game->rebornTimes}, {"score", game->Score}, {"combo", game->Combo},
+          {"can_touch", game->IsCanTouch}, {"endless_loops", game->endlessLoopCount},
+          {"interlude", game->InEndlessInterlude()}};
+}
+
+bool ScriptSession::WaitForRun(const nlohmann::json& step, double elapsedMs) {
+  const nlohmann::json& what = step["wait_for_run"];
+  const std::string state = what.is_string() ? what.get<std::string>() : "active";
+  if (state != "active" && state != "playing" && state != "interlude") {
+    Fail("wait_for_run wants true, \"active\", \"playing\" or \"interlude\"");
+    return false;
+  }
+  GameManager* game = GameManager::Instance();
+  const bool active = game && game->IsRunActive();
+  if ((state == "active" && active) || (state == "playing" && active && game->IsPlay) ||
+      (state == "interlude" && active && game->InEndlessInterlude())) {
+    return true;
+  }
+  const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+  if (elapsedMs > timeout) Fail("no run " + state + " within " + std::to_string(static_cast<int>(timeout)) + " ms");
+  return false;
 }
 
 nlohmann::ordered_json ScriptSession::ShownTip() {

@@ -64,6 +64,7 @@ class ScriptSession : public engine::Component {
   bool PressRow(const nlohmann::json& step, int row);
   bool Drag(const nlohmann::json& step);
   bool WaitVideo(const nlohmann::json& step);
+  bool WaitForRun(const nlohmann::json& step, double elapsedMs);
   bool Key(const nlohmann::json& step);
   // drop, type and wait_for_chart: the player's own songs.
   bool OwnSongStep(const nlohmann::json& step);

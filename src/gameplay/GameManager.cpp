@@ -122,7 +122,10 @@ void GameManager::RegisterListeners() {
   EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, this,
                                                   [this](Component*, bool reborn) { GameStart(reborn); });
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, this, [this](Component*) {
-    if (ReplayTape::Admit(ReplayEvent::Kind::Resume)) IsCanTouch = true;
+    if (!ReplayTape::Admit(ReplayEvent::Kind::Resume)) return;
+    IsCanTouch = true;
+    // No drag starts an online match: it goes on after its count down, as it began.
+    if (IsOnlineMode && IsRunActive() && !IsPlay && HP > 0) StartCountdown();
   });
   EventManager<GameSceneEvent, int>::AddListener(GameSceneEvent::MinusHP, this, [this](Component*, int num) {
     // The first run of a new player cannot be lost.
@@ -165,6 +168,8 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   ++runId_;
   runOver_ = false;
   backInMenu_ = false;
+  keptResultsShown_ = false;
+  interludeTime_ = -1.0f;
   playingSong = list.song;
   backMusic = list.clip;
   CapEndTimeAtMusic();
@@ -183,12 +188,7 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   IsEndlessMode = playingSong->Difficulty == SongDifficulty::Endless;
   IsOnlineMode = playingSong->Difficulty == SongDifficulty::Expert;
 
-  if (IsOnlineMode) {
-    GameAnimations::FireTrigger(onlineCountDown_, "Start");
-    AfterInRun(kOnlineCountdown, [this] {
-      EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
-    });
-  }
+  if (IsOnlineMode) StartCountdown();
   rebornTimes = IsOnlineMode ? 0 : RebornLimit;
 
   LoadSceneObj(list.sceneIndex);
@@ -314,14 +314,55 @@ void GameManager::ClickPauseBtn() {
   }
   if (!IsCanTouch) return;
   IsCanTouch = false;
+  // A count down running to the start of an online match stops with the pause.
+  ++countdownId_;
   PauseNoShowUi();
   OpenPanel("SETTING");
 }
 
+void GameManager::StartCountdown() {
+  GameAnimations::FireTrigger(onlineCountDown_, "Start");
+  const uint64_t countdown = ++countdownId_;
+  AfterInRun(kOnlineCountdown, [this, countdown] {
+    if (countdown != countdownId_ || IsPlay || !IsCanTouch) return;
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+  });
+}
+
 void GameManager::LeaveReplay() {
-  OpenPanel("MAIN");
-  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, this);
-  EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, this);
+  const bool known = lastFinished_ && playingSong && lastFinished_->levelId == playingSong->LevelID && !IsOnlineMode;
+  if (!known) {
+    OpenPanel("MAIN");
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, this);
+    EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, this);
+    return;
+  }
+  // The replay stops where it is; the results it replays come back as they were, granting nothing
+  // again (they are a replay's).
+  ++runId_;
+  runOver_ = true;
+  interludeTime_ = -1.0f;
+  ReplayTape::Get().RunLeft();
+  CloseFeverParticle();
+  ExitFever();
+  endlessLoopCount = 0;
+  if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
+  if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
+  GamePause();
+  Score = lastFinished_->score;
+  Star = lastFinished_->star;
+  ExtraCoinNum = lastFinished_->extraCoins;
+  HP = lastFinished_->hp;
+  keptResultsShown_ = true;
+  OpenPanel("GAMEOVER");
+}
+
+void GameManager::ResumeInterlude(bool reborn) {
+  IsPlay = true;
+  isCanRoll = true;
+  PlayParticle(lineEffect_, true);
+  ShowStartHint(false);
+  if (reborn) SetIsImmune(true, 2.0f);
 }
 
 void GameManager::OnApplicationFocus(bool focused) {
@@ -545,6 +586,10 @@ void GameManager::Update() {
     immuneTime -= dt;
     if (immuneTime <= 0.0f) IsImmune = false;
   }
+  if (InEndlessInterlude()) {
+    AdvanceInterlude(dt);
+    if (!IsPlay) return;
+  }
   // The end of the song is judged like its notes, so a late player's last note still counts.
   const int track = GlobalColck::GetJudgedTime();
   if (endlessLoopCount == 0 && playingSong) {
@@ -592,27 +637,37 @@ void GameManager::IntoEndless() {
   if (btnPause_) btnPause_->SetActive(false);
   endlessLoopCount += 1;
   GlobalColck::ResetTrackTime();
-  AfterInRun(0.5, [] {
+  interludeTime_ = 0.0f;
+  interludeSteps_ = 0;
+}
+
+void GameManager::AdvanceInterlude(float dt) {
+  // Counted only while playing: a pause, a lost heart or a lost focus holds the next loop back, so
+  // it never starts behind the pause form or the revive offer.
+  interludeTime_ += dt;
+  if (interludeSteps_ == 0 && interludeTime_ >= 0.5f) {
+    ++interludeSteps_;
     if (NoteManager* spawner = NoteManager::Instance()) spawner->CreateExtraBonus();
-  });
-  AfterInRun(6.0, [this] {
+  }
+  if (interludeSteps_ == 1 && interludeTime_ >= 6.0f) {
+    ++interludeSteps_;
     GameSceneRes* res = GameSceneRes::Instance();
-    if (!res || !canvas_) return;
-    engine::GameObject* banner = res->InstantiateEndlessBanner(&canvas_->transform());
-    if (!banner) return;
-    SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
-    engine::Ref<engine::GameObject> held(banner);
-    engine::Engine::Get().delays().After(2.1, [held] {
-      if (held) engine::Destroy(held.Get());
-    });
-  });
-  AfterInRun(7.0, [this] {
+    if (engine::GameObject* banner = res && canvas_ ? res->InstantiateEndlessBanner(&canvas_->transform()) : nullptr) {
+      SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
+      engine::Ref<engine::GameObject> held(banner);
+      engine::Engine::Get().delays().After(2.1, [held] {
+        if (held) engine::Destroy(held.Get());
+      });
+    }
+  }
+  if (interludeSteps_ == 2 && interludeTime_ >= 7.0f) {
+    interludeTime_ = -1.0f;
     if (btnPause_) btnPause_->SetActive(true);
     if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
       spawner->SetNoteList(*playingSong, endlessLoopCount);
     }
     EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
-  });
+  }
 }
 
 void GameManager::AfterInRun(double seconds, std::function<void()> step) {
@@ -629,12 +684,14 @@ void GameManager::GameFinish(bool isWin) {
   // Steps still pending for the run (an endless loop's start, a revive decision) end with it.
   ++runId_;
   runOver_ = true;
+  interludeTime_ = -1.0f;
   CloseFeverParticle();
   endlessLoopCount = 0;
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
   GamePause();
   ReplayTape::Get().RunEnded(Score, isWin);
+  if (playingSong) lastFinished_ = FinishedRun{playingSong->LevelID, Score, Star, ExtraCoinNum, HP};
   const std::string panel = IsOnlineMode ? "BATTLEEND" : "GAMEOVER";
   const int levelId = playingSong ? playingSong->LevelID : 0;
   if (!isWin) {
@@ -750,8 +807,12 @@ void GameManager::OnRestart() {
 
 void GameManager::OnOverGame() {
   ReplayTape::Get().RunLeft();
+  // Steps still pending for the run left (an online count down) end with it.
+  ++runId_;
   runOver_ = true;
   backInMenu_ = true;
+  keptResultsShown_ = false;
+  interludeTime_ = -1.0f;
   CloseFeverParticle();
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (SoundManager* sound = SoundManager::Instance()) sound->RecycleAudio();

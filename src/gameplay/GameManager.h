@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "content/SongData.h"
@@ -44,8 +45,15 @@ class GameManager : public engine::Component {
   void GamePause();
   void PauseNoShowUi();
   void ClickPauseBtn();
-  // Stops the replay playing and goes back to the menu.
+  // Stops the replay playing: back to the results of the run it replays when they are known (the
+  // run just finished), else to the menu.
   void LeaveReplay();
+  // The results shown are those of a run finished before: a replay of it was left half way.
+  bool ShowsKeptResults() const { return keptResultsShown_; }
+  // Between two loops of an endless run: the music waits, the notes on screen fly on.
+  bool InEndlessInterlude() const { return interludeTime_ >= 0.0f; }
+  // A drag that resumes a run paused in the interlude: the notes fly again, the music waits on.
+  void ResumeInterlude(bool reborn);
   void IntoEndless();
   void GameFinish(bool isWin);
 
@@ -135,8 +143,26 @@ class GameManager : public engine::Component {
   void FlashMask(engine::GameObject* mask, float in, float hold, float out, int loops);
   // A delayed step of the current run: dropped when a new run is set up or the run finishes first.
   void AfterInRun(double seconds, std::function<void()> step);
+  // The online count down to the start: 3.5 s to GameStart, dropped by a pause.
+  void StartCountdown();
+  // The endless interlude's steps, timed by play time so that a pause holds them.
+  void AdvanceInterlude(float dt);
+  // What the results panel reads of a finished run, kept for a replay left half way.
+  struct FinishedRun {
+    int levelId = 0;
+    int score = 0;
+    int star = 0;
+    int extraCoins = 0;
+    int hp = 0;
+  };
 
   uint64_t runId_ = 0;
+  uint64_t countdownId_ = 0;
+  // Seconds of play into the endless interlude, or -1 outside it.
+  float interludeTime_ = -1.0f;
+  int interludeSteps_ = 0;
+  std::optional<FinishedRun> lastFinished_;
+  bool keptResultsShown_ = false;
 
   // Scene references, looked up by name at creation.
   engine::GameObject* bgCamera_ = nullptr;

@@ -85,6 +85,11 @@ void TouchLogic::BeginDragAt(float canvasX) {
   }
   const bool reborn = isReborn;
   isReborn = false;
+  // Paused between two endless loops: the notes fly on, the next loop starts by itself.
+  if (game->InEndlessInterlude()) {
+    game->ResumeInterlude(reborn);
+    return;
+  }
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, reborn);
 }
 

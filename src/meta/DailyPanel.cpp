@@ -173,17 +173,16 @@ void DailyPanel::ObjVisible() { ShowOffer(true); }
 void DailyPanel::VideoBtnClic() {
   PlaySound(MusicName::btn);
   // A video closed early grants nothing and the panel stays.
+  videoForToday_ = PlayerLocalData::CanShowDaily();
   RewardedOffer::Play(this, &DailyPanel::GrantVideoCoins);
 }
 
 void DailyPanel::GrantVideoCoins() {
-  if (!IsShown()) {
-    engine::Log::Warn(kTag, "video reward arrived after the panel closed; ignored");
-    return;
-  }
   TaskManager::Count(TaskData::TaskType::VIDEO, 1);
-  // Never a second gift on a day already handled.
-  if (PlayerLocalData::CanShowDaily()) {
+  // Never a second gift on a day already handled when the video started.
+  if (videoForToday_) {
+    videoForToday_ = false;
+    if (!IsShown()) engine::Log::Warn(kTag, "video watched after the gift panel closed; paid all the same");
     Grant(kVideoCoin);
   } else {
     engine::Log::Warn(kTag, "today's gift was already handled; the video pays nothing");

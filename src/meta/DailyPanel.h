@@ -37,6 +37,9 @@ class DailyPanel : public UIBase {
 
  private:
   void ShowOffer(bool shown);
+  // The video started while the day's gift was still open: it pays when watched, whatever
+  // became of the panel meanwhile.
+  bool videoForToday_ = false;
   void Grant(int coins);
   // The coins fly from the box into the menu's coin counter.
   void FlyCoins();

@@ -49,8 +49,6 @@ RewardVideoView* RewardVideoView::Build() {
   UiFactory::Label("AdMark", screen, {-250.0f, 180.0f}, {90.0f, 34.0f}, "AD", 24, kGold);
   view->disc_ = UiFactory::Picture("VideoDisc", screen, {0.0f, 10.0f}, {260.0f, 260.0f}, "ui_disc")->gameObject();
   UiFactory::Label("VideoTitle", screen, {0.0f, -170.0f}, {560.0f, 40.0f}, "Rewarded video", 30);
-  view->unitText_ = UiFactory::Label("UnitText", root, {0.0f, -110.0f}, {620.0f, 30.0f}, "", 18,
-                                     glm::vec4(0.7f, 0.72f, 0.85f, 1.0f));
 
   UiFactory::Picture("ProgressBack", root, {0.0f, -160.0f}, {620.0f, 18.0f}, "white", glm::vec4(1.0f, 1.0f, 1.0f, 0.15f));
   engine::Image* fill = UiFactory::Picture("ProgressFill", root, {0.0f, -160.0f}, {620.0f, 18.0f}, "white", kGold);
@@ -59,7 +57,9 @@ RewardVideoView* RewardVideoView::Build() {
   fill->SetFillAmount(0.0f);
   view->progress_ = fill;
 
-  view->countdown_ = UiFactory::Label("CountdownText", root, {0.0f, -230.0f}, {640.0f, 50.0f}, "", 34);
+  // Two lines at most, inside the narrowest screen the canvas keeps (its 720 units less margins).
+  view->countdown_ = UiFactory::Label("CountdownText", root, {0.0f, -250.0f}, {560.0f, 96.0f}, "", 34);
+  view->countdown_->SetWrap(true);
   engine::Button* close = UiFactory::HandlerButton("CloseVideo", root, {300.0f, 560.0f}, {84.0f, 84.0f}, "btn_grey",
                                                    "", 0, [view] { view->CloseVideo(); });
   UiFactory::Picture("Icon", close->gameObject(), {0.0f, 0.0f}, {44.0f, 44.0f}, "icon_close");
@@ -67,6 +67,8 @@ RewardVideoView* RewardVideoView::Build() {
   root->SetActive(false);
   return view;
 }
+
+RewardVideoView* RewardVideoView::Find() { return Current().Get(); }
 
 RewardVideoView* RewardVideoView::Instance() {
   if (RewardVideoView* view = Current().Get()) return view;
@@ -90,7 +92,8 @@ void RewardVideoView::Play(RewardedVideoOverlay::Playback playback) {
   remaining_ = playback_.seconds;
   playing_ = true;
   earned_ = false;
-  if (unitText_) unitText_->SetText("unit " + playback_.unitId);
+  // The ad unit is the network's business, not the player's: it goes to the log only.
+  engine::Log::Infof(kTag, "video of unit {}", playback_.unitId);
   gameObject()->SetActive(true);
   ShowRemaining();
 }
@@ -118,7 +121,7 @@ void RewardVideoView::ShowRemaining() {
   if (progress_) progress_->SetFillAmount(static_cast<float>(1.0 - remaining_ / total));
   if (!countdown_) return;
   if (earned_) {
-    countdown_->SetText("Reward earned! Close the video to collect it.");
+    countdown_->SetText("Reward earned!\nClose the video to collect it.");
   } else {
     countdown_->SetText(fmt::format("Reward in {} s", static_cast<int>(std::ceil(remaining_))));
   }

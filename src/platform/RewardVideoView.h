@@ -26,12 +26,16 @@ class RewardVideoView : public engine::Component {
   static RewardVideoView* Build();
   // The view of this engine, built on first use.
   static RewardVideoView* Instance();
+  // The view of this engine, or null while no video has been shown.
+  static RewardVideoView* Find();
 
   void Play(RewardedVideoOverlay::Playback playback);
   void CloseVideo();
   void Update() override;
 
   bool IsPlaying() const { return playing_; }
+  // The countdown has run out: closing now grants the reward.
+  bool earned() const { return earned_; }
   double remainingSeconds() const { return remaining_; }
   const std::string& countdownText() const;
 
@@ -39,7 +43,6 @@ class RewardVideoView : public engine::Component {
   void ShowRemaining();
 
   engine::Ref<engine::Text> countdown_;
-  engine::Ref<engine::Text> unitText_;
   engine::Ref<engine::Image> progress_;
   engine::Ref<engine::GameObject> disc_;
   RewardedVideoOverlay::Playback playback_;

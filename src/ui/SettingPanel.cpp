@@ -237,6 +237,7 @@ void SettingPanel::Start() {
 
 void SettingPanel::SetIsGameing(bool value) {
   isGameing = value;
+  holdsRun_ = value && IsShown();
   if (engine::GameObject* b = restartBtn.Get()) b->SetActive(value);
   if (engine::GameObject* b = homeBtn.Get()) b->SetActive(value);
   if (engine::Text* title = titleText.Get()) title->SetText(value ? "Paused" : "Settings");
@@ -396,18 +397,27 @@ void SettingPanel::ChangeSensitivity(float value) {
 
 void SettingPanel::CloseClick() {
   PlaySound(MusicName::btn);
+  // The hide gives the run its touch back (OnHide).
   UIManager::Instance()->HidePanel(UIType::SETTING, true);
-  if (isGameing) EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, this);
+}
+
+void SettingPanel::OnHide(bool animation) {
+  UIBase::OnHide(animation);
+  if (!holdsRun_) return;
+  holdsRun_ = false;
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, this);
 }
 
 void SettingPanel::RestartGame() {
   PlaySound(MusicName::btn);
+  holdsRun_ = false;
   UIManager::Instance()->HideAllPanel(false);
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, this);
 }
 
 void SettingPanel::GoHome() {
   PlaySound(MusicName::btn);
+  holdsRun_ = false;
   UIManager::Instance()->HideAllPanel(false);
   engine::Engine::Get().delays().After(kGoToMainDelay, [self = engine::Ref<SettingPanel>(this)] {
     if (SettingPanel* panel = self.Get()) panel->GoToMain();

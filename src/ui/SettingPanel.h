@@ -58,6 +58,9 @@ class SettingPanel : public UIBase {
   engine::Ref<engine::Text> timingText;
 
   void Start() override;
+  // Closing the pause form, whatever closes it (its button, the back key), gives the run back its
+  // touch; leaving the run (restart, home) does not.
+  void OnHide(bool animation) override;
   void SetIsGameing(bool value);
   void RefreshUI() override;
 
@@ -102,4 +105,6 @@ class SettingPanel : public UIBase {
   void BuildPlayRows(engine::GameObject* frame);
   void PlacePlayRows();
   bool started_ = false;
+  // The pause form is up over a paused run that waits for it to close.
+  bool holdsRun_ = false;
 };

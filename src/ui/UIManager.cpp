@@ -12,6 +12,7 @@
 #include "engine/ui/Gamepad.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "platform/RewardVideoView.h"
 #include "ui/FocusNavigator.h"
 #include "ui/RatePanel.h"
 #include "ui/ThemePanel.h"
@@ -56,6 +57,14 @@ void UIManager::OnDestroy() {
 
 void UIManager::Update() {
   const engine::Gamepad& pad = engine::Gamepad::Get();
+  if (RewardVideoView* video = RewardVideoView::Find(); video && video->IsPlaying()) {
+    // The panels below a video take no keys: Enter or a focus step would press their buttons
+    // (the plain gift, the results' next level) while the video's reward is still to come.
+    const bool back = engine::Input::GetKeyDown(engine::KeyCode::Back) || pad.GetButtonDown(engine::GamepadButton::B);
+    const bool enter = engine::Input::GetKeyDown(engine::KeyCode::Return) || pad.GetButtonDown(engine::GamepadButton::A);
+    if (back || enter) OnBackKey();
+    return;
+  }
   if (engine::Input::GetKeyDown(engine::KeyCode::Back) || pad.GetButtonDown(engine::GamepadButton::B)) OnBackKey();
   if (engine::Input::GetKeyDown(engine::KeyCode::Return) || pad.GetButtonDown(engine::GamepadButton::A)) {
     // The focused button once the keys have moved the focus, the panel's default one before.
@@ -155,7 +164,11 @@ UIBase* UIManager::ShowPanel(UIType type, bool aimation) {
   UIBase* panel = GetPanel(type);
   if (!panel) panel = CreatePanel(type);
   if (!panel) return nullptr;
-  if (UITypes::IsStacked(type)) panelStack.emplace_back(type, panel);
+  if (UITypes::IsStacked(type)) {
+    // A panel shown again moves to the top: one entry per panel, so one back press closes it.
+    std::erase_if(panelStack, [panel](const auto& entry) { return entry.second == panel; });
+    panelStack.emplace_back(type, panel);
+  }
   panel->OnShow(aimation);
   engine::Log::Info(kTag, "显示:" + Describe(type));
   return panel;
@@ -164,9 +177,12 @@ UIBase* UIManager::ShowPanel(UIType type, bool aimation) {
 void UIManager::HidePanel(UIType type, bool aimation) {
   UIBase* panel = GetPanel(type);
   if (UITypes::IsStacked(type)) {
-    if (panelStack.empty()) return;
+    // The panel's own entry leaves the stack, wherever it stands, so no stale entry stays.
+    const auto entry = std::find_if(panelStack.rbegin(), panelStack.rend(),
+                                    [panel](const auto& e) { return e.second == panel; });
+    if (entry == panelStack.rend() && !(panel && panel->IsShown())) return;
     if (panel) panel->OnHide(aimation);
-    panelStack.pop_back();
+    if (entry != panelStack.rend()) panelStack.erase(std::next(entry).base());
     if (!panelStack.empty()) panelStack.back().second->OnResume();
   } else if (panel) {
     panel->OnHide(aimation);
@@ -181,6 +197,8 @@ void UIManager::HidePanel(UIType type, bool aimation) {
 void UIManager::HideAllPanel(bool aimation) {
   // A copy: a panel's hide may open another.
   const auto panels = panelDict;
+  // Every panel goes, so does every back-key entry: a run left for the menu leaves none behind.
+  panelStack.clear();
   for (const auto& [type, panel] : panels) panel->OnHide(aimation);
 }
 
@@ -204,6 +222,14 @@ void UIManager::ResumePanel(UIType type) {
 }
 
 void UIManager::OnBackKey() {
+  // A video on screen is on top of every panel: it plays on until its reward is earned, then the
+  // key closes it as its own button would (the reward goes out).
+  if (RewardVideoView* video = RewardVideoView::Find(); video && video->IsPlaying()) {
+    if (video->earned()) video->CloseVideo();
+    return;
+  }
+  // Entries of panels hidden meanwhile by other means are dropped, not hidden a second time.
+  while (!panelStack.empty() && !panelStack.back().second->IsShown()) panelStack.pop_back();
   if (!panelStack.empty()) {
     UIBase* top = panelStack.back().second;
     panelStack.pop_back();

@@ -71,13 +71,18 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
        Press("CloseVideo"), Wait(1500), {{"autoplay", "good"}}, WaitFor("GAMEOVER"), Wait(1000), Dump()},
       // The results offer the run again.
       {Press("WatchReplayClick"), Wait(4000), Dump(), WaitFor("GAMEOVER"), Wait(2000), Dump()},
-      // Again, and left half way with the pause button.
-      {Press("WatchReplayClick"), Wait(4000), Press("BtnPause"), WaitFor("MAIN"), Wait(600), Dump()},
+      // Again, and left half way with the pause button: back to the run's results.
+      {Press("WatchReplayClick"), Wait(4000), Press("BtnPause"), WaitFor("GAMEOVER"), Wait(600), Dump()},
   });
   const auto dumps = Session(steps);
   ASSERT_EQ(dumps.size(), 5u);
-  EXPECT_TRUE(dumps[4]["level_id"].is_null()) << "the replay was left for the menu: " << dumps[4].dump();
+  EXPECT_EQ(dumps[4]["panels"], Json::array({"GAMEOVER"})) << "the replay was left for its results: " << dumps[4].dump();
+  EXPECT_EQ(dumps[4]["level_id"], 1002);
+  EXPECT_EQ(dumps[4]["result"], dumps[3]["result"]) << "the last result stands";
+  ExpectSameRun(dumps[1]["result"], dumps[4]["result"], "left replay");
+  EXPECT_EQ(dumps[4]["run"]["score"], dumps[1]["result"]["score"]);
   EXPECT_EQ(dumps[4]["coins"], dumps[1]["coins"]);
+  EXPECT_EQ(dumps[4]["stars"], dumps[1]["stars"]);
   EXPECT_EQ(dumps[0]["panels"], Json::array({"SETTING"})) << "the pause menu was open";
   const Json& played = dumps[1]["result"];
   ASSERT_EQ(played["level_id"], 1002) << played.dump();

@@ -12,6 +12,8 @@
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "platform/RewardVideoView.h"
 
 namespace {
@@ -61,6 +63,37 @@ TEST_F(RewardVideoViewTest, TheCountdownEarnsTheRewardAndTheCloseButtonEndsTheVi
   EXPECT_EQ(events, (std::vector<std::string>{"earned", "closed"}));
   EXPECT_FALSE(view->IsPlaying());
   EXPECT_EQ(engine::GameObject::Find("RewardVideo"), nullptr) << "hidden after closing";
+}
+
+// Every text of the overlay, with where it sits.
+void CollectTexts(engine::Transform& node, std::vector<engine::Text*>& out) {
+  if (auto* text = node.gameObject()->GetComponent<engine::Text>()) out.push_back(text);
+  for (engine::Transform* child : node.children()) CollectTexts(*child, out);
+}
+
+TEST_F(RewardVideoViewTest, TheOverlayShowsNoUnitIdAndEachLineFitsTheNarrowestCanvas) {
+  RewardVideoViewOverlay overlay;
+  overlay.Present(Video(1.0));
+  engine::GameObject* root = engine::GameObject::Find("RewardVideo");
+  ASSERT_NE(root, nullptr);
+  // Before and after the reward: the two lines the countdown shows.
+  for (double wait : {0.2, 1.2}) {
+    runner.RunFor(wait);
+    std::vector<engine::Text*> texts;
+    CollectTexts(root->transform(), texts);
+    ASSERT_FALSE(texts.empty());
+    for (engine::Text* text : texts) {
+      if (!text->gameObject()->activeInHierarchy() || text->text().empty()) continue;
+      EXPECT_EQ(text->text().find("pub-1"), std::string::npos) << "an ad unit id on screen: " << text->text();
+      const engine::RectTransform* rect = engine::RectTransform::Of(text->gameObject());
+      const float width = rect->rect().width;
+      EXPECT_LE(text->preferredWidth(), width) << "cut: " << text->text();
+      // Inside the 720 units a portrait screen always shows across.
+      const float centre = rect->anchoredPosition().x;
+      EXPECT_LE(std::abs(centre) + width / 2.0f, 360.0f) << text->text();
+    }
+  }
+  EXPECT_NE(RewardVideoView::Find()->countdownText().find("Reward earned"), std::string::npos);
 }
 
 TEST_F(RewardVideoViewTest, ClosingEarlyEarnsNothingAndTheGamesTimeScaleDoesNotStopTheVideo) {

@@ -93,14 +93,26 @@ TEST_F(UIManagerTest, FirstShowBuildsThePanelFromItsTemplateAndLaterShowsReuseIt
 }
 
 TEST_F(UIManagerTest, BackKeyClosesStackedPanelsInTurnAndResumesTheOneBelow) {
-  // Settings twice: pushed twice, so two presses empty the stack.
+  // Settings twice: one entry, so one press closes it and the stack is empty.
   manager->ShowPanel(UIType::SETTING, false);
   manager->ShowPanel(UIType::SETTING, false);
-  EXPECT_EQ(manager->StackTypes(), (std::vector<UIType>{UIType::SETTING, UIType::SETTING}));
+  EXPECT_EQ(manager->StackTypes(), (std::vector<UIType>{UIType::SETTING}));
   Back();
-  EXPECT_EQ(manager->StackTypes().size(), 1u);
-  Back();
+  runner.RunFor(0.5);
   EXPECT_TRUE(manager->StackTypes().empty());
+  EXPECT_FALSE(manager->IsActive(UIType::SETTING));
+  // Shown again over the leaderboard, settings moves to the top rather than stacking twice.
+  manager->ShowPanel(UIType::SETTING, false);
+  manager->ShowPanel(UIType::RANK, false);
+  manager->ShowPanel(UIType::SETTING, false);
+  EXPECT_EQ(manager->StackTypes(), (std::vector<UIType>{UIType::RANK, UIType::SETTING}));
+  // Closed by its own button (not the top one): its entry goes, the other stays.
+  manager->HidePanel(UIType::RANK, false);
+  EXPECT_EQ(manager->StackTypes(), (std::vector<UIType>{UIType::SETTING}));
+  Back();
+  runner.RunFor(0.5);
+  EXPECT_TRUE(manager->StackTypes().empty());
+  EXPECT_FALSE(manager->IsActive(UIType::SETTING));
 
   // Settings then the leaderboard: back hides the leaderboard and gives input back to settings.
   manager->ShowPanel(UIType::SETTING, false);
@@ -128,7 +140,7 @@ TEST_F(UIManagerTest, HideOfAStackedPanelWithAnEmptyStackDoesNothingAtAll) {
   EXPECT_TRUE(manager->IsActive(UIType::MAIN));
 }
 
-TEST_F(UIManagerTest, HideAllLeavesTheStackSoTheNextBackPopsInsteadOfTheExitPrompt) {
+TEST_F(UIManagerTest, HideAllEmptiesTheStackSoTheNextBackOnTheMenuAsksToExit) {
   manager->ShowPanel(UIType::MAIN, false);
   manager->ShowPanel(UIType::COINSHOP, false);
   manager->ShowPanel(UIType::RANK, false);
@@ -138,14 +150,12 @@ TEST_F(UIManagerTest, HideAllLeavesTheStackSoTheNextBackPopsInsteadOfTheExitProm
   EXPECT_EQ(Panel(UIType::MAIN)->hides, mainHides + 1);
   EXPECT_EQ(Panel(UIType::COINSHOP)->hides, 1);
   EXPECT_EQ(Panel(UIType::RANK)->hides, 1);
-  EXPECT_EQ(manager->StackTypes().size(), 2u);
+  // No entry outlives its panel: a run left for the menu leaves none behind.
+  EXPECT_TRUE(manager->StackTypes().empty());
 
   manager->ShowPanel(UIType::MAIN, false);
   Back();
-  EXPECT_EQ(Panel(UIType::RANK)->hides, 2);  // the hidden leaderboard is hidden again
-  EXPECT_FALSE(manager->IsActive(UIType::RATE));
-  Back();
-  Back();  // stack empty, menu shown: the exit prompt
+  EXPECT_EQ(Panel(UIType::RANK)->hides, 1) << "the hidden leaderboard is not hidden again";
   auto* rate = manager->GetPanel<RatePanel>(UIType::RATE);
   ASSERT_NE(rate, nullptr);
   EXPECT_TRUE(manager->IsActive(UIType::RATE));
