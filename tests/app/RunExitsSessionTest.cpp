@@ -150,7 +150,8 @@ TEST_F(RunExitsSessionTest, TheDailyGiftStaysWhileItsVideoPlaysAndTheWatchedVide
                                              kDump,                                                      // 1
                                              enter, Wait(400), kDump,                                    // 2
                                              Wait(3000), kDump,                                          // 3
-                                             kBack, Wait(800), kDump,                                    // 4
+                                             // The grant comes back from the network's thread.
+                                             kBack, {{"wait_video", true}}, Wait(800), kDump,            // 4
                                              kBack, Wait(600), kDump}));                                 // 5
   ASSERT_EQ(d.size(), 6u);
   ASSERT_TRUE(Shows(d[0], "DAILY")) << d[0]["panels"];

@@ -1,3 +1,6 @@
+#include <functional>
+#include <vector>
+
 #include "GameplayFixture.h"
 #include "audio/SoundManager.h"
 #include "engine/audio/AudioClip.h"
@@ -136,6 +139,61 @@ TEST_F(RunControlTest, RunLostInTheEndlessInterludeStaysEnded) {
   runner.RunFor(6.0);
   EXPECT_FALSE(game->IsPlay) << "the next loop does not start behind the results panel";
   EXPECT_EQ(game->endlessLoopCount, 0);
+}
+
+// What holds a run in the endless interlude also holds its next loop; the drag that resumes lets
+// the interlude run out, and only then does the loop start (the music and the clock with it).
+TEST_F(RunControlTest, WhatHoldsARunInTheEndlessInterludeHoldsItsNextLoop) {
+  struct Hold {
+    const char* what;
+    std::function<void()> hold;
+  };
+  const std::vector<Hold> holds = {
+      {"the last heart lost, revived",
+       [this] {
+         LoseHp();
+         runner.RunFor(2.1);
+         ASSERT_EQ(panels.back(), "REVIVE");
+         runner.RunFor(8.0);
+         EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+       }},
+      {"the focus lost and regained",
+       [this] {
+         game->OnApplicationFocus(false);
+         game->OnApplicationFocus(true);
+         runner.RunFor(8.0);
+       }},
+      {"the pause menu closed",
+       [this] {
+         game->ClickPauseBtn();
+         ASSERT_EQ(panels.back(), "SETTING");
+         runner.RunFor(8.0);
+         EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, nullptr);
+       }},
+  };
+  for (const Hold& h : holds) {
+    SCOPED_TRACE(h.what);
+    Play(Song("endless", 1, 500));
+    Start();
+    while (game->endlessLoopCount == 0) runner.Step();
+    runner.RunFor(1.0);
+    ASSERT_TRUE(game->InEndlessInterlude());
+    h.hold();
+    EXPECT_FALSE(game->IsPlay) << "the next loop has not started by itself";
+    EXPECT_TRUE(game->InEndlessInterlude());
+    EXPECT_EQ(GlobalColck::GetTrackTime(), 0);
+    touch->BeginDragAt(0.0f);
+    EXPECT_TRUE(game->IsPlay) << "the notes on screen fly again";
+    runner.RunFor(1.0);
+    EXPECT_TRUE(game->InEndlessInterlude());
+    EXPECT_EQ(GlobalColck::GetTrackTime(), 0) << "the music waits for the next loop";
+    // The interlude's last 5 s, then 0.2 s of the next loop (of 0.5 s).
+    runner.RunFor(5.2);
+    EXPECT_FALSE(game->InEndlessInterlude());
+    EXPECT_TRUE(game->IsPlay);
+    EXPECT_GT(GlobalColck::GetTrackTime(), 0) << "the next loop plays";
+    EXPECT_EQ(game->endlessLoopCount, 1);
+  }
 }
 
 TEST_F(RunControlTest, PreviewResumesTheRollATenthLater) {
