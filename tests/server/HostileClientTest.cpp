@@ -98,6 +98,8 @@ TEST_P(HostileClientTest, RequestsWithTwoBodyLengthsAreRefused) {
     EXPECT_EQ(reply.status, 400) << c.what;
     const nlohmann::json envelope = nlohmann::json::parse(reply.body, nullptr, false);
     EXPECT_EQ(envelope["head"]["code"], 400) << c.what;
+    // The rest of the bytes is not taken for another request.
+    EXPECT_TRUE(connection.ClosedByServer()) << c.what;
   }
   EXPECT_EQ(Read(server, ann).body["data"]["per_data"], "kept");
   // The same request with one length is taken.

@@ -1,13 +1,13 @@
 #include "GameServer.h"
 
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "BufferedExchange.h"
 #include "PeerAddress.h"
 #include "SessionTokens.h"
 #include "Utf8.h"
@@ -50,27 +50,62 @@ std::string StatusMessage(int status) {
   }
 }
 
+FrontLimits FrontLimitsOf(const ServerLimits& limits) {
+  FrontLimits front;
+  front.requestTimeout = limits.requestTimeout;
+  front.idleTimeout = limits.idleTimeout;
+  front.maxConnections = std::max<size_t>(1, limits.maxConnections);
+  front.maxConnectionsPerAddress = std::max<size_t>(1, limits.maxConnectionsPerAddress);
+  front.maxBodyBytes = limits.maxBodyBytes;
+  front.threads = static_cast<size_t>(std::max(1, limits.threads));
+  return front;
+}
+
 }  // namespace
 
 GameServer::GameServer(SaveStore& store, ServerLimits limits, Clock clock)
     : store_(store),
       limits_(limits),
       clock_(clock ? std::move(clock) : Clock(NowSeconds)),
-      loginLimiter_(limits.loginBurst, limits.loginsPerMinute) {
+      loginLimiter_(limits.loginBurst, limits.loginsPerMinute),
+      front_(
+          FrontLimitsOf(limits),
+          [this](const std::string& request, const std::string& ip, int port, bool last) {
+            return Exchange(request, ip, port, last);
+          },
+          RefusalBytes) {
   server_.set_payload_max_length(limits_.maxBodyBytes);
-  const int threads = std::max(1, limits_.threads);
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  server_.set_read_timeout(10, 0);
-  server_.set_write_timeout(10, 0);
-  // Small answers must not wait for the peer's delayed acknowledgement.
-  server_.set_tcp_nodelay(true);
-  // A client keeps its connection for a whole session of requests.
+  // What the answers say about keeping the connection; the front enforces it.
+  server_.set_keep_alive_timeout(static_cast<time_t>(limits_.idleTimeout.count()));
   server_.set_keep_alive_max_count(1000);
-  server_.set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
-    listenSocket_ = sock;  // the last socket made is the one that gets bound
-  });
   Routes();
+}
+
+std::string GameServer::RefusalBytes(int status, const std::string& message) {
+  httplib::Response res;
+  SendEnvelope(res, status, nullptr, message);
+  const char* reason = "Bad Request";
+  switch (status) {
+    case 408: reason = "Request Timeout"; break;
+    case 411: reason = "Length Required"; break;
+    case 413: reason = "Payload Too Large"; break;
+    case 429: reason = "Too Many Requests"; break;
+    case 431: reason = "Request Header Fields Too Large"; break;
+    case 500: reason = "Internal Server Error"; break;
+    case 503: reason = "Service Unavailable"; break;
+    default: break;
+  }
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+         "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+         std::to_string(res.body.size()) + "\r\n\r\n" + res.body;
+}
+
+ConnectionFront::Answer GameServer::Exchange(const std::string& request, const std::string& ip, int port, bool last) {
+  BufferedExchange stream(request, ip, port);
+  bool closed = false;
+  const bool ok = server_.Exchange(stream, last, closed);
+  if (stream.answer().empty()) return {RefusalBytes(400, "bad request"), true};
+  return {std::move(stream.answer()), closed || !ok || last};
 }
 
 void GameServer::Routes() {
@@ -92,17 +127,6 @@ void GameServer::Routes() {
     return httplib::Server::HandlerResponse::Handled;
   };
   server_.set_error_handler(onError);
-  // Two lengths, or a length beside chunking, frame the body differently for this server and for
-  // a proxy in front of it: a request smuggled inside another. Refused, and the connection closed.
-  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    const size_t lengths = req.get_header_value_count("Content-Length");
-    if (lengths <= 1 && !(lengths == 1 && req.has_header("Transfer-Encoding")))
-      return httplib::Server::HandlerResponse::Unhandled;
-    res.set_header("Connection", "close");
-    SendEnvelope(res, 400, nullptr,
-                 lengths > 1 ? "more than one Content-Length" : "both Content-Length and Transfer-Encoding");
-    return httplib::Server::HandlerResponse::Handled;
-  });
 }
 
 void GameServer::PostForm(const std::string& path, FormHandler handler) {
@@ -184,18 +208,11 @@ std::string GameServer::PercentDecode(std::string_view text, bool* ok) {
   return out;
 }
 
-int GameServer::Bind(const std::string& host, int port) {
-  const int bound = port == 0 ? server_.bind_to_any_port(host) : (server_.bind_to_port(host, port) ? port : -1);
-  // The HTTP library listens with a backlog of 5: many clients connecting at once would see
-  // their connection attempts dropped and retried a second later. Linux lets a second listen()
-  // raise it.
-  if (bound > 0 && listenSocket_ >= 0) ::listen(listenSocket_, kListenBacklog);
-  return bound;
-}
+int GameServer::Bind(const std::string& host, int port) { return front_.Bind(host, port); }
 
-bool GameServer::Run() { return server_.listen_after_bind(); }
+bool GameServer::Run() { return front_.Run(); }
 
-void GameServer::Stop() { server_.stop(); }
+void GameServer::Stop() { front_.Stop(); }
 
 void GameServer::Answer(httplib::Response& res, const std::function<void()>& body) {
   try {

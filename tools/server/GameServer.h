@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "ConnectionFront.h"
 #include "LoginRateLimiter.h"
+#include "RoutedServer.h"
 #include "SaveStore.h"
 
 namespace game_server {
@@ -30,7 +32,17 @@ struct ServerLimits {
   // game together, then one every two seconds. A game signs in once per start.
   int loginBurst = 30;
   int loginsPerMinute = 30;
+  // Request threads. They only ever run whole requests (ConnectionFront reads them), so they are
+  // busy for the store's time alone: a few per database connection is plenty.
   int threads = 32;
+  // A save of the largest size on a slow mobile uplink arrives in a few seconds; a client that
+  // needs longer to send one request is holding a connection, not using it.
+  std::chrono::seconds requestTimeout{10};
+  std::chrono::seconds idleTimeout{5};
+  // Connections in all (further bounded by the descriptors the process may open) and per address
+  // (IPv4, or IPv6 /64): players behind one NAT each hold a connection for seconds at a time.
+  size_t maxConnections = 10000;
+  size_t maxConnectionsPerAddress = 32;
 };
 
 // The game server's HTTP API: logins by device id ("/") and by social id ("/third"), each
@@ -48,12 +60,16 @@ class GameServer {
   bool Run();
   void Stop();
 
+  // A whole refusal answer in the envelope, ending the connection.
+  static std::string RefusalBytes(int status, const std::string& message);
+
  private:
   // Query fields of a GET, or the form fields of a POST body.
   using Form = std::multimap<std::string, std::string>;
   using FormHandler = std::function<void(const httplib::Request&, const Form&, httplib::Response&)>;
 
   void Routes();
+  ConnectionFront::Answer Exchange(const std::string& request, const std::string& ip, int port, bool last);
   // Reads a POST body itself: httplib refuses URL-encoded bodies over 8 KB on its own, below the
   // size a save needs, so the body is read raw (up to maxBodyBytes) and parsed here.
   void PostForm(const std::string& path, FormHandler handler);
@@ -72,14 +88,12 @@ class GameServer {
   // Refuses unless the request carries a live token of `userId`.
   void RequireSessionOf(const httplib::Request& req, const Form& form, int64_t userId);
 
-  static constexpr int kListenBacklog = 1024;
-
   SaveStore& store_;
   ServerLimits limits_;
   Clock clock_;
   LoginRateLimiter loginLimiter_;
-  httplib::Server server_;
-  int listenSocket_ = -1;
+  RoutedServer server_;
+  ConnectionFront front_;
 };
 
 }  // namespace game_server

@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 
@@ -48,6 +49,27 @@ class StopOnSignal {
   std::thread thread_;
 };
 
+// Raises the descriptor limit to what the system allows and bounds the connections by it: a
+// connection past the descriptors would be refused by accept() instead of by the server's own rule.
+size_t ConnectionsTheProcessCanOpen(size_t wanted) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return wanted;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  // Descriptors for the store, its journal, the database connections and the process itself.
+  constexpr rlim_t kReserve = 300;
+  const size_t possible = files.rlim_cur > kReserve ? static_cast<size_t>(files.rlim_cur - kReserve) : 1;
+  if (possible < wanted) {
+    std::fprintf(stderr, "temposight-server: at most %zu connections (the descriptor limit is %llu)\n", possible,
+                 static_cast<unsigned long long>(files.rlim_cur));
+    return possible;
+  }
+  return wanted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +86,7 @@ int main(int argc, char** argv) {
   app.add_option("--db", db, "SQLite file, or a postgresql:// URL")->required();
   app.add_option("--host", host, "address to listen on")->capture_default_str();
   app.add_option("--port", port, "port (0: any free port)")->required()->check(CLI::Range(0, 65535));
-  app.add_option("--threads", limits.threads, "request threads (one per open connection)")
+  app.add_option("--threads", limits.threads, "request threads (they run whole requests only)")
       ->capture_default_str()
       ->check(CLI::Range(1, 1024));
   app.add_option("--db-connections", connections, "PostgreSQL connections of this process")
@@ -84,12 +106,30 @@ int main(int argc, char** argv) {
   app.add_option("--login-rate", limits.loginsPerMinute, "logins per minute an address may make after its burst")
       ->capture_default_str()
       ->check(CLI::Range(1, 1000000));
+  int64_t requestSeconds = limits.requestTimeout.count();
+  int64_t idleSeconds = limits.idleTimeout.count();
+  app.add_option("--request-timeout", requestSeconds, "seconds for a whole request to arrive")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1}, int64_t{3600}));
+  app.add_option("--idle-timeout", idleSeconds, "seconds a kept-alive connection may wait for its next request")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1}, int64_t{3600}));
+  app.add_option("--max-connections", limits.maxConnections, "open connections in all")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1000000}));
+  app.add_option("--max-connections-per-address", limits.maxConnectionsPerAddress,
+                 "open connections of one address (IPv6: of one /64)")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1000000}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
   limits.tokenLifetime = std::chrono::seconds(tokenSeconds);
+  limits.requestTimeout = std::chrono::seconds(requestSeconds);
+  limits.idleTimeout = std::chrono::seconds(idleSeconds);
+  limits.maxConnections = ConnectionsTheProcessCanOpen(limits.maxConnections);
 
   std::unique_ptr<game_server::SaveStore> store;
   std::string engineName;
