@@ -73,7 +73,9 @@ struct Environment {
     if (n > 0) ServerProcess::BinaryPath() = (fs::path(exe).parent_path() / "tools/server/temposight-server").string();
     std::string pattern = (fs::temp_directory_path() / "temposight-serverbench-XXXXXX").string();
     folder = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    const std::vector<std::string> options = {"--threads", "64", "--db-connections", "16"};
+    // 50 clients on one address, each signing in: above the per-address caps made for the open internet.
+    const std::vector<std::string> options = {"--threads", "64", "--db-connections", "16", "--max-connections-per-address",
+                                              "1000", "--login-burst", "1000"};
     Start(sqlite, (folder / "server.db").string(), options, "sqlite-");
     if (postgres.Start()) {
       Start(postgresql, postgres.Url(), options, "pg-");
