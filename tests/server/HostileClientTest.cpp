@@ -58,6 +58,14 @@ TEST_P(HostileClientTest, TextFieldsThatAreNotUtf8AreRefusedBeforeAnythingIsStor
   EXPECT_EQ(named.body["data"]["user"]["user_name"], text);
   ASSERT_EQ(Update(server, ann, text).status, 200);
   EXPECT_EQ(Read(server, ann).body["data"]["per_data"], text);
+
+  // 503 is kept for the storage failing: here the database going away.
+  if (postgres_) {
+    postgres_.reset();
+    const Answer down = Update(server, ann, "while the database is down");
+    EXPECT_EQ(down.status, 503);
+    EXPECT_EQ(down.body["head"]["msg"], "storage unavailable");
+  }
 }
 
 TEST_P(HostileClientTest, ALoginKeepsOnlyTheNewestSessionsOfItsUser) {
