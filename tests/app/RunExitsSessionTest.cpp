@@ -53,12 +53,10 @@ class RunExitsSessionTest : public ::testing::Test {
   std::vector<Json> Session(const Json& steps, const std::string& url = "http://127.0.0.1:9") {
     const auto file = dir / "script.json";
     std::ofstream(file) << steps.dump();
+    // Standard output alone: a log line on standard error could land inside a long dump line.
     const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir",
-                                    (dir / "data").string(), "--content-url", url, "--seed", "7"},
-                                   {}, true);
-    const size_t failure = r.out.rfind("temposight: script step");
-    EXPECT_EQ(r.exitCode, 0) << (failure == std::string::npos ? r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0)
-                                                              : r.out.substr(failure));
+                                    (dir / "data").string(), "--content-url", url, "--seed", "7"});
+    EXPECT_EQ(r.exitCode, 0) << "the script failed (its step and reason are on standard error)";
     return ScriptDumps(r.out);
   }
 
