@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   postgresql libpq-dev
   libaubio-dev
+  libzip-dev
   libimgui-dev fonts-wqy-microhei
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian appstream desktop-file-utils help2man nginx

@@ -1,5 +1,7 @@
 #include "content/MySongImport.h"
 
+#include "content/ChartImport.h"
+#include "content/GameConfig.h"
 #include "content/MySongs.h"
 #include "content/SongChartJob.h"
 #include "engine/io/Log.h"
@@ -32,13 +34,24 @@ bool MySongImport::Start(const std::filesystem::path& audio, std::set<int> taken
 }
 
 void MySongImport::Work(std::set<int> takenIds, std::set<std::string> takenNames) {
-  SongChartJob::Request request;
-  request.audio = audio_;
-  request.songId = MySongs::kFirstSongId;
-  const SongChartJob::Result charted = SongChartJob::Run(request, [this](float share) {
+  const auto progress = [this](float share) {
     progress_ = share * kChartShare;
     return !cancel_.load();
-  });
+  };
+  // A chart of another game brings its own notes; an audio file is charted here. The importer
+  // holds an archive's unpacked music until the song is kept.
+  ChartImport chartImport(audio_);
+  const bool isChart = ChartImport::Handles(audio_);
+  SongChartJob::Result charted;
+  if (isChart) {
+    charted = chartImport.Run(MySongs::kFirstSongId, GameConfig::contentBaseUrl(), progress);
+  } else {
+    SongChartJob::Request request;
+    request.audio = audio_;
+    request.songId = MySongs::kFirstSongId;
+    charted = SongChartJob::Run(request, progress);
+  }
+  const std::filesystem::path music = isChart ? chartImport.audio() : audio_;
   Outcome outcome;
   if (!charted.ok) {
     outcome.message = charted.error;
@@ -47,7 +60,7 @@ void MySongImport::Work(std::set<int> takenIds, std::set<std::string> takenNames
   } else {
     progress_ = kChartShare;
     std::string error;
-    outcome.songId = MySongs::Add(charted, audio_, takenIds, takenNames, error);
+    outcome.songId = MySongs::Add(charted, music, takenIds, takenNames, error);
     outcome.message = outcome.songId > 0 ? "" : error;
     if (outcome.songId > 0) {
       for (const auto& record : MySongs::LoadRecords()) {

@@ -7,6 +7,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
+#include "content/ChartImport.h"
 #include "content/DataManager.h"
 #include "content/MySongImport.h"
 #include "engine/core/GameObject.h"
@@ -150,7 +151,7 @@ void AddSongPanel::AddFile(const std::string& path) {
     ShowMessage("There is no file at " + path + ".", true);
     return;
   }
-  if (engine::FileSystem::IsDirectory(path)) {
+  if (engine::FileSystem::IsDirectory(path) && !ChartImport::Handles(path)) {
     ShowMessage(path + " is a folder; choose one audio file.", true);
     return;
   }

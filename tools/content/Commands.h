@@ -8,6 +8,7 @@ int RunDecrypt(int argc, char** argv);
 int RunServe(int argc, char** argv);
 int RunBuild(int argc, char** argv);
 int RunChart(int argc, char** argv);
+int RunImport(int argc, char** argv);
 int RunRate(int argc, char** argv);
 int RunPromo(int argc, char** argv);
 }  // namespace content_tool

@@ -135,6 +135,11 @@ std::optional<SongImport::Outcome> SongImport::Run(const Options& options, std::
     error = charted.error;
     return std::nullopt;
   }
+  return Keep(options, charted, error);
+}
+
+std::optional<SongImport::Outcome> SongImport::Keep(const Options& options, SongChartJob::Result& charted,
+                                                    std::string& error) {
   Outcome out;
   out.name = charted.charting.name;
   out.chart = std::move(charted.chart);

@@ -35,6 +35,9 @@ class SongImport {
 
   // Nothing, with `error` set to the message for the player, when the file is refused.
   static std::optional<Outcome> Run(const Options& options, std::string& error);
+  // Writes a song charted or imported elsewhere as `Run` writes its own (`options.audio` is the
+  // music file the song came from; `verify` re-charts a lost level, so it is for charted songs).
+  static std::optional<Outcome> Keep(const Options& options, SongChartJob::Result& charted, std::string& error);
   // The files of a song named `name` in `dir`.
   static std::filesystem::path LevelFile(const std::filesystem::path& dir, const std::string& name, bool hard);
   static std::filesystem::path RecordFile(const std::filesystem::path& dir, const std::string& name, bool hard);

@@ -12,6 +12,7 @@ void PrintUsage() {
       "  serve --root DIR [--host H] --port N          serve a folder over HTTP\n"
       "  build --builtin DIR --server DIR              build the built-in content and the pack\n"
       "  chart AUDIO --out DIR [--name TEXT] [--bpm N]  chart a normal and a hard level from audio\n"
+      "  import CHART --out DIR                        a StepMania or osu!mania chart as a song\n"
       "  rate LEVEL | --level-id N                     rate a level with the autoplay players\n"
       "  promo --out DIR                               build the promotion host's folder\n"
       "Run a command with --help for its options.\n",
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(command, "serve")) return content_tool::RunServe(argc - 1, argv + 1);
   if (!std::strcmp(command, "build")) return content_tool::RunBuild(argc - 1, argv + 1);
   if (!std::strcmp(command, "chart")) return content_tool::RunChart(argc - 1, argv + 1);
+  if (!std::strcmp(command, "import")) return content_tool::RunImport(argc - 1, argv + 1);
   if (!std::strcmp(command, "rate")) return content_tool::RunRate(argc - 1, argv + 1);
   if (!std::strcmp(command, "promo")) return content_tool::RunPromo(argc - 1, argv + 1);
   std::fprintf(stderr, "temposight-content: unknown command '%s'\n", command);
