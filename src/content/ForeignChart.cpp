@@ -26,6 +26,15 @@ ChartedNote Played(const ForeignChart::Note& note) {
   return out;
 }
 
+// A chart has no stars of its own; without them a level could never be graded.
+void PlaceStars(std::vector<ChartedNote>& level) {
+  std::vector<size_t> plain;
+  for (size_t i = 0; i < level.size(); ++i)
+    if (level[i].kind == ChartedNote::Kind::Normal) plain.push_back(i);
+  const size_t n = plain.size();
+  for (size_t k = 0; k < 3 && n > 0; ++k) level[plain[std::min(n - 1, (2 * k + 1) * n / 6)]].kind = ChartedNote::Kind::Star;
+}
+
 }  // namespace
 
 std::vector<ChartedNote> ForeignChart::ToLevel(const std::vector<Note>& notes) {
@@ -61,6 +70,7 @@ std::vector<ChartedNote> ForeignChart::ToLevel(const std::vector<Note>& notes) {
   }
   std::stable_sort(level.begin(), level.end(),
                    [](const ChartedNote& a, const ChartedNote& b) { return a.time < b.time; });
+  PlaceStars(level);
   return level;
 }
 

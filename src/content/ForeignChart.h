@@ -39,6 +39,7 @@ class ForeignChart {
   // one (else the leftmost), and a note that starts while a held note still runs is left out. Notes
   // before the music starts are left out too. Holds become multi-hit notes over their length,
   // mines bombs in their lane. Sorted by time.
+  // Three plain notes, at a sixth, a half and five sixths of them, become the level's stars.
   static std::vector<ChartedNote> ToLevel(const std::vector<Note>& notes);
   // The difficulties ordered easiest first (rank, then meter, then fewer notes).
   void SortDifficulties();

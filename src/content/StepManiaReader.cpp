@@ -47,14 +47,32 @@ std::string WithoutComments(std::string_view text) {
   return out;
 }
 
+// The next place of `what` at or after `from`, remembered so that a text of many tags is searched
+// once, not once a tag.
+class NextOf {
+ public:
+  NextOf(const std::string& text, std::string what) : text_(text), what_(std::move(what)) {}
+  size_t From(size_t from) {
+    if (at_ == kUnknown || (at_ != std::string::npos && at_ < from)) at_ = text_.find(what_, from);
+    return at_;
+  }
+
+ private:
+  static constexpr size_t kUnknown = std::string::npos - 1;
+  const std::string& text_;
+  const std::string what_;
+  size_t at_ = kUnknown;
+};
+
 // "#NAME:value;" in order. A tag whose ";" is missing ends where the next line starts with "#".
 std::vector<Tag> Tags(const std::string& text) {
   std::vector<Tag> tags;
+  NextOf colons(text, ":"), semicolons(text, ";"), lines(text, "\n#");
   size_t i = text.find('#');
   while (i != std::string::npos) {
-    const size_t colon = text.find(':', i);
-    const size_t semicolon = text.find(';', i);
-    const size_t nextLine = text.find("\n#", i);
+    const size_t colon = colons.From(i);
+    const size_t semicolon = semicolons.From(i);
+    const size_t nextLine = lines.From(i);
     const size_t end = std::min({semicolon, nextLine, text.size()});
     if (colon != std::string::npos && colon < end) {
       tags.push_back({Upper(Trimmed(std::string_view(text).substr(i + 1, colon - i - 1))),

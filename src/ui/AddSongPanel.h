@@ -49,7 +49,7 @@ class AddSongPanel : public UIBase {
   void Update() override;
 
   // Texts for the player.
-  static inline const std::string kHint = "Drop an audio file onto the window, or type its path:";
+  static inline const std::string kHint = "Drop an audio file or a chart onto the window, or type its path:";
   static inline const std::string kPlaceholder = "/home/me/Music/song.mp3";
 
  private:

@@ -199,8 +199,8 @@ engine::GameObject* MainView::Build(engine::Transform* parent) {
   add->gameObject()->SetActive(false);
   view->addSongBtn = add->gameObject();
   engine::Text* hint = UiFactory::Label("MySongsHint", viewport, {0.0f, 0.0f}, {600.0f, 220.0f},
-                                        "No songs of your own yet.\nDrop an audio file (WAV, OGG, FLAC or MP3) onto "
-                                        "the window, or press Add a song.",
+                                        "No songs of your own yet.\nDrop an audio file (WAV, OGG, FLAC or MP3) or a "
+                                        "chart (.sm, .ssc, .osu, .osz) onto the window, or press Add a song.",
                                         28, glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
   hint->SetWrap(true);
   hint->SetRaycastTarget(false);

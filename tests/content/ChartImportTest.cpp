@@ -20,6 +20,7 @@
 #include "content/MySongImport.h"
 #include "content/MySongs.h"
 #include "engine/io/ZipArchive.h"
+#include "gameplay/HeadlessRun.h"
 #include "gameplay/LevelRating.h"
 
 namespace {
@@ -132,9 +133,17 @@ class ChartImportTest : public ContentFixture {
     WriteText(dir / "level.json", SongCharter::LevelJson(hard ? song.chart.hard : song.chart.normal).dump());
     WriteText(dir / "record.json", song.chart.records[hard ? 1 : 0].dump());
     std::string error;
-    const auto won = LevelRating::PerfectWins(dir / "level.json", dir / "record.json", {}, error);
-    ASSERT_TRUE(won.has_value()) << what << ": " << error;
-    EXPECT_TRUE(*won) << what << (hard ? " hard" : " normal") << " level is lost by the perfect player";
+    HeadlessRun::Options options;
+    options.levelFile = dir / "level.json";
+    options.songRecord = dir / "record.json";
+    const auto result = HeadlessRun::Play(options, error);
+    ASSERT_TRUE(result.has_value()) << what << ": " << error;
+    const std::string level = what + (hard ? " hard" : " normal");
+    EXPECT_TRUE((*result)["won"].get<bool>()) << level << " is lost by the perfect player: " << result->dump();
+    // Every note played: no miss, no bomb, every star.
+    EXPECT_EQ((*result)["miss"], 0) << level << ": " << result->dump();
+    EXPECT_EQ((*result)["bombs_hit"], 0) << level;
+    EXPECT_EQ((*result)["stars"], 3) << level;
   }
 
   fs::path tmp_, work_;
@@ -156,20 +165,23 @@ struct ChartCase {
   std::vector<Want> normal, hard;
 };
 
-// Note times worked out by hand from each chart's offset, tempos, stops and delays.
+// Note times worked out by hand from each chart's offset, tempos, stops and delays; the stars are
+// the plain notes at a sixth, a half and five sixths of them.
 std::vector<ChartCase> Cases() {
-  const std::vector<Want> steadyBeginner = {{2500, 1}, {3500, 2}, {4000, 3}, {4500, 4},
+  const std::vector<Want> steadyBeginner = {{2500, 1}, {3500, 2, Kind::Star}, {4000, 3}, {4500, 4, Kind::Star},
                                             {5000, 1, Kind::MoreHit, 5, 100}, {6000, 2},
-                                            {6500, 1, Kind::Boom}, {7000, 4}, {7500, 1}};
-  const std::vector<Want> steadyMedium = {{2500, 1}, {3500, 2}, {3750, 1}, {4000, 3}, {4500, 4},
-                                          {5000, 3, Kind::MoreHit, 5, 100}, {5750, 1},
+                                            {6500, 1, Kind::Boom}, {7000, 4, Kind::Star}, {7500, 1}};
+  const std::vector<Want> steadyMedium = {{2500, 1}, {3500, 2, Kind::Star}, {3750, 1}, {4000, 3, Kind::Star}, {4500, 4},
+                                          {5000, 3, Kind::MoreHit, 5, 100}, {5750, 1, Kind::Star},
                                           {6000, 2, Kind::MoreHit, 5, 100}, {7250, 2, Kind::Boom}, {7500, 4}};
-  const std::vector<Want> splitEasy = {{1600, 1}, {2400, 2}, {3800, 3}, {4200, 4}, {5000, 4, Kind::Boom},
-                                       {5800, 1, Kind::MoreHit, 8, 100}, {7400, 2}};
-  const std::vector<Want> splitChallenge = {{2600, 1}, {3800, 3}, {5250, 2}, {6450, 4}, {7650, 1}};
-  const std::vector<Want> kickEasy = {{2000, 1}, {2500, 2}, {3000, 3, Kind::MoreHit, 6, 100}, {4000, 1}, {5000, 3}};
-  const std::vector<Want> kickHard = {{2000, 1}, {2250, 2}, {2500, 3}, {2750, 4},
-                                      {3000, 1, Kind::MoreHit, 10, 100}, {4500, 2}, {5000, 4}};
+  const std::vector<Want> splitEasy = {{1600, 1, Kind::Star}, {2400, 2}, {3800, 3, Kind::Star}, {4200, 4},
+                                       {5000, 4, Kind::Boom}, {5800, 1, Kind::MoreHit, 8, 100}, {7400, 2, Kind::Star}};
+  const std::vector<Want> splitChallenge = {{2600, 1, Kind::Star}, {3800, 3}, {5250, 2, Kind::Star}, {6450, 4},
+                                            {7650, 1, Kind::Star}};
+  const std::vector<Want> kickEasy = {{2000, 1, Kind::Star}, {2500, 2}, {3000, 3, Kind::MoreHit, 6, 100},
+                                      {4000, 1, Kind::Star}, {5000, 3, Kind::Star}};
+  const std::vector<Want> kickHard = {{2000, 1}, {2250, 2, Kind::Star}, {2500, 3}, {2750, 4, Kind::Star},
+                                      {3000, 1, Kind::MoreHit, 10, 100}, {4500, 2}, {5000, 4, Kind::Star}};
   const std::vector<std::pair<std::string, std::string>> kick = {
       {"1 Hard.osu", fx::OsuMap("Hard", "7", fx::kKickHard)}, {"2 Easy.osu", fx::OsuMap("Easy", "3", fx::kKickEasy)}};
   return {
@@ -239,8 +251,8 @@ TEST_F(ChartImportTest, AKeptChartIsAnOwnSongWithItsLevelsAndMusic) {
   // The levels are kept as downloaded ones are: encrypted, with the chart's notes.
   const std::string hard = VorniskTools::AESUtils::AESDecrypt(
       FileBytes(GameConfig::songLevelPatch() + "KickDrum-hard.json"), GameConfig::aesKey());
-  EXPECT_EQ(Json::parse(hard), Json::parse(R"([[2000,"1",1],[2250,"2",1],[2500,"3",1],[2750,"4",1],
-                                               [3000,"1",4,10,"0",100],[4500,"2",1],[5000,"4",1]])"));
+  EXPECT_EQ(Json::parse(hard), Json::parse(R"([[2000,"1",1],[2250,"2",2],[2500,"3",1],[2750,"4",2],
+                                               [3000,"1",4,10,"0",100],[4500,"2",1],[5000,"4",2]])"));
   const fs::path music = dataDir() / "KickDrum.mp3";
   ASSERT_TRUE(fs::exists(music));
   const auto decoded = engine::AudioDecoder::DecodeFile(music);
