@@ -9,14 +9,17 @@ namespace {
 
 using Kind = ForeignChart::Note::Kind;
 
-int Ms(double ms) { return static_cast<int>(std::lround(ms)); }
+// Far beyond every limit, yet an int: a time past it is refused as it stands.
+constexpr double kFarMs = 1e9;
+
+int Ms(double ms) { return static_cast<int>(std::lround(std::clamp(ms, -kFarMs, kFarMs))); }
 
 ChartedNote Played(const ForeignChart::Note& note) {
   ChartedNote out;
   out.time = Ms(note.ms);
   out.lane = note.column + 1;
   if (note.kind == Kind::Hold) {
-    const double held = std::max(0.0, note.endMs - note.ms);
+    const double held = std::isfinite(note.endMs) ? std::clamp(note.endMs - note.ms, 0.0, kFarMs) : 0.0;
     out.kind = ChartedNote::Kind::MoreHit;
     out.length = std::clamp(static_cast<int>(std::lround(held / ForeignChart::kHoldStepMs)), 2, ContentLimits::kMaxHits);
     out.hitInterval =

@@ -83,7 +83,7 @@ std::optional<ForeignChart> OsuManiaReader::Read(std::string_view text, std::str
       const int kind = static_cast<int>(std::clamp(*type, 0.0, 1e6));
       Note note;
       note.ms = *time;
-      note.column = static_cast<int>(std::clamp(std::floor(*x * *keys / kFieldWidth), 0.0, *keys - 1));
+      note.column = static_cast<int>(std::clamp(std::floor(*x * *keys / kFieldWidth), 0.0, std::clamp(*keys - 1, 0.0, 99.0)));
       if (kind & kHoldBit) {
         const auto endTime = f.size() > 5 ? Number(Fields(f[5], ':', 1)[0]) : std::nullopt;
         note.kind = Note::Kind::Hold;
@@ -120,7 +120,7 @@ std::optional<ForeignChart> OsuManiaReader::Read(std::string_view text, std::str
       else if (key == "OverallDifficulty") difficulty.meter = Number(value).value_or(0);
     }
   }
-  const int modeNumber = mode ? static_cast<int>(*mode) : 0;
+  const int modeNumber = mode ? static_cast<int>(std::clamp(*mode, -1.0, 100.0)) : 0;
   if (modeNumber != 3) {
     error = "is an osu! beatmap of mode " + std::to_string(modeNumber) + "; only osu!mania (mode 3) charts map";
     return std::nullopt;
