@@ -15,6 +15,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "content/DataManager.h"
+#include "content/DownLoadPanel.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
 #include "engine/io/FileSystem.h"
@@ -543,6 +544,10 @@ bool ScriptSession::Key(const nlohmann::json& step) {
   return stepFrames_ >= 1;
 }
 
+namespace {
+nlohmann::ordered_json DownloadPanelDump();
+}  // namespace
+
 nlohmann::ordered_json ScriptSession::Dump() const {
   nlohmann::ordered_json j;
   engine::Scene* scene = engine::Engine::Get().scenes().activeScene();
@@ -606,8 +611,26 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   j["video"] = video && video->IsPlaying()
                    ? nlohmann::ordered_json{{"earned", video->earned()}, {"text", video->countdownText()}}
                    : nlohmann::ordered_json();
+  j["download"] = DownloadPanelDump();
   return j;
 }
+
+namespace {
+// The download panel while it is shown: its tip, whether it gave up, the loading text (null when
+// hidden) and the disc's angle (two dumps tell whether it spins).
+nlohmann::ordered_json DownloadPanelDump() {
+  auto* panel = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<DownLoadPanel>(UIType::DOWNLOAD) : nullptr;
+  if (!panel || !UIManager::Instance()->IsActive(UIType::DOWNLOAD)) return nullptr;
+  const engine::Text* tip = panel->tipText.Get();
+  const engine::Text* loading = panel->loadingText.Get();
+  const engine::GameObject* disc = panel->disc.Get();
+  const bool loadingShown = loading && loading->gameObject()->activeInHierarchy();
+  return {{"tip", tip ? nlohmann::ordered_json(tip->text()) : nlohmann::ordered_json()},
+          {"failed", panel->IsFailed()},
+          {"loading", loadingShown ? nlohmann::ordered_json(loading->text()) : nlohmann::ordered_json()},
+          {"disc_angle", disc ? disc->transform().localEulerAngles().z : 0.0f}};
+}
+}  // namespace
 
 nlohmann::ordered_json ScriptSession::RunState() {
   GameManager* game = GameManager::Instance();

@@ -43,6 +43,25 @@ class ContentLimits {
   static constexpr uint64_t kMaxLaneWeightFileBytes = 1u << 20;
   static constexpr uint64_t kMaxSongRecordFileBytes = 1u << 20;
 
+  // Files and answers from outside, in bytes, and the records a downloaded list may hold. A file
+  // over its limit is refused before it is read (a download stops at the limit).
+  // 999 song ids with four levels each; a list of more records is not a catalogue.
+  static constexpr int kMaxSongListRecords = 4000;
+  // 4000 sealed records of about 250 bytes are 1 MB; four times that leaves room for long names.
+  static constexpr int64_t kMaxSongListBytes = 4ll << 20;
+  // Any other sealed data file read from the data folder (levels): half an hour of notes at 100 a
+  // second is 180,000; its bytes are bounded as any level file's.
+  static constexpr int kMaxDataFileRecords = 200000;
+  static constexpr int64_t kMaxDataFileBytes = static_cast<int64_t>(kMaxLevelFileBytes);
+  // Fifteen minutes of MP3 at 320 kbit/s are 36 MB.
+  static constexpr int64_t kMaxMusicFileBytes = 48ll << 20;
+  // Covers, avatars and promotion pictures are a few hundred kilobytes.
+  static constexpr int64_t kMaxPictureFileBytes = 8ll << 20;
+  // A download whose caller names no limit of its own.
+  static constexpr int64_t kMaxDownloadBytes = 64ll << 20;
+  // A game-server answer carries one player's save (tens of kilobytes).
+  static constexpr int64_t kMaxServerAnswerBytes = 4ll << 20;
+
   // `value` within [lo, hi]; a clamped value is logged as `what`.
   static int Bounded(std::string_view what, int value, int lo, int hi);
   // The same for decimals; throws std::invalid_argument for NaN or an infinity.

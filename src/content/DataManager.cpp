@@ -1,14 +1,21 @@
 #include "content/DataManager.h"
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
+#include <optional>
+
+#include <fmt/format.h>
 #include <stdexcept>
 
 #include "content/AESUtils.h"
+#include "content/ContentLimits.h"
+#include "content/DownloadMgr.h"
 #include "content/GameConfig.h"
 #include "content/MySongs.h"
 #include "content/ResourceIOTool.h"
 #include "content/SongDifficulty.h"
+#include "content/SongListRefresh.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/FileSystem.h"
@@ -59,9 +66,12 @@ void DataManager::OnDestroy() {
   if (CurrentInstance().Is(this)) CurrentInstance() = nullptr;
 }
 
-void DataManager::HandOver(const std::string& jsonText, const RecordAction& action) {
+void DataManager::HandOver(const std::string& jsonText, const RecordAction& action, int maxRecords) {
   const Record root = JsonText::Parse(jsonText);
   if (!root.is_array()) throw std::runtime_error("data file is not a JSON array");
+  if (maxRecords >= 0 && root.size() > static_cast<size_t>(maxRecords)) {
+    throw std::runtime_error(fmt::format("{} records, more than the {} it may hold", root.size(), maxRecords));
+  }
   for (const Record& record : root) action(record);
 }
 
@@ -73,21 +83,40 @@ void DataManager::LoadResourDataDecrypt(const std::string& fileName, const Recor
   HandOver(AESUtils::AESDecryptBytes(BuiltInText(fileName), GameConfig::aesKey()), action);
 }
 
+DataManager::FileLimits DataManager::LimitsFor(const std::string& filePatch) {
+  if (filePatch == GameConfig::songlistPatch() || filePatch == GameConfig::dailySongPatch())
+    return {ContentLimits::kMaxSongListBytes, ContentLimits::kMaxSongListRecords};
+  return {ContentLimits::kMaxDataFileBytes, ContentLimits::kMaxDataFileRecords};
+}
+
 bool DataManager::LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action) {
+  return LoadConfigDataFromPath(filePatch, action, LimitsFor(filePatch));
+}
+
+bool DataManager::LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action,
+                                         FileLimits limits) {
   // The path may carry names from downloaded lists: never read, and above all never delete,
-  // anything outside the data directory.
+  // anything outside the data directory. Both sides absolute: a data directory given as a
+  // relative path holds the same files.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(filePatch, ec);
-  if (ec || !engine::FileSystem::IsInside(GameConfig::persistentDataPath(), absolute)) {
+  std::error_code rootEc;
+  const std::filesystem::path root = std::filesystem::absolute(GameConfig::persistentDataPath(), rootEc);
+  if (ec || rootEc || !engine::FileSystem::IsInside(root, absolute)) {
     engine::Log::Errorf(kTag, "refused data file outside the data directory: {}", filePatch);
     return false;
   }
   try {
+    // Refused before it is read: a list of a million records must not cost gigabytes first.
+    const int64_t size = engine::FileSystem::FileSize(filePatch);
+    if (size > limits.maxBytes) {
+      throw std::runtime_error(fmt::format("{} bytes, more than the {} it may have", size, limits.maxBytes));
+    }
     const std::string text = VorniskTools::ResourceIOTool::ReadStringByFile(filePatch);
-    HandOver(AESUtils::AESDecryptBytes(text, GameConfig::aesKey()), action);
+    HandOver(AESUtils::AESDecryptBytes(text, GameConfig::aesKey()), action, limits.maxRecords);
     return true;
   } catch (const std::exception& e) {
-    engine::Log::Errorf(kTag, "data file {} unreadable: {}", filePatch, e.what());
+    engine::Log::Errorf(kTag, "data file {} refused: {}", filePatch, e.what());
     if (engine::FileSystem::Exists(filePatch)) {
       engine::Log::Error(kTag, "删除有问题的文件:" + filePatch);
       engine::FileSystem::Remove(filePatch);
@@ -108,10 +137,10 @@ void DataManager::LoadDataList() {
     songDataList_.push_back(std::make_shared<SongData>(record));
   };
   const std::string downloaded = GameConfig::songlistPatch();
-  if (engine::FileSystem::Exists(downloaded)) {
-    LoadConfigDataFromPath(downloaded, addSong);
-  } else {
+  if (!engine::FileSystem::Exists(downloaded)) {
     LoadResourDataDecrypt(GameConfig::songlistLocalPatch, addSong);
+  } else if (!LoadConfigDataFromPath(downloaded, addSong)) {
+    FallBackToBuiltInSongList();
   }
   // The player's own songs after the catalogue; an id the catalogue already uses is skipped.
   mySongIds_.clear();
@@ -129,6 +158,20 @@ void DataManager::LoadDataList() {
   }
   engine::Log::Infof(kTag, "catalogue: {} levels, {} lane-weight sets", songDataList_.size(),
                      pathDataList_.size());
+}
+
+void DataManager::FallBackToBuiltInSongList() {
+  // Records read before the damage are dropped: half a list mixed with the built-in one would
+  // hold some songs twice.
+  songDataList_.clear();
+  engine::Log::Warn(kTag, "the downloaded song list was refused and deleted; playing the built-in list this session");
+  LoadResourDataDecrypt(GameConfig::songlistLocalPatch,
+                        [this](const Record& record) { songDataList_.push_back(std::make_shared<SongData>(record)); });
+  // Once per process: a catalogue reloaded in the same session does not queue it again.
+  static std::atomic<bool> queued{false};
+  if (queued.exchange(true)) return;
+  SongListRefresh::Queue(DownloadMgr::Instance(), "songlist", GameConfig::songlistURL(), GameConfig::songlistPatch(),
+                         std::nullopt);
 }
 
 const std::vector<SongDataPtr>& DataManager::GetAllSongList() {

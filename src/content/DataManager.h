@@ -34,9 +34,17 @@ class DataManager : public engine::Component {
   static void LoadResourDataDecrypt(const std::string& fileName, const RecordAction& action);
   // A downloaded file in the encrypted envelope. Never throws: on any failure (including one
   // inside `action`) the records handed over so far stay with the caller and the file is
-  // deleted so that it is fetched again. A path outside the data directory is refused. True when
-  // the whole file was read.
+  // deleted so that it is fetched again. A path outside the data directory is refused, and so is
+  // a file over its size or record limit (ContentLimits: the song lists have their own). True
+  // when the whole file was read.
   static bool LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action);
+  struct FileLimits {
+    int64_t maxBytes;
+    int maxRecords;
+  };
+  static bool LoadConfigDataFromPath(const std::string& filePatch, const RecordAction& action, FileLimits limits);
+  // The limits a downloaded data file at `filePatch` is held to.
+  static FileLimits LimitsFor(const std::string& filePatch);
 
   void LoadDataList();
 
@@ -58,7 +66,10 @@ class DataManager : public engine::Component {
   const std::vector<SongDataPtr>& NewSongList() const { return newSongList_; }
 
  private:
-  static void HandOver(const std::string& jsonText, const RecordAction& action);
+  static void HandOver(const std::string& jsonText, const RecordAction& action, int maxRecords = -1);
+  // The downloaded list could not be used: this session plays the built-in one, and a fresh copy
+  // is fetched for the next start.
+  void FallBackToBuiltInSongList();
 
   std::vector<SongDataPtr> songDataList_;
   std::set<int> mySongIds_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
+#include "content/ContentLimits.h"
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
@@ -104,6 +106,7 @@ void DownLoadPanel::RefreshUI() {
   SetShown(retryBtn, false);
   SetText(tipText, kTipHeadphones);
   ShowText(progressText, false);
+  ShowText(loadingText, true);
   loadAudioFinish = downMusicFinish = downJsonFinish = isStartGame = false;
   // A preparation of an earlier showing ends here; its callbacks are dropped.
   ++preparation_;
@@ -167,6 +170,7 @@ void DownLoadPanel::PrepareDownloadedMusic() {
   unit->name = curSong->SongName;
   unit->downUrl = curSong->SongUrl;
   unit->savePath = path;
+  unit->maxSize = ContentLimits::kMaxMusicFileBytes;
   const uint64_t preparation = preparation_;
   engine::Ref<DownLoadPanel> self(this);
   unit->progressFun += [self, preparation](DownloadUnit&, int64_t cur, int64_t all) {
@@ -209,7 +213,7 @@ void DownLoadPanel::LoadMusic(const std::string& path) {
   engine::Log::Info(kTag, "加载歌曲:" + path);
   const uint64_t preparation = preparation_;
   engine::Ref<DownLoadPanel> self(this);
-  VorniskTools::FileTool::GetAudioClipFromPatch(path, [self, preparation](std::shared_ptr<engine::AudioClip> loaded) {
+  VorniskTools::FileTool::GetAudioClipFromPatch(path, [self, preparation, path](std::shared_ptr<engine::AudioClip> loaded) {
     DownLoadPanel* panel = self.Get();
     if (!panel || !panel->IsCurrent(preparation)) return;
     const SongData& song = *panel->curSong;
@@ -221,10 +225,11 @@ void DownLoadPanel::LoadMusic(const std::string& path) {
     if (loaded && loaded->lengthMilliseconds() >= song.EndTime) {
       panel->clip = std::move(loaded);
       panel->loadAudioFinish = true;
-    } else {
-      panel->loadAudioFinish = false;
-      panel->Fail();
+      return;
     }
+    panel->loadAudioFinish = false;
+    const std::string file = std::filesystem::path(path).filename().string();
+    panel->RefuseDownloadedMusic(path, loaded ? TipShortMusic(file) : TipUnplayableMusic(file));
   });
 }
 
@@ -239,14 +244,18 @@ void DownLoadPanel::PrepareLevel() {
     return;
   }
   const std::string path = GameConfig::songLevelPatch() + name + ".json";
-  if (engine::FileSystem::Exists(path) && CheckDownloadedLevel(path)) {
-    downJsonFinish = true;
-    return;
+  if (engine::FileSystem::Exists(path)) {
+    if (CheckDownloadedLevel(path)) {
+      downJsonFinish = true;
+      return;
+    }
+    // Deleted by the check: the retry, or the fetch below, gets a fresh copy.
   }
   auto unit = std::make_shared<DownloadUnit>();
   unit->name = curSong->SongName;
   unit->downUrl = GameConfig::songLevelURL() + name + ".json";
   unit->savePath = path;
+  unit->maxSize = ContentLimits::kMaxDataFileBytes;
   const uint64_t preparation = preparation_;
   engine::Ref<DownLoadPanel> self(this);
   unit->completeFun += [self, preparation, path](DownloadUnit&) {
@@ -257,7 +266,7 @@ void DownLoadPanel::PrepareLevel() {
       panel->downJsonFinish = true;
     } else {
       panel->downJsonFinish = false;
-      panel->Fail();
+      panel->Fail(TipDamagedLevel(std::filesystem::path(path).filename().string()));
     }
   };
   unit->errorFun += [self, preparation](DownloadUnit&, const std::string&) {
@@ -276,10 +285,34 @@ bool DownLoadPanel::CheckDownloadedLevel(const std::string& path) {
   return false;
 }
 
-void DownLoadPanel::Queue(const std::shared_ptr<DownloadUnit>& unit) { DownloadMgr::Instance().DownloadAsync(unit); }
+void DownLoadPanel::Queue(const std::shared_ptr<DownloadUnit>& unit) {
+  std::erase_if(units_, [](const std::shared_ptr<DownloadUnit>& u) { return u->isDelete.load(); });
+  units_.push_back(unit);
+  DownloadMgr::Instance().DownloadAsync(unit);
+}
+
+void DownLoadPanel::RefuseDownloadedMusic(const std::string& path, const std::string& tip) {
+  engine::Log::Errorf(kTag, "downloaded music {} refused; deleted so that Retry fetches it again", path);
+  engine::FileSystem::Remove(path);
+  Fail(tip);
+}
+
+std::string DownLoadPanel::TipUnplayableMusic(const std::string& file) {
+  return file + " cannot be played.\nIt was deleted: Retry downloads it again.";
+}
+
+std::string DownLoadPanel::TipShortMusic(const std::string& file) {
+  return file + " ends before its level.\nIt was deleted: Retry downloads it again.";
+}
+
+std::string DownLoadPanel::TipDamagedLevel(const std::string& file) {
+  return file + " is damaged.\nIt was deleted: Retry downloads it again.";
+}
 
 void DownLoadPanel::Update() {
-  if (engine::GameObject* record = disc.Get()) {
+  // A failed preparation stands still beside its message.
+  engine::GameObject* record = IsBusy() ? disc.Get() : nullptr;
+  if (record) {
     engine::Transform& t = record->transform();
     const glm::vec3 angles = t.localEulerAngles();
     t.SetLocalEulerAngles({angles.x, angles.y,
@@ -300,7 +333,7 @@ void DownLoadPanel::Update() {
   }
   const double dt = engine::Time::Get().deltaTime();
   waitTime += dt;
-  TickLoadingText(dt);
+  if (IsBusy()) TickLoadingText(dt);
 }
 
 void DownLoadPanel::TickLoadingText(double dt) {
@@ -319,13 +352,15 @@ void DownLoadPanel::TickLoadingText(double dt) {
   if (text) SetText(loadingText, text);
 }
 
-void DownLoadPanel::Fail() {
-  DownloadMgr::Instance().ClearAllDownloads();
+void DownLoadPanel::Fail(const std::string& tip) {
+  for (const auto& unit : units_) DownloadMgr::Instance().DeleteDownload(unit);
+  units_.clear();
   if (engine::GameObject* retry = retryBtn.Get()) {
     retry->SetActive(true);
     retry->transform().SetLocalScale(glm::vec3(1.0f));
   }
-  SetText(tipText, kTipFailed);
+  SetText(tipText, tip);
+  ShowText(loadingText, false);
   isDownload = false;
   SetShown(closeBtn, true);
   waitTime = 0.0;

@@ -29,6 +29,10 @@ class DownLoadPanel : public UIBase {
   static constexpr double kMaxWaitSeconds = 60.0;
   static inline const std::string kTipHeadphones = "Best with headphones";
   static inline const std::string kTipFailed = "Failed to loading,\n please check the network.";
+  // Tips for a downloaded file that arrived but failed its check; it has been deleted.
+  static std::string TipUnplayableMusic(const std::string& file);
+  static std::string TipShortMusic(const std::string& file);
+  static std::string TipDamagedLevel(const std::string& file);
 
   engine::Ref<engine::Text> progressText;
   engine::Ref<engine::Text> tipText;
@@ -60,6 +64,8 @@ class DownLoadPanel : public UIBase {
 
   // Retry and close are up: the preparation gave up.
   bool IsFailed() const;
+  // The disc spins and the loading text moves: shown without a level, or while preparing.
+  bool IsBusy() const { return !IsFailed(); }
   // The theme (scene look) a run of `song` gets; may count a trial run of the trial theme.
   static int ChooseTheme(const SongData& song);
   // "0%", "45%", "100%": a ratio in whole percent.
@@ -74,11 +80,16 @@ class DownLoadPanel : public UIBase {
   // A downloaded level must read whole; a damaged one is deleted so the retry fetches it again.
   bool CheckDownloadedLevel(const std::string& path);
   void Queue(const std::shared_ptr<DownloadUnit>& unit);
-  void Fail();
+  // A downloaded music file that does not play as the level needs is deleted, so Retry fetches it.
+  void RefuseDownloadedMusic(const std::string& path, const std::string& tip);
+  // Gives up with `tip`, cancelling this panel's own downloads only: a cover, a list refresh or
+  // another screen's download goes on.
+  void Fail(const std::string& tip = kTipFailed);
   void StartGame();
   void TickLoadingText(double dt);
   // Callbacks of an earlier preparation carry its number and are dropped.
   bool IsCurrent(uint64_t preparation) const { return preparation == preparation_ && isDownload; }
 
   uint64_t preparation_ = 0;
+  std::vector<std::shared_ptr<DownloadUnit>> units_;
 };

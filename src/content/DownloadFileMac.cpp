@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "content/ContentLimits.h"
 #include "content/MD5Utils.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
@@ -37,6 +38,7 @@ void DownloadFileMac::Run() {
     }
     if (!PublishPart()) return;
     _state = DownloadMacState::Complete;
+    ReportRecovery();
   } catch (const std::exception& e) {
     Fail("下载出错：", std::string("Download Error ") + e.what());
   }
@@ -81,13 +83,17 @@ bool DownloadFileMac::ResetSize() {
     // Servers that refuse HEAD still serve the file; its GET answer will tell the length.
     const bool headRefused = response.error.empty() && (response.status == 405 || response.status == 501);
     if (!response.ok() && !headRefused) {
-      engine::Log::Warnf(kTag, "获取文件长度出错：{} {}", unit->downUrl, response.ErrorText());
-      _error = "Request File Length Error " + response.ErrorText();
-      _state = DownloadMacState::Error;
+      Fail("获取文件长度出错：", "Request File Length Error " + response.ErrorText());
       return false;
     }
     // A HEAD that says 0 is not trusted (some servers answer HEAD without a body length).
     if (response.ok() && response.ContentLength() > 0) announcedSize_ = response.ContentLength();
+    if (announcedSize_ > Limit()) {
+      Fail("获取文件长度出错：", "Download Error " + unit->name + " is " + std::to_string(announcedSize_) +
+                                    " bytes, over the limit of " + std::to_string(Limit()));
+      announcedSize_ = -1;
+      return false;
+    }
   }
   _curSize = 0;
   _allSize = announcedSize_ > 0 ? announcedSize_ : 0;
@@ -100,6 +106,7 @@ bool DownloadFileMac::DownloadPart() {
   request.connectTimeout = timeouts_.request;
   request.responseTimeout = timeouts_.request;
   request.stallTimeout = timeouts_.readWrite;
+  request.maxBodyBytes = Limit();
   const std::string part = PartPath(unit->savePath);
   // Only a size the caller vouched for is binding; the GET answer's own length is checked inside.
   const int64_t binding = unit->size > 0 ? unit->size : -1;
@@ -138,8 +145,8 @@ bool DownloadFileMac::CheckPart() {
   if (actual == unit->md5) return true;
   engine::FileSystem::Remove(part);
   const std::string detail = unit->savePath + " expected " + unit->md5 + " got " + actual;
-  engine::Log::Warnf(kTag, "文件MD5校验出错：{}", detail);
   _error = "Check MD5 Error " + detail;
+  Report("文件MD5校验出错：", _error);
   return false;
 }
 
@@ -150,6 +157,11 @@ bool DownloadFileMac::PublishPart() {
   return false;
 }
 
+int64_t DownloadFileMac::Limit() const {
+  if (unit->size > 0) return unit->size;
+  return unit->maxSize > 0 ? unit->maxSize : ContentLimits::kMaxDownloadBytes;
+}
+
 // A cancelled unit ends quietly: nobody waits for its error, and at exit the log may be gone.
 bool DownloadFileMac::Cancelled() {
   _error = "cancelled";
@@ -158,7 +170,22 @@ bool DownloadFileMac::Cancelled() {
 }
 
 void DownloadFileMac::Fail(const std::string& logLine, const std::string& error) {
-  engine::Log::Warnf(kTag, "{}{} ({})", logLine, error, unit->downUrl);
+  Report(logLine, error);
   _error = error;
   _state = DownloadMacState::Error;
+}
+
+void DownloadFileMac::Report(const std::string& logLine, const std::string& error) {
+  ++failedAttempts_;
+  if (error == reported_) return;
+  reported_ = error;
+  engine::Log::Warnf(kTag, "{}{} ({}; attempt {}, logged again only when it changes)", logLine, error,
+                     unit->downUrl, _tryCount);
+}
+
+void DownloadFileMac::ReportRecovery() {
+  if (reported_.empty()) return;
+  engine::Log::Infof(kTag, "{} arrived after {} failed attempts", unit->name, failedAttempts_);
+  reported_.clear();
+  failedAttempts_ = 0;
 }

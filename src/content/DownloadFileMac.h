@@ -39,8 +39,16 @@ class DownloadFileMac {
   bool CheckPart();
   bool PublishPart();
   void Fail(const std::string& logLine, const std::string& error);
+  // Logs a failure only when it differs from the last one logged: a unit retried offline for a
+  // whole session writes one line, not one per attempt.
+  void Report(const std::string& logLine, const std::string& error);
+  void ReportRecovery();
   bool Cancelled();
+  // The size the caller vouched for, else its limit.
+  int64_t Limit() const;
 
   Timeouts timeouts_;
   int64_t announcedSize_ = -1;  // what the size request said, -1 unknown
+  std::string reported_;        // the failure last logged; empty while none
+  int failedAttempts_ = 0;
 };

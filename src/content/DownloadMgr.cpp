@@ -41,8 +41,8 @@ void DownloadMgr::Shutdown() {
 }
 
 std::chrono::milliseconds DownloadMgr::DefaultRetryDelay(int tryCount) {
-  const int doublings = std::clamp(tryCount - 1, 0, 5);
-  return std::chrono::milliseconds(250) * (1 << doublings);
+  const int doublings = std::clamp(tryCount - 1, 0, 8);
+  return std::min(kFirstRetryDelay * (1 << doublings), kMaxRetryDelay);
 }
 
 bool DownloadMgr::CachedNetworkReachability() {

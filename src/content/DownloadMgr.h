@@ -56,8 +56,10 @@ class DownloadMgr {
   void DeleteDownload(const std::shared_ptr<DownloadUnit>& info);
   void ClearAllDownloads();
 
-  // 250 ms doubling per failed attempt up to 8 s: a failing server is not hammered, a brief
-  // outage costs little.
+  // 250 ms doubling per failed attempt up to a minute: a brief outage costs little, and a device
+  // offline for the whole session tries about once a minute instead of every few seconds.
+  static constexpr std::chrono::milliseconds kFirstRetryDelay{250};
+  static constexpr std::chrono::milliseconds kMaxRetryDelay{60000};
   static std::chrono::milliseconds DefaultRetryDelay(int tryCount);
   // NetworkTool's answer as it stands, without waiting for a probe.
   static bool CachedNetworkReachability();

@@ -108,12 +108,17 @@ std::string TemporaryPathFor(const std::string& url) {
 
 // Fetches `url` to a temporary file, hands its path to `use` (on the main thread, in a later
 // frame) and removes the file afterwards. `failed` gets the error text.
-void FetchRemote(const std::string& url, std::function<void(const std::string& path)> use,
+void FetchRemote(const std::string& url, int64_t maxBytes, std::function<void(const std::string& path)> use,
                  std::function<void(const std::string& error)> failed) {
   const std::string path = TemporaryPathFor(url);
   engine::FileSystem::CreateDirectories(fs::path(path).parent_path());
-  engine::Http::Download(
-      url, path,
+  engine::HttpRequest request;
+  request.url = url;
+  request.saveTo = path;
+  request.totalTimeout = kRemoteTimeout;
+  request.maxBodyBytes = maxBytes;
+  engine::Http::Send(
+      std::move(request),
       [path, use = std::move(use), failed = std::move(failed)](const engine::HttpResponse& response) {
         if (response.ok()) {
           use(path);
@@ -121,8 +126,7 @@ void FetchRemote(const std::string& url, std::function<void(const std::string& p
           failed(response.ErrorText());
         }
         engine::FileSystem::Remove(path);
-      },
-      {}, kRemoteTimeout);
+      });
 }
 
 // The body of a finished download, written to its part file one piece per frame.
@@ -167,14 +171,21 @@ void FileTool::DownLoadFile(const std::string& url, const std::string& savePath,
   const CompleteResult complete = OnDownloadCompleteEvent ? OnDownloadCompleteEvent : [](bool) {};
   std::error_code ec;
   const fs::path absolute = fs::absolute(savePath, ec);
-  if (ec || !engine::FileSystem::IsInside(GameConfig::persistentDataPath(), absolute)) {
+  std::error_code rootEc;
+  const fs::path root = fs::absolute(GameConfig::persistentDataPath(), rootEc);
+  if (ec || rootEc || !engine::FileSystem::IsInside(root, absolute)) {
     engine::Log::Errorf("Content", "refused download target outside the data directory: {}", savePath);
     NextFrame([complete] { complete(false); });
     return;
   }
   CreatFilePath(savePath);
-  engine::Http::Get(
-      url,
+  engine::HttpRequest request;
+  request.url = url;
+  request.totalTimeout = kRemoteTimeout;
+  // The body is held whole before it is written: pictures (avatars) only.
+  request.maxBodyBytes = ContentLimits::kMaxPictureFileBytes;
+  engine::Http::Send(
+      std::move(request),
       [url, savePath, complete, progress = OnDownloadProgressEvent](const engine::HttpResponse& response) {
         if (!response.ok()) {
           engine::Log::Error("Content", "down fail:" + url + "   " + response.ErrorText());
@@ -192,8 +203,7 @@ void FileTool::DownLoadFile(const std::string& url, const std::string& savePath,
         writer->file = engine::BinaryFile::OpenAppend(writer->partPath);
         if (!writer->file.isOpen()) return writer->Fail(writer->file.error());
         PieceWriter::WriteNext(writer);
-      },
-      kRemoteTimeout);
+      });
 }
 
 std::shared_ptr<engine::Sprite> FileTool::GetSprite2dFromFile(const std::string& filePath) {
@@ -222,7 +232,7 @@ void FileTool::IEGetSprite2dFromUrl(const std::string& url, const SpriteResult& 
   }
   if (StartsWith(url, "http")) {
     FetchRemote(
-        url,
+        url, ContentLimits::kMaxPictureFileBytes,
         [result](const std::string& path) {
           auto sprite = GetSprite2dFromFile(path);
           if (sprite) {
@@ -253,7 +263,7 @@ void FileTool::GetAudioClipFromPatch(const std::string& url, const AudioClipResu
   engine::Log::Info("Content", "url: " + address);
   if (StartsWith(address, "http")) {
     FetchRemote(
-        address,
+        address, ContentLimits::kMaxMusicFileBytes,
         [CompleteEvent](const std::string& path) {
           auto clip = engine::AudioClip::LoadFile(path);
           if (!clip) engine::Log::Error("Content", "读取音频失败:undecodable audio");

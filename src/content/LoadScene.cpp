@@ -147,6 +147,7 @@ void LoadScene::StartVersionDownload() {
   versionUnit_->name = "version";
   versionUnit_->downUrl = GameConfig::versionURL();
   versionUnit_->savePath = path;
+  versionUnit_->maxSize = static_cast<int64_t>(VersionData::kMaxFileBytes);
   Downloads().DownloadAsync(versionUnit_);
   // Delivered inside Downloads().Update(), which only this component calls while it lives, and
   // cancelled in OnDestroy.

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "content/ContentLimits.h"
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
 #include "content/MD5Utils.h"
@@ -37,6 +38,7 @@ std::shared_ptr<DownloadUnit> SongListRefresh::Queue(DownloadMgr& downloads, con
   unit->name = name;
   unit->downUrl = url;
   unit->savePath = PendingPath(path);
+  unit->maxSize = ContentLimits::kMaxSongListBytes;
   if (VersionData::IsFingerprint(md5)) unit->md5 = *md5;
   downloads.DownloadAsync(unit);
   unit->completeFun += [path](DownloadUnit&) { PromotePending(path); };

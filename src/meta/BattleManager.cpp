@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "content/ContentLimits.h"
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
 #include "content/FileTool.h"
@@ -112,6 +113,7 @@ void BattleManager::RandomAvatar(int index) {
   unit->name = fileName;
   unit->downUrl = GameConfig::avatarURL() + fileName;
   unit->savePath = path;
+  unit->maxSize = ContentLimits::kMaxPictureFileBytes;
   engine::Ref<BattleManager> self(this);
   unit->completeFun += [self, index, ticket, path](DownloadUnit&) {
     BattleManager* manager = self.Get();

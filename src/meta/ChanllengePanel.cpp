@@ -4,6 +4,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
+#include "content/ContentLimits.h"
 #include "content/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
 #include "content/FileTool.h"
@@ -160,6 +161,7 @@ void ChanllengePanel::DownloadSongPicture(const std::string& path) {
   unit->name = std::to_string(curSong->SongID);
   unit->downUrl = url;
   unit->savePath = path;
+  unit->maxSize = ContentLimits::kMaxPictureFileBytes;
   engine::Ref<ChanllengePanel> self(this);
   const int songId = curSong->SongID;
   unit->completeFun += [self, path, songId](DownloadUnit&) {

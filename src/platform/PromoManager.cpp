@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "content/ContentLimits.h"
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
 #include "platform/Analytics.h"
@@ -99,6 +100,7 @@ void PromoManager::Fetch(const std::string& url, const std::string& path, Downlo
   unit->name = path.substr(path.find_last_of('/') + 1);
   unit->downUrl = url;
   unit->savePath = path;
+  unit->maxSize = ContentLimits::kMaxPictureFileBytes;
   // The manager may be gone (a new scene, a new engine) before another screen delivers the result.
   engine::Ref<PromoManager> self(this);
   std::weak_ptr<DownloadUnit> weak = unit;

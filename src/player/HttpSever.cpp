@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "content/ContentLimits.h"
 #include "content/GameConfig.h"
 #include "content/JsonText.h"
 #include "engine/app/Engine.h"
@@ -90,6 +91,7 @@ void HttpSever::AddSessionToken(engine::HttpRequest& request) const {
 
 void HttpSever::Send(engine::HttpRequest request, Action action, bool isLogin) {
   request.totalTimeout = timeout;
+  request.maxBodyBytes = ContentLimits::kMaxServerAnswerBytes;
   const std::string url = request.url;
   const engine::Ref<HttpSever> self(this);
   engine::Http::Send(std::move(request), [self, url, isLogin, action = std::move(action)](const engine::HttpResponse& response) {

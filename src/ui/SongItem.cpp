@@ -6,6 +6,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
+#include "content/ContentLimits.h"
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
 #include "meta/RankPanel.h"
@@ -412,6 +413,7 @@ void SongItem::RequestCoverDownload(const std::string& path) {
   unit->name = std::to_string(songId);
   unit->downUrl = url;
   unit->savePath = path;
+  unit->maxSize = ContentLimits::kMaxPictureFileBytes;
   engine::Ref<SongItem> self(this);
   engine::Ref<SongListView> view(list);
   unit->completeFun += [self, view, path, songId](DownloadUnit&) {

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "ContentFixture.h"
+#include "DownloadTestServer.h"
+#include "DownloadTestSupport.h"
+#include "content/ContentLimits.h"
+#include "content/DownloadMgr.h"
 #include "content/DataManager.h"
 #include "engine/core/GameObject.h"
 
@@ -183,7 +187,7 @@ TEST_F(DataManagerTest, ListsShareRecordsAndCachesKeepTheirFirstResult) {
   EXPECT_EQ(data->GetLevelDataByLevelID(1002)->IsFavorite, 1);
 }
 
-TEST_F(DataManagerTest, DownloadedListWinsAndADamagedOneFallsBackAtTheNextStart) {
+TEST_F(DataManagerTest, DownloadedListWinsAndADamagedOneFallsBackToTheBuiltInListAtOnce) {
   WriteBuiltInCatalogue({Level("1001", "BuiltIn", "normal")});
   WriteFile(downloadedList(),
             Encrypt(ListText({Level("1007", "Fresh", "normal"), Level("1008", "Fresh2", "normal")})));
@@ -192,13 +196,87 @@ TEST_F(DataManagerTest, DownloadedListWinsAndADamagedOneFallsBackAtTheNextStart)
   engine().Frame(0.016);
   EXPECT_FALSE(DataManager::HasInstance());
 
-  // A damaged download: this start keeps what was read (nothing); the next one uses the built-in list.
+  // A damaged download: deleted, and this very start plays the built-in list rather than none.
   WriteFile(downloadedList(), "damaged");
-  EXPECT_TRUE(DataManager::Instance()->SongDataList().empty());
+  ASSERT_EQ(DataManager::Instance()->SongDataList().size(), 1u);
+  EXPECT_EQ(DataManager::Instance()->SongDataList()[0]->SongName, "BuiltIn");
+  EXPECT_EQ(DataManager::Instance()->GetAllSongList().size(), 1u);
   EXPECT_FALSE(engine::FileSystem::Exists(downloadedList()));
   DataManager::Instance()->LoadDataList();
   ASSERT_EQ(DataManager::Instance()->SongDataList().size(), 1u);
   EXPECT_EQ(DataManager::Instance()->SongDataList()[0]->SongName, "BuiltIn");
+}
+
+// Records "1001", "1002", ... of one song each; `count` of them.
+std::vector<SongRecord> ManyLevels(int count) {
+  std::vector<SongRecord> records;
+  for (int i = 0; i < count; ++i) records.push_back(Level(std::to_string(1000 + i % 999 + 1), "S" + std::to_string(i), "normal"));
+  return records;
+}
+
+TEST_F(DataManagerTest, AnOversizedDownloadedListIsRefusedDeletedAndTheBuiltInListServes) {
+  WriteBuiltInCatalogue({Level("1001", "BuiltIn", "normal"), Level("1002", "BuiltIn2", "normal")});
+  struct Case {
+    const char* what;
+    std::string file;
+    bool kept;
+  };
+  const std::string atLimit = Encrypt(ListText(ManyLevels(ContentLimits::kMaxSongListRecords)));
+  ASSERT_LE(static_cast<int64_t>(atLimit.size()), ContentLimits::kMaxSongListBytes);
+  const Case cases[] = {
+      {"one record too many", Encrypt(ListText(ManyLevels(ContentLimits::kMaxSongListRecords + 1))), false},
+      // Refused by its size before it is read (it would not even decrypt).
+      {"a byte over the size", std::string(static_cast<size_t>(ContentLimits::kMaxSongListBytes) + 1, 'A'), false},
+      {"exactly the most records", atLimit, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(downloadedList(), c.file);
+    DataManager* data = DataManager::Instance();
+    data->LoadDataList();
+    if (c.kept) {
+      EXPECT_EQ(data->SongDataList().size(), static_cast<size_t>(ContentLimits::kMaxSongListRecords));
+      EXPECT_TRUE(engine::FileSystem::Exists(downloadedList()));
+    } else {
+      ASSERT_EQ(data->SongDataList().size(), 2u);
+      EXPECT_EQ(data->SongDataList()[1]->SongName, "BuiltIn2");
+      EXPECT_FALSE(engine::FileSystem::Exists(downloadedList())) << "deleted at its first refusal";
+    }
+  }
+}
+
+TEST_F(DataManagerTest, ARefusedListIsFetchedAgainForTheNextStart) {
+  DownloadTestServer server;
+  GameConfig::SetContentBaseUrl(server.Url(""));
+  const std::string fresh = Encrypt(ListText({Level("1009", "Served", "normal")}));
+  server.Put("/music/conf/SongList_v2.json", fresh);
+  WriteBuiltInCatalogue({Level("1001", "BuiltIn", "normal")});
+  WriteFile(downloadedList(), Encrypt("[[\"1001\""));  // cut short
+
+  ASSERT_EQ(DataManager::Instance()->SongDataList().size(), 1u);
+  EXPECT_EQ(DataManager::Instance()->SongDataList()[0]->SongName, "BuiltIn");
+  const bool arrived = UpdateUntil(DownloadMgr::Instance(), [&] {
+    return engine::FileSystem::Exists(downloadedList()) && ReadWhole(downloadedList()) == fresh;
+  }, 30.0);
+  GameConfig::SetContentBaseUrl("");
+  ASSERT_TRUE(arrived) << "the list is fetched again and moved into place";
+  // The next start reads the fresh copy.
+  DataManager::Instance()->LoadDataList();
+  ASSERT_EQ(DataManager::Instance()->SongDataList().size(), 1u);
+  EXPECT_EQ(DataManager::Instance()->SongDataList()[0]->SongName, "Served");
+}
+
+TEST_F(DataManagerTest, OtherDataFilesHaveTheirOwnLimits) {
+  const std::string level = (dataDir() / "Level" / "x-normal.json").string();
+  const auto limits = DataManager::LimitsFor(level);
+  EXPECT_EQ(limits.maxRecords, ContentLimits::kMaxDataFileRecords);
+  EXPECT_EQ(DataManager::LimitsFor(GameConfig::dailySongPatch()).maxRecords, ContentLimits::kMaxSongListRecords);
+  // A level of more notes than allowed is refused and deleted like any damaged download.
+  WriteFile(level, Encrypt(R"([[1,"1",1],[2,"1",1],[3,"1",1]])"));
+  int handed = 0;
+  EXPECT_FALSE(DataManager::LoadConfigDataFromPath(level, [&](const Json&) { ++handed; }, {1 << 20, 2}));
+  EXPECT_EQ(handed, 0) << "counted before the first record is handed over";
+  EXPECT_FALSE(engine::FileSystem::Exists(level));
 }
 
 TEST_F(DataManagerTest, ComponentPlacedInASceneBecomesTheInstance) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "content/DataManager.h"
 #include "content/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
+#include "content/DownloadUnit.h"
 #include "content/GameConfig.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/audio/AudioClip.h"
@@ -124,6 +126,10 @@ class DownLoadPanelTest : public ContentFixture {
     }
     return paths;
   }
+  static std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::filesystem::path DownloadedLevel(const std::string& name) const {
     return dataDir() / "Level" / (name + ".json");
   }
@@ -216,8 +222,89 @@ TEST_F(DownLoadPanelTest, AClipOneMillisecondShorterThanTheLevelIsRefused) {
   ASSERT_TRUE(StepUntil([panel] { return panel->IsFailed(); }));
   runner.RunFor(2.0);
   EXPECT_TRUE(started.empty());
-  EXPECT_TRUE(std::filesystem::exists(dataDir() / "Gamma.mp3")) << "a short download stays on the device";
   EXPECT_TRUE(server.Requests().empty()) << "both files were on the device";
+  EXPECT_EQ(panel->tipText.Get()->text(), DownLoadPanel::TipShortMusic("Gamma.mp3"));
+  EXPECT_FALSE(std::filesystem::exists(dataDir() / "Gamma.mp3")) << "deleted, so the retry does not fail the same way";
+}
+
+// A downloaded music file that fails its check (it does not decode, or it ends before the level)
+// is deleted and named in the tip; Retry fetches it again and the run starts.
+TEST_F(DownLoadPanelTest, ABrokenDownloadedMusicFileIsNamedDeletedAndFetchedAgainOnRetry) {
+  struct Case {
+    const char* what;
+    std::string onDevice;
+    std::string tip;
+  };
+  const Case cases[] = {
+      {"not audio", std::string(4096, 'j'), DownLoadPanel::TipUnplayableMusic("Gamma.mp3")},
+      {"cut short", Wav(kEndTime / 2), DownLoadPanel::TipShortMusic("Gamma.mp3")},
+  };
+  server.Put("/m/Gamma.mp3", Wav(kEndTime + 100));
+  WriteFile(DownloadedLevel("Gamma-normal"), Encrypt(kLevel));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    started.clear();
+    WriteBinary(dataDir() / "Gamma.mp3", c.onDevice);
+    const size_t requestsBefore = Paths().size();
+    DownLoadPanel* panel = Open(1003);
+    ASSERT_TRUE(StepUntil([panel] { return panel->IsFailed(); }));
+    EXPECT_EQ(panel->tipText.Get()->text(), c.tip);
+    EXPECT_NE(panel->tipText.Get()->text(), DownLoadPanel::kTipFailed) << "the network is not to blame";
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "Gamma.mp3"));
+    EXPECT_EQ(Paths().size(), requestsBefore) << "the file on the device was tried first";
+
+    panel->Redownload();
+    ASSERT_TRUE(StepUntil([this] { return !started.empty(); }));
+    EXPECT_EQ(started[0].clip->lengthMilliseconds(), kEndTime + 100);
+    EXPECT_EQ(Paths().back(), "/m/Gamma.mp3");
+    EXPECT_EQ(ReadWholeFile(dataDir() / "Gamma.mp3"), Wav(kEndTime + 100));
+  }
+}
+
+// A failing song download ends its own preparation only: a cover or a list being fetched for
+// another screen goes on and arrives.
+TEST_F(DownLoadPanelTest, AFailureCancelsOnlyItsOwnSongsDownloads) {
+  DownloadTestServer other;
+  other.Put("/cover.png", std::string(5000, 'c'));
+  other.gateGets = true;
+  auto cover = std::make_shared<DownloadUnit>();
+  cover->name = "cover";
+  cover->downUrl = other.Url("/cover.png");
+  cover->savePath = (dataDir() / "covers" / "3.png").string();
+  int coverArrived = 0;
+  DownloadMgr::Instance().DownloadAsync(cover);
+  cover->completeFun += [&coverArrived](DownloadUnit&) { ++coverArrived; };
+  ASSERT_TRUE(other.WaitForArrivedGets(1));
+
+  // Gamma's music is not on the server: its download fails.
+  WriteFile(DownloadedLevel("Gamma-normal"), Encrypt(kLevel));
+  DownLoadPanel* panel = Open(1003);
+  ASSERT_TRUE(StepUntil([panel] { return panel->IsFailed(); }));
+  EXPECT_FALSE(cover->isDelete.load()) << "the cover was not cancelled";
+  other.ReleaseAll();
+  ASSERT_TRUE(StepUntil([&] { return coverArrived == 1; }));
+  EXPECT_TRUE(std::filesystem::exists(cover->savePath));
+}
+
+TEST_F(DownLoadPanelTest, AFailedPreparationStopsItsBusyAnimations) {
+  server.failGets = true;
+  WriteFile(DownloadedLevel("Gamma-normal"), Encrypt(kLevel));
+  DownLoadPanel* panel = Open(1003);
+  const auto discAngle = [panel] { return panel->disc.Get()->transform().localEulerAngles().z; };
+  const float before = discAngle();
+  runner.RunFor(0.5);
+  EXPECT_NE(discAngle(), before) << "the disc spins while the download runs";
+  ASSERT_TRUE(StepUntil([panel] { return panel->IsFailed(); }));
+  const float failedAt = discAngle();
+  EXPECT_FALSE(panel->loadingText.Get()->gameObject()->activeSelf()) << "no \"Loading.\" beside the failure";
+  runner.RunFor(2.5);
+  EXPECT_EQ(discAngle(), failedAt) << "the disc stands still beside the failure";
+  EXPECT_FALSE(panel->loadingText.Get()->gameObject()->activeSelf());
+
+  panel->Redownload();
+  EXPECT_TRUE(panel->loadingText.Get()->gameObject()->activeSelf());
+  runner.RunFor(0.5);
+  EXPECT_NE(discAngle(), failedAt) << "a retry is busy again";
 }
 
 TEST_F(DownLoadPanelTest, ADamagedDownloadedLevelIsDeletedAndFetchedAgain) {
@@ -228,6 +315,7 @@ TEST_F(DownLoadPanelTest, ADamagedDownloadedLevelIsDeletedAndFetchedAgain) {
   ASSERT_TRUE(StepUntil([panel] { return panel->IsFailed(); }));
   EXPECT_FALSE(std::filesystem::exists(DownloadedLevel("Beta-normal")));
   EXPECT_EQ(Paths().size(), 1u);
+  EXPECT_EQ(panel->tipText.Get()->text(), DownLoadPanel::TipDamagedLevel("Beta-normal.json"));
 
   server.Put("/music/level/Beta-normal.json", Encrypt(kLevel));
   panel->Redownload();

@@ -2,10 +2,12 @@
 
 #include <set>
 
+#include "content/DownloadFileMac.h"
 #include "content/DownloadMgr.h"
 #include "content/MD5Utils.h"
 #include "content/DownloadTestServer.h"
 #include "content/DownloadTestSupport.h"
+#include "engine/io/Log.h"
 
 namespace {
 
@@ -414,13 +416,16 @@ TEST_F(DownloadMgrTest, UnreachableServerReportsSizeRequestErrors) {
   EXPECT_EQ(record.errors[0].rfind("Request File Length Error ", 0), 0u) << record.errors[0];
 }
 
-TEST(DownloadRetryDelayTest, DoublesFromAQuarterSecondUpToEightSeconds) {
+TEST(DownloadRetryDelayTest, DoublesFromAQuarterSecondUpToAMinute) {
   using std::chrono::milliseconds;
   EXPECT_EQ(DownloadMgr::DefaultRetryDelay(1), milliseconds(250));
   EXPECT_EQ(DownloadMgr::DefaultRetryDelay(2), milliseconds(500));
   EXPECT_EQ(DownloadMgr::DefaultRetryDelay(4), milliseconds(2000));
   EXPECT_EQ(DownloadMgr::DefaultRetryDelay(6), milliseconds(8000));
-  EXPECT_EQ(DownloadMgr::DefaultRetryDelay(100), milliseconds(8000));
+  EXPECT_EQ(DownloadMgr::DefaultRetryDelay(8), milliseconds(32000));
+  EXPECT_EQ(DownloadMgr::DefaultRetryDelay(9), milliseconds(60000));
+  EXPECT_EQ(DownloadMgr::DefaultRetryDelay(100), milliseconds(60000));
+  EXPECT_EQ(DownloadMgr::DefaultRetryDelay(1 << 30), milliseconds(60000));
 }
 
 TEST(DownloadRetryDelayTest, RetryWaitsForTheInjectedDelayAndCancelEndsTheWait) {
@@ -448,6 +453,97 @@ TEST(DownloadRetryDelayTest, RetryWaitsForTheInjectedDelayAndCancelEndsTheWait) 
   EXPECT_EQ(server.Count("GET"), 1);
   EXPECT_EQ(record.completes, 0);
   EXPECT_TRUE(record.errors.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A file over its unit's limit is refused, whatever tells of its length: the size request, the
+// answer's own length, or only the bytes (no length at all). Nothing of it is kept.
+TEST(DownloadLimitTest, AFileOverItsUnitsLimitIsRefusedAndNothingIsKept) {
+  struct Case {
+    const char* what;
+    bool refuseHead;
+    bool noContentLength;
+  };
+  const Case cases[] = {
+      {"size request", false, false},
+      {"GET length", true, false},
+      {"bytes only", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DownloadTestServer server;
+    ScratchDir dir;
+    server.Put("/big.bin", PatternBytes(200000, 5));
+    server.Put("/fits.bin", PatternBytes(50000, 6));
+    server.refuseHead = c.refuseHead;
+    server.noContentLength = c.noContentLength;
+    DownloadMgr mgr(FastOptions());
+    auto big = MakeUnit(server.Url("/big.bin"), dir.File("big.bin"));
+    big->maxSize = 100000;
+    auto fits = MakeUnit(server.Url("/fits.bin"), dir.File("fits.bin"));
+    fits->maxSize = 100000;
+    UnitRecord bigRecord, fitsRecord;
+    mgr.DownloadAsync(big);
+    mgr.DownloadAsync(fits);
+    bigRecord.Attach(*big);
+    fitsRecord.Attach(*fits);
+    ASSERT_TRUE(UpdateUntil(mgr, [&] { return !bigRecord.errors.empty() && fitsRecord.completes == 1; }, 20.0));
+    mgr.DeleteDownload(big);
+    EXPECT_NE(bigRecord.errors[0].find("limit"), std::string::npos) << bigRecord.errors[0];
+    EXPECT_EQ(bigRecord.completes, 0);
+    EXPECT_FALSE(Exists(dir.File("big.bin")));
+    const std::string part = DownloadFileMac::PartPath(dir.File("big.bin"));
+    EXPECT_TRUE(!Exists(part) || std::filesystem::file_size(part) == 0u) << "no part of it is kept";
+    EXPECT_EQ(ReadWhole(dir.File("fits.bin")), PatternBytes(50000, 6));
+  }
+}
+
+// Offline for a long time: a unit fails attempt after attempt, but the log says so once, and
+// once more when it comes through.
+TEST(DownloadLogTest, ARepeatedFailureIsLoggedOnceAndTheRecoveryOnce) {
+  ScratchDir dir;
+  engine::Log::ToFile(dir.path());
+  const int port = UnusedLoopbackPort();
+  DownloadMgr mgr(FastOptions());
+  auto unit = MakeUnit("http://127.0.0.1:" + std::to_string(port) + "/list.json", dir.File("list.json"));
+  UnitRecord record;
+  mgr.DownloadAsync(unit);
+  record.Attach(*unit);
+  // The third error report comes after the hundredth attempt.
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return record.errors.size() == 3; }, 60.0));
+  mgr.DeleteDownload(unit);
+  engine::Log::Flush();
+  const std::string log = ReadWhole((dir.path() / "temposight.log").string());
+  const auto count = [&log](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("/list.json"), 1u) << log;
+
+  // The same unit's record, failing and then arriving, logs the recovery once.
+  DownloadTestServer server;
+  server.Put("/late.json", "[]");
+  server.failGets = true;
+  auto late = MakeUnit(server.Url("/late.json"), dir.File("late.json"));
+  UnitRecord lateRecord;
+  mgr.DownloadAsync(late);
+  lateRecord.Attach(*late);
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return lateRecord.errors.size() == 2; }, 30.0));
+  server.failGets = false;
+  ASSERT_TRUE(UpdateUntil(mgr, [&] { return lateRecord.completes == 1; }, 30.0));
+  engine::Log::Flush();
+  const std::string after = ReadWhole((dir.path() / "temposight.log").string());
+  size_t failures = 0;
+  for (size_t at = after.find("/late.json"); at != std::string::npos; at = after.find("/late.json", at + 1)) ++failures;
+  EXPECT_EQ(failures, 1u) << after;
+  const size_t arrived = after.find("late.json arrived after ");
+  ASSERT_NE(arrived, std::string::npos) << after;
+  EXPECT_GE(std::stoi(after.substr(arrived + std::string("late.json arrived after ").size())), 10);
+  EXPECT_EQ(after.find("arrived after", arrived + 30), std::string::npos) << "once";
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ CurlTransfer::CurlTransfer(const HttpRequest& request, HttpBodySink* sink)
     : sink_(sink),
       responseTimeout_(request.responseTimeout),
       stallTimeout_(request.stallTimeout),
+      isHead_(request.method == HttpMethod::Head),
+      maxBody_(request.maxBodyBytes),
       start_(std::chrono::steady_clock::now()),
       lastActivity_(start_) {
   GlobalInit();
@@ -110,6 +112,12 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
   auto* t = static_cast<CurlTransfer*>(self);
   const size_t length = size * count;
   t->lastActivity_ = std::chrono::steady_clock::now();
+  t->headerBytes_ += static_cast<int64_t>(length);
+  if (t->headerBytes_ > HttpRequest::kMaxHeaderBytes) {
+    t->headDelivered_ = true;  // nothing of this answer reaches the receiver
+    t->RefuseTooLarge("headers longer than " + std::to_string(HttpRequest::kMaxHeaderBytes) + " bytes");
+    return 0;
+  }
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.size() >= 5 && strncasecmp(line.data(), "HTTP/", 5) == 0) {
@@ -130,6 +138,10 @@ size_t CurlTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
   const size_t length = size * count;
   t->lastActivity_ = std::chrono::steady_clock::now();
   if (!t->DeliverHead()) return 0;
+  if (t->maxBody_ > 0 && t->received() + static_cast<int64_t>(length) > t->maxBody_) {
+    t->RefuseTooLarge("answer longer than the limit of " + std::to_string(t->maxBody_) + " bytes");
+    return 0;
+  }
   if (t->sink_) {
     if (!t->sink_->OnBody(data, length)) {
       t->sinkError_ = "aborted by receiver";
@@ -149,11 +161,22 @@ bool CurlTransfer::DeliverHead() {
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
   response_.status = static_cast<int>(code);
   expected_.store(response_.ContentLength(), std::memory_order_relaxed);
+  // Refused before its first byte is kept: an announced length over the limit.
+  if (!isHead_ && maxBody_ > 0 && response_.ContentLength() > maxBody_) {
+    return RefuseTooLarge("answer of " + std::to_string(response_.ContentLength()) + " bytes is over the limit of " +
+                          std::to_string(maxBody_));
+  }
   if (sink_ && !sink_->OnResponseHead(response_)) {
     sinkError_ = "aborted by receiver";
     return false;
   }
   return true;
+}
+
+bool CurlTransfer::RefuseTooLarge(const std::string& why) {
+  tooLarge_ = true;
+  if (sinkError_.empty()) sinkError_ = why;
+  return false;
 }
 
 std::optional<std::string> CurlTransfer::CheckTimeouts(std::chrono::steady_clock::time_point now) const {
@@ -169,6 +192,7 @@ std::optional<std::string> CurlTransfer::CheckTimeouts(std::chrono::steady_clock
 
 HttpResponse CurlTransfer::Finish(CURLcode code) {
   if (code == CURLE_OK || code == CURLE_WRITE_ERROR) DeliverHead();
+  response_.tooLarge = tooLarge_;
   if (!sinkError_.empty()) {
     response_.error = sinkError_;
   } else if (code != CURLE_OK) {
@@ -188,6 +212,7 @@ HttpResponse CurlTransfer::Abandon(const std::string& error, bool cancelled, boo
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
   response_.status = static_cast<int>(status);
   response_.error = error;
+  response_.tooLarge = tooLarge_;
   response_.cancelled = cancelled;
   response_.timedOut = timedOut;
   return std::move(response_);

@@ -46,6 +46,8 @@ class CurlTransfer {
   static size_t OnWrite(char* data, size_t size, size_t count, void* self);
   void Configure(const HttpRequest& request);
   bool DeliverHead();
+  // Stops the transfer as too large with `why`; false, for the callbacks to return.
+  bool RefuseTooLarge(const std::string& why);
 
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
@@ -54,6 +56,10 @@ class CurlTransfer {
   std::string setupError_;
   std::string sinkError_;
   bool headDelivered_ = false;
+  bool isHead_ = false;
+  bool tooLarge_ = false;
+  int64_t maxBody_ = 0;
+  int64_t headerBytes_ = 0;
   std::chrono::milliseconds responseTimeout_{0};
   std::chrono::milliseconds stallTimeout_{0};
   std::chrono::steady_clock::time_point start_;

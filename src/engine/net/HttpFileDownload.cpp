@@ -13,9 +13,9 @@ namespace {
 class PartFileSink : public HttpBodySink {
  public:
   PartFileSink(BinaryFile& file, std::filesystem::path tagPath, int64_t offset, int64_t expectedSize,
-               const HttpFileDownload::Progress& progress, const std::atomic<bool>* cancel)
+               int64_t limit, const HttpFileDownload::Progress& progress, const std::atomic<bool>* cancel)
       : file_(file), tagPath_(std::move(tagPath)), offset_(offset), written_(offset),
-        total_(expectedSize), progress_(progress), cancel_(cancel) {}
+        total_(expectedSize), limit_(limit), progress_(progress), cancel_(cancel) {}
 
   bool OnResponseHead(const HttpResponse& head) override {
     status_ = head.status;
@@ -41,6 +41,10 @@ class PartFileSink : public HttpBodySink {
   bool OnBody(const char* data, size_t length) override {
     if (discard_) return true;
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
+    if (limit_ > 0 && written_ + static_cast<int64_t>(length) > limit_) {
+      tooLarge_ = true;
+      return Restart("file longer than the limit of " + std::to_string(limit_) + " bytes");
+    }
     if (total_ >= 0 && written_ + static_cast<int64_t>(length) > total_) {
       error_ = "more bytes than the announced " + std::to_string(total_);
       return Restart(error_);
@@ -60,9 +64,14 @@ class PartFileSink : public HttpBodySink {
   bool announced() const { return announced_; }
   const std::string& error() const { return error_; }
   bool fileError() const { return fileError_; }
+  bool tooLarge() const { return tooLarge_; }
 
  private:
   bool AdoptTotal(int64_t total) {
+    if (limit_ > 0 && total > limit_) {
+      tooLarge_ = true;
+      return Restart("file of " + std::to_string(total) + " bytes is over the limit of " + std::to_string(limit_));
+    }
     if (total >= 0 && total_ >= 0 && total != total_) {
       // The file changed on the server since its size was learnt.
       return Restart("size changed from " + std::to_string(total_) + " to " + std::to_string(total));
@@ -103,6 +112,7 @@ class PartFileSink : public HttpBodySink {
   int64_t offset_;
   int64_t written_;
   int64_t total_;
+  int64_t limit_;
   const HttpFileDownload::Progress& progress_;
   const std::atomic<bool>* cancel_;
   int status_ = 0;
@@ -110,6 +120,7 @@ class PartFileSink : public HttpBodySink {
   bool announced_ = false;
   std::string error_;
   bool fileError_ = false;
+  bool tooLarge_ = false;
 };
 
 HttpFileDownloadResult FileFailure(const std::string& error) {
@@ -131,6 +142,13 @@ HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
   if (!file.isOpen()) return FileFailure(file.error());
   int64_t offset = file.Size();
   if (offset < 0) return FileFailure("cannot read the length of " + partPath.string());
+  const int64_t limit = request.maxBodyBytes;
+  if (limit > 0 && expectedSize > limit) {
+    HttpFileDownloadResult refused;
+    refused.tooLarge = true;
+    refused.error = "file of " + std::to_string(expectedSize) + " bytes is over the limit of " + std::to_string(limit);
+    return refused;
+  }
   if (expectedSize >= 0 && offset > expectedSize) {
     if (!file.Truncate(0)) return FileFailure(file.error());
     FileSystem::Remove(TagPath(partPath));
@@ -159,9 +177,18 @@ HttpFileDownloadResult HttpFileDownload::Resume(HttpRequest request,
   }
   if (progress) progress(offset, expectedSize);
 
-  PartFileSink sink(file, tagPath, offset, expectedSize, progress, cancel);
+  PartFileSink sink(file, tagPath, offset, expectedSize, limit, progress, cancel);
   const HttpResponse response = HttpTransfer::Perform(request, &sink, cancel);
   result.status = response.status;
+  result.tooLarge = sink.tooLarge() || response.tooLarge;
+  if (result.tooLarge) {
+    // Nothing of a file over the limit is worth resuming.
+    file.Truncate(0);
+    FileSystem::Remove(tagPath);
+    result.fileSize = 0;
+    result.error = sink.error().empty() ? response.ErrorText() : sink.error();
+    return result;
+  }
   result.cancelled = response.cancelled || (cancel && cancel->load());
   result.totalSize = sink.total();
   result.lengthAnnounced = sink.announced();

@@ -18,6 +18,7 @@ struct HttpFileDownloadResult {
   int status = 0;
   bool cancelled = false;
   bool fileError = false;  // the failure was the partial file's, not the network's
+  bool tooLarge = false;   // the file is longer than the request's limit; the partial file is cut
   std::string error;       // empty when complete
 };
 
@@ -35,6 +36,7 @@ class HttpFileDownload {
   using Progress = std::function<void(int64_t written, int64_t total)>;
 
   // `expectedSize` < 0 when unknown. `request` gives the URL and time-outs; its range is set here.
+  // Its `maxBodyBytes` bounds the whole file (what the partial file holds included).
   static HttpFileDownloadResult Resume(HttpRequest request, const std::filesystem::path& partPath,
                                        int64_t expectedSize, const Progress& progress,
                                        const std::atomic<bool>* cancel);

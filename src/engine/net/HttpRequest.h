@@ -36,6 +36,14 @@ struct HttpRequest {
   // The whole exchange, body included.
   std::chrono::milliseconds totalTimeout{0};
 
+  // The most body bytes read; an answer that announces or sends more is cut off there and fails
+  // with `tooLarge`. Every caller sets what its answer can need; 0 reads without a limit.
+  int64_t maxBodyBytes = kDefaultMaxBodyBytes;
+  // A caller that forgets still gets a bound: far above any list or answer, below harm.
+  static constexpr int64_t kDefaultMaxBodyBytes = 64ll << 20;
+  // Status line and headers together; a server that sends more is not speaking to us.
+  static constexpr int64_t kMaxHeaderBytes = 256 << 10;
+
   // For the asynchronous client: write the body to this file instead of memory. It lands in
   // `saveTo` + ".download" and is renamed into place only after a complete 2xx answer.
   std::filesystem::path saveTo;

@@ -23,6 +23,8 @@ struct HttpResponse {
   std::string error;
   bool cancelled = false;
   bool timedOut = false;
+  // The answer was longer than the request's limit (body or headers); reading stopped there.
+  bool tooLarge = false;
   std::vector<std::pair<std::string, std::string>> headers;  // of the last response (after redirects)
   std::string body;
 
