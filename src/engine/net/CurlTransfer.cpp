@@ -118,18 +118,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
     t->RefuseTooLarge("headers longer than " + std::to_string(HttpRequest::kMaxHeaderBytes) + " bytes");
     return 0;
   }
-  std::string_view line(data, length);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  if (line.size() >= 5 && strncasecmp(line.data(), "HTTP/", 5) == 0) {
-    // A new response (after a redirect or a "100 Continue"): only the last one counts.
-    t->response_.headers.clear();
-    return length;
-  }
-  const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return length;
-  std::string_view value = line.substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  t->response_.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  t->response_.AddHeaderLine(std::string_view(data, length));
   return length;
 }
 

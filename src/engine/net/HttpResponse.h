@@ -35,6 +35,10 @@ struct HttpResponse {
   // First header of that name (case-insensitive), or nothing.
   std::optional<std::string> Header(std::string_view name) const;
   int64_t ContentLength() const;  // -1 when absent or unreadable
+  // One raw header line as it arrives (line end included): a status line begins a new answer
+  // (after a redirect or a "100 Continue") and forgets the headers so far; "Name: value" is kept;
+  // anything else is ignored.
+  void AddHeaderLine(std::string_view line);
   std::optional<HttpContentRange> ContentRange() const;
 };
 
