@@ -37,6 +37,7 @@
 #include "platform/RewardVideoView.h"
 #include "player/PlaySettings.h"
 #include "player/PlayerLocalData.h"
+#include "player/SaveManager.h"
 #include "ui/FocusNavigator.h"
 #include <chrono>
 
@@ -275,6 +276,14 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     return true;
   }
   if (step.contains("drop") || step.contains("type") || step.contains("wait_for_chart")) return OwnSongStep(step);
+  if (step.contains("wait_for_sync")) {
+    // The requests run on the wall clock, whatever the game clock does.
+    if (!SaveManager::HasInstance() || !SaveManager::Instance()->Busy()) return true;
+    const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+    const auto waited = std::chrono::steady_clock::now() - stepWallStarted_;
+    if (std::chrono::duration<double, std::milli>(waited).count() > timeout) Fail("the cloud sync still runs after " + std::to_string(static_cast<int>(timeout)) + " ms");
+    return false;
+  }
   if (step.contains("wait_for_ratings")) {
     // The ratings are worked out by child processes on the wall clock, whatever the game clock does.
     const auto now = std::chrono::steady_clock::now();
@@ -612,6 +621,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
                    ? nlohmann::ordered_json{{"earned", video->earned()}, {"text", video->countdownText()}}
                    : nlohmann::ordered_json();
   j["download"] = DownloadPanelDump();
+  j["save"] = SaveDump();
   return j;
 }
 
@@ -748,6 +758,18 @@ void ScriptSession::AddOwnSongKeys(nlohmann::ordered_json& j) const {
   } else {
     j["add_song"] = nullptr;
   }
+}
+
+nlohmann::ordered_json ScriptSession::SaveDump() {
+  if (!SaveManager::HasInstance()) return nullptr;
+  SaveManager* save = SaveManager::Instance();
+  const SaveData copy = save->TakeSnapshot();
+  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  for (const SongSaveData& entry : copy.songList) {
+    levels.push_back({{"id", entry.id}, {"score", entry.score}, {"stars", entry.star}, {"fav", entry.fav},
+                      {"known", DataManager::Instance()->GetLevelDataByLevelID(entry.id) != nullptr}});
+  }
+  return {{"busy", save->Busy()}, {"outcome", save->lastOutcome()}, {"version", copy.version}, {"levels", levels}};
 }
 
 nlohmann::ordered_json ScriptSession::PlaySettingsDump() {

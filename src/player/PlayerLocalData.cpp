@@ -15,6 +15,7 @@
 #include "engine/app/Engine.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
+#include "player/SyncRecord.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ PlayerLocalData::TimePoint PlayerLocalData::ReadDateTime(const std::string& key)
 
 void PlayerLocalData::InitData() {
   Memory& m = memory();
+  SyncRecord::Start(IsFirstEnterGame());
   if (IsFirstEnterGame()) {
     SetFirstEnterGame();
     for (int theme : {GameConfig::deThemeID, kSecondStartingTheme}) {
@@ -146,6 +148,14 @@ void PlayerLocalData::SetPlayerStar(int value) {
 
 int PlayerLocalData::Coin() { return memory().coin; }
 void PlayerLocalData::SetCoin(int value) {
+  const int held = Store().GetInt("PlayerCoin", 0);
+  AdoptCoin(value);
+  const int64_t change = int64_t{memory().coin} - held;
+  if (change > 0) SyncRecord::Count(SaveLedger::kCoinIn, change);
+  if (change < 0) SyncRecord::Count(SaveLedger::kCoinOut, -change);
+}
+
+void PlayerLocalData::AdoptCoin(int value) {
   memory().coin = std::max(value, 0);
   Store().SetInt("PlayerCoin", memory().coin);
 }
@@ -188,14 +198,23 @@ void PlayerLocalData::SetTrialThemeNum(int value) {
 
 int PlayerLocalData::BattleGameNum() { return memory().battleGameNum; }
 void PlayerLocalData::SetBattleGameNum(int value) {
+  SyncRecord::Count(SaveLedger::kBattles, int64_t{value} - Store().GetInt("BattleGameNum", 0));
   memory().battleGameNum = value;
   Store().SetInt("BattleGameNum", value);
 }
 
 int PlayerLocalData::BattleGameNumWin() { return memory().battleGameNumWin; }
 void PlayerLocalData::SetBattleGameNumWin(int value) {
+  SyncRecord::Count(SaveLedger::kBattleWins, int64_t{value} - Store().GetInt("BattleGameNumWin", 0));
   memory().battleGameNumWin = value;
   Store().SetInt("BattleGameNumWin", value);
+}
+
+void PlayerLocalData::AdoptBattleGames(int num, int wins) {
+  memory().battleGameNum = num;
+  Store().SetInt("BattleGameNum", num);
+  memory().battleGameNumWin = wins;
+  Store().SetInt("BattleGameNumWin", wins);
 }
 
 bool PlayerLocalData::IsSongUnlock(const SongData&) { return true; }

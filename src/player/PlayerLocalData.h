@@ -25,9 +25,12 @@ class PlayerLocalData {
 
   static int PlayerStar();
   static void SetPlayerStar(int value);
-  // A negative value is kept and stored as 0.
+  // A negative value is kept and stored as 0. The change is counted in this device's ledger
+  // (SyncRecord), which the cloud save merges.
   static int Coin();
   static void SetCoin(int value);
+  // Sets the coins of a merged cloud copy: not a change made on this device.
+  static void AdoptCoin(int value);
   // Volumes are kept within 0 to 1, vibration within 0 to GameConfig::maxVibration, sensitivity
   // within 0 to GameConfig::maxSensitivity (the ranges of the settings sliders).
   static float BgmVolume();
@@ -46,6 +49,8 @@ class PlayerLocalData {
   static void SetBattleGameNum(int value);
   static int BattleGameNumWin();
   static void SetBattleGameNumWin(int value);
+  // The battle counts of a merged cloud copy; the setters above count their rises in the ledger.
+  static void AdoptBattleGames(int num, int wins);
 
   // Every level is owned.
   static bool IsSongUnlock(const SongData& sd);

@@ -26,8 +26,11 @@ Value SaveData::ToJson() const {
   Value songs = Value::array();
   for (const SongSaveData& entry : songList) songs.push_back(entry.ToJson());
   out["songList"] = std::move(songs);
+  if (ledger) out["ledger"] = ledger->ToJson();
   return out;
 }
+
+SaveLedger SaveData::LedgerOrLegacy() const { return ledger ? *ledger : SaveLedger::Legacy(person.coin, version); }
 
 std::string SaveData::ToJsonText() const { return ToJson().dump(); }
 
@@ -50,6 +53,8 @@ SaveData SaveData::FromJson(const Value& value) {
   const Value& songs = Member(value, "songList");
   if (!songs.is_array()) throw std::runtime_error("songList is not an array");
   for (const Value& entry : songs) data.songList.push_back(SongSaveData::FromJson(entry));
+  const auto ledger = value.find("ledger");
+  if (ledger != value.end() && !ledger->is_null()) data.ledger = SaveLedger::FromJson(*ledger);
   return data;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "content/JsonText.h"
 #include "player/PersonData.h"
+#include "player/SaveLedger.h"
 #include "player/SongSaveData.h"
 
 // The snapshot of the player's progress kept in the save file and on the game server. Its packed
@@ -15,6 +17,11 @@ class SaveData {
   PersonData person;
   std::vector<int> themeList;
   std::vector<SongSaveData> songList;
+  // Per-device counts; a copy written before the ledger has none (LedgerOrLegacy reads it).
+  std::optional<SaveLedger> ledger;
+
+  // The ledger, or for a copy without one its coins at its version as the base.
+  SaveLedger LedgerOrLegacy() const;
 
   VorniskTools::JsonText::Value ToJson() const;
   std::string ToJsonText() const;

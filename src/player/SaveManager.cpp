@@ -1,10 +1,14 @@
 #include "player/SaveManager.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "content/DataManager.h"
 #include "content/GameConfig.h"
 #include "content/JsonText.h"
+#include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -13,12 +17,25 @@
 #include "player/FBManager.h"
 #include "player/HttpSever.h"
 #include "player/PlayerLocalData.h"
+#include "player/SyncRecord.h"
+#include "ui/EventManager.h"
+#include "ui/GameSceneEvent.h"
 
 namespace {
 
 constexpr const char* kTag = "SaveManager";
 constexpr int kFirstThemeId = 2;
 constexpr int kLastThemeId = 7;
+// A change of the coins is sent once this much game time has passed without another.
+constexpr double kChangeSyncDelay = 1.0;
+
+std::set<int> Favourites(const SaveData& data) {
+  std::set<int> ids;
+  for (const SongSaveData& entry : data.songList) {
+    if (entry.fav) ids.insert(entry.id);
+  }
+  return ids;
+}
 
 engine::Ref<SaveManager>& CurrentInstance() {
   static engine::Ref<SaveManager> instance;
@@ -59,19 +76,65 @@ void SaveManager::Awake() {
   if (!CurrentInstance()) CurrentInstance() = engine::Ref<SaveManager>(this);
   filePath_ = SaveFilePath();
   userId_ = PlayerLocalData::GetUserId();
+  seenChanges_ = SyncRecord::Changes();
+  // Every way out of a run to the menu posts OverGame: what the run earned goes up then.
+  EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, this,
+                                            [this](engine::Component*) { GetGameDataFromHttp(); });
 }
 
 void SaveManager::OnEnable() {
   if (snapshotTaken_) return;
   snapshotTaken_ = true;
-  SaveGameDataToJson(CreatSaveDataFromLocal());
+  const SaveData snapshot = CreatSaveDataFromLocal();
+  ApplyLevels(snapshot);
+  SaveGameDataToJson(snapshot);
+}
+
+void SaveManager::Update() {
+  const uint64_t changes = SyncRecord::Changes();
+  if (changes == seenChanges_) return;
+  seenChanges_ = changes;
+  const int generation = ++changeGeneration_;
+  changeWait_ = generation;
+  engine::Engine::Get().delays().After(kChangeSyncDelay, [self = engine::Ref<SaveManager>(this), generation] {
+    SaveManager* alive = self.Get();
+    if (!alive || alive->changeWait_ != generation) return;
+    alive->changeWait_ = 0;
+    alive->GetGameDataFromHttp();
+  }, engine::Ref<engine::Object>(this));
 }
 
 void SaveManager::OnDestroy() {
+  EventManager<GameSceneEvent>::RemoveListener(this);
   if (CurrentInstance().Is(this)) CurrentInstance() = nullptr;
 }
 
+bool SaveManager::Busy() const {
+  return syncing_ || again_ || changeWait_ != 0 || SyncRecord::Changes() != seenChanges_;
+}
+
 SaveData SaveManager::CreatSaveDataFromLocal() {
+  SaveData data = TakeSnapshot();
+  data.version = PlayerLocalData::GetSaveVersion() + 1;
+  PlayerLocalData::SetSaveVersion(data.version);
+  return data;
+}
+
+std::optional<SaveData> SaveManager::StoredCopy() const {
+  if (!engine::FileSystem::Exists(filePath_)) return std::nullopt;
+  try {
+    const std::optional<std::string> packed = engine::FileSystem::ReadText(filePath_);
+    if (!packed) throw std::runtime_error("cannot read it");
+    return SaveData::FromJsonText(SaveData::Unpack(*packed));
+  } catch (const std::exception& e) {
+    // The profile still holds this device's progress; what it kept for others comes back from
+    // the server.
+    engine::Log::Warn(kTag, std::string("the save file does not read, taking the profile alone: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+SaveData SaveManager::TakeSnapshot() const {
   SaveData data;
   if (VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance(); fb && fb->IsLoggedIn()) {
     const FBUserInfo& user = fb->GetUserInfo();
@@ -81,8 +144,13 @@ SaveData SaveManager::CreatSaveDataFromLocal() {
   }
   data.person.coin = PlayerLocalData::Coin();
   data.person.star = PlayerLocalData::PlayerStar();
-  data.version = PlayerLocalData::GetSaveVersion() + 1;
-  PlayerLocalData::SetSaveVersion(data.version);
+  data.version = PlayerLocalData::GetSaveVersion();
+  const std::optional<SaveData> stored = StoredCopy();
+  const std::set<int> kept = SyncRecord::KeptLevels();
+  std::map<int, SongSaveData> storedById;
+  if (stored) {
+    for (const SongSaveData& entry : stored->songList) storedById.emplace(entry.id, entry);
+  }
   DataManager* catalogue = DataManager::Instance();
   for (const SongDataPtr& song : catalogue->GetAllSongList()) {
     for (const SongDataPtr& level : catalogue->GetLevelListBySongID(song->SongID)) {
@@ -91,13 +159,52 @@ SaveData SaveManager::CreatSaveDataFromLocal() {
       entry.star = level->LevelStar;
       entry.score = level->LevelScore;
       entry.fav = level->IsFavorite == 1;
+      if (const auto it = storedById.find(entry.id); it != storedById.end()) {
+        entry.score = std::max(entry.score, it->second.score);
+        entry.star = std::max(entry.star, it->second.star);
+        // A level kept for the server until this start: its mark is the one it came with.
+        if (kept.count(entry.id)) entry.fav = entry.fav || it->second.fav;
+        storedById.erase(it);
+      }
       data.songList.push_back(entry);
     }
   }
+  std::set<int> themes;
   for (int id = kFirstThemeId; id <= kLastThemeId; ++id) {
-    if (PlayerLocalData::GetThemeUnlock(id)) data.themeList.push_back(id);
+    if (PlayerLocalData::GetThemeUnlock(id)) themes.insert(id);
   }
+  SaveLedger ledger;
+  if (stored) {
+    // Levels this device does not know, as they came, in their order.
+    for (const SongSaveData& entry : stored->songList) {
+      if (storedById.erase(entry.id)) data.songList.push_back(entry);
+    }
+    themes.insert(stored->themeList.begin(), stored->themeList.end());
+    if (stored->ledger) ledger = *stored->ledger;
+  }
+  data.themeList.assign(themes.begin(), themes.end());
+  ledger.base = SyncRecord::Base();
+  SaveLedger own;
+  own.devices[SyncRecord::DeviceId()] = SyncRecord::OwnCounts();
+  data.ledger = SaveLedger::Merge(ledger, own);
   return data;
+}
+
+void SaveManager::ApplyLevels(const SaveData& data) {
+  DataManager* catalogue = DataManager::Instance();
+  const std::set<int> wasKept = SyncRecord::KeptLevels();
+  std::set<int> kept;
+  for (const SongSaveData& entry : data.songList) {
+    const SongDataPtr level = catalogue->GetLevelDataByLevelID(entry.id);
+    if (!level) {
+      kept.insert(entry.id);
+      continue;
+    }
+    if (level->LevelScore < entry.score) SongData::SetLevelScore(*level, entry.score);
+    if (level->LevelStar < entry.star) SongData::SetLevelStar(*level, entry.star);
+    if (wasKept.count(entry.id) && (level->IsFavorite == 1) != entry.fav) SongData::SetFavorite(*level, entry.fav ? 1 : 0);
+  }
+  SyncRecord::SetKeptLevels(kept);
 }
 
 bool SaveManager::SaveGameDataToJson(const SaveData& data) {
@@ -118,29 +225,42 @@ std::string SaveManager::LoadGameDataFromJson() {
 void SaveManager::GetGameDataFromHttp() {
   VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
   const bool signedIn = fb && fb->IsLoggedIn();
+  if (!signedIn && userId_.empty()) return;
+  if (syncing_) {
+    again_ = true;
+    return;
+  }
   HttpSever* http = HttpSever::Instance();
   const engine::Ref<SaveManager> self(this);
   // The session token lives in memory only, so each start signs in to the game server again.
   if (signedIn && (userId_.empty() || !http->HasSessionToken())) {
     const FBUserInfo& user = fb->GetUserInfo();
+    if (user.userId.empty()) {
+      engine::Log::Error(kTag, "登陆失败:no social id to sign in with");
+      return;
+    }
+    syncing_ = true;
     http->ThridLogin(user.userId, user.name, [self](bool ok, const std::string& text) {
       SaveManager* alive = self.Get();
       if (!alive) return;
       // A success answer carries the session token: only a failure's text is logged.
       if (!ok) {
         engine::Log::Error(kTag, "登陆失败:" + text);
+        alive->EndSync("failed");
         return;
       }
       const std::optional<std::string> id = PayloadText(text, {"data", "user", "user_id"});
       if (!id || id->empty()) {
         engine::Log::Error(kTag, "登陆失败:answer without data.user.user_id");
+        alive->EndSync("failed");
         return;
       }
       PlayerLocalData::SetUserId(*id);
       alive->userId_ = *id;
       alive->GetHttpData();
     });
-  } else if (!userId_.empty()) {
+  } else {
+    syncing_ = true;
     engine::Engine::Get().delays().After(0.1, [self] {
       if (SaveManager* alive = self.Get()) alive->GetHttpData();
     });
@@ -148,6 +268,11 @@ void SaveManager::GetGameDataFromHttp() {
 }
 
 void SaveManager::GetHttpData() {
+  syncing_ = true;
+  if (userId_.empty()) {
+    EndSync("failed");
+    return;
+  }
   const engine::Ref<SaveManager> self(this);
   HttpSever::Instance()->GetUserInfo(userId_, [self](bool ok, const std::string& text) {
     if (SaveManager* alive = self.Get()) alive->OnUserInfo(ok, text);
@@ -157,6 +282,7 @@ void SaveManager::GetHttpData() {
 void SaveManager::OnUserInfo(bool ok, const std::string& text) {
   if (!ok) {
     engine::Log::Error(kTag, "获取个人信息失败:" + text);
+    EndSync("failed");
     return;
   }
   const std::optional<std::string> perData = PayloadText(text, {"data", "per_data"});
@@ -164,73 +290,114 @@ void SaveManager::OnUserInfo(bool ok, const std::string& text) {
     PostHttpData();
     return;
   }
+  SaveData server;
   try {
     if (!perData) throw std::runtime_error("answer without data.per_data");
-    MergeWithServer(*perData);
+    server = SaveData::FromJsonText(SaveData::Unpack(*perData));
   } catch (const std::exception& e) {
-    // Nothing of the server's copy was applied; the local snapshot replaces it.
+    // Nothing of the server's copy was applied; a snapshot of this device replaces it.
     engine::Log::Error(kTag, std::string("服务器数据解码出错 ") + e.what());
     PostHttpData();
-  }
-}
-
-void SaveManager::MergeWithServer(const std::string& perData) {
-  const SaveData server = SaveData::FromJsonText(SaveData::Unpack(perData));
-  const std::string localText = LoadGameDataFromJson();
-  if (localText.empty()) {
-    UpdateLocalData(server);
-    engine::Log::Info(kTag, "本地数据为空");
     return;
   }
-  const SaveData local = SaveData::FromJsonText(localText);
-  if (local.version < server.version) {
-    engine::Log::Info(kTag, "把数据保存到本地");
-    UpdateLocalData(server);
-  } else if (server.version < local.version) {
-    engine::Log::Info(kTag, "把数据上传");
-    PostHttpData();
+  MergeWithServer(server);
+}
+
+SaveMerge::Device SaveManager::ThisDevice() const {
+  SaveMerge::Device device;
+  device.id = SyncRecord::DeviceId();
+  device.syncedFavourites = SyncRecord::SyncedFavourites();
+  // The results panel counts the stars of normal levels of the song list only.
+  device.countsStars = [](int levelId) {
+    const SongDataPtr level = DataManager::Instance()->GetLevelDataByLevelID(levelId);
+    return !level || (level->Difficulty == SongDifficulty::Normal && !level->isDailySong);
+  };
+  return device;
+}
+
+void SaveManager::MergeWithServer(const SaveData& server) {
+  const SaveData local = SnapshotForSending();
+  const SaveData merged = SaveMerge::Merge(server, local, ThisDevice());
+  if (!SaveMerge::SameProgress(merged, local)) engine::Log::Info(kTag, "把数据保存到本地");
+  UpdateLocalData(merged);
+  if (SaveMerge::SameProgress(merged, server)) {
+    SaveGameDataToJson(merged);
+    SyncRecord::SetSyncedFavourites(Favourites(merged));
+    EndSync("same");
+    return;
   }
+  engine::Log::Info(kTag, "把数据上传");
+  Send(merged);
 }
 
 void SaveManager::PostHttpData() {
-  std::string json;
-  try {
-    json = LoadGameDataFromJson();
-  } catch (const std::exception& e) {
-    engine::Log::Error(kTag, std::string("上传失败: the save file does not unpack: ") + e.what());
-    return;
-  }
+  syncing_ = true;
+  Send(SnapshotForSending());
+}
+
+SaveData SaveManager::SnapshotForSending() {
+  // Everything that asked for a sync so far is in this snapshot: no later sync is needed for it.
+  seenChanges_ = SyncRecord::Changes();
+  changeWait_ = 0;
+  again_ = false;
+  return TakeSnapshot();
+}
+
+void SaveManager::Send(SaveData copy) {
+  copy.version = std::max(copy.version, PlayerLocalData::GetSaveVersion()) + 1;
+  PlayerLocalData::SetSaveVersion(copy.version);
+  SaveGameDataToJson(copy);
+  const std::string json = copy.ToJsonText();
   engine::Log::Info(kTag, "上传的本地数据:" + json);
-  HttpSever::Instance()->UpdateUserInfo(userId_, SaveData::Pack(json), [](bool ok, const std::string& text) {
-    if (ok) {
-      engine::Log::Info(kTag, "更新个人信息成功:" + text);
-    } else {
-      engine::Log::Error(kTag, "更新个人信息失败:" + text);
-    }
-  });
+  const engine::Ref<SaveManager> self(this);
+  HttpSever::Instance()->UpdateUserInfo(
+      userId_, SaveData::Pack(json), [self, favourites = Favourites(copy)](bool ok, const std::string& text) {
+        SaveManager* alive = self.Get();
+        if (ok) {
+          engine::Log::Info(kTag, "更新个人信息成功:" + text);
+        } else {
+          engine::Log::Error(kTag, "更新个人信息失败:" + text);
+        }
+        if (!alive) return;
+        if (ok) SyncRecord::SetSyncedFavourites(favourites);
+        alive->EndSync(ok ? "sent" : "failed");
+      });
+}
+
+void SaveManager::EndSync(const std::string& outcome) {
+  syncing_ = false;
+  lastOutcome_ = outcome;
+  if (!again_) return;
+  again_ = false;
+  GetGameDataFromHttp();
 }
 
 void SaveManager::UpdateLocalData(const SaveData& saveData) {
-  PlayerLocalData::SetCoin(saveData.person.coin);
+  PlayerLocalData::AdoptCoin(saveData.person.coin);
   PlayerLocalData::SetPlayerStar(saveData.person.star);
   PlayerLocalData::SetSaveVersion(saveData.version);
+  const SaveLedger ledger = saveData.LedgerOrLegacy();
+  if (const auto own = ledger.devices.find(SyncRecord::DeviceId()); own != ledger.devices.end())
+    SyncRecord::AdoptOwnCounts(own->second);
+  SyncRecord::SetBase(ledger.base);
+  PlayerLocalData::AdoptBattleGames(static_cast<int>(std::min<int64_t>(ledger.Sum(SaveLedger::kBattles), INT32_MAX)),
+                                    static_cast<int>(std::min<int64_t>(ledger.Sum(SaveLedger::kBattleWins), INT32_MAX)));
   DataManager* catalogue = DataManager::Instance();
+  std::set<int> kept;
   for (const SongSaveData& entry : saveData.songList) {
     const SongDataPtr level = catalogue->GetLevelDataByLevelID(entry.id);
     if (!level) {
-      engine::Log::Warn(kTag, "skipping level " + std::to_string(entry.id) + ": not in the catalogue");
+      kept.insert(entry.id);
       continue;
     }
-    SongData::SetLevelScore(*level, entry.score);
-    SongData::SetLevelStar(*level, entry.star);
-    SongData::SetFavorite(*level, entry.fav ? 1 : 0);
+    if (level->LevelScore != entry.score) SongData::SetLevelScore(*level, entry.score);
+    if (level->LevelStar != entry.star) SongData::SetLevelStar(*level, entry.star);
+    if ((level->IsFavorite == 1) != entry.fav) SongData::SetFavorite(*level, entry.fav ? 1 : 0);
     PlayerLocalData::UnlockSong(entry.id);
   }
+  SyncRecord::SetKeptLevels(kept);
   for (int id : saveData.themeList) {
-    if (id < kFirstThemeId || id > kLastThemeId) {
-      engine::Log::Warn(kTag, "skipping theme " + std::to_string(id) + ": no such theme");
-      continue;
-    }
+    if (id < kFirstThemeId || id > kLastThemeId) continue;  // kept in the copy for a later build
     PlayerLocalData::SetThemeUnlock(id, true);
   }
 }

@@ -41,7 +41,11 @@ class CloudSaveEndToEndTest : public ServerFixture {
   SaveData ServerCopy() {
     const Login login = SignIn(*server, kSocialId);
     const std::string perData = Read(*server, login).body["data"]["per_data"];
-    if (perData.empty()) return SaveData{.version = -1};
+    if (perData.empty()) {
+      SaveData none;
+      none.version = -1;
+      return none;
+    }
     return SaveData::FromJsonText(SaveData::Unpack(perData));
   }
   static int Score(int levelId) { return DataManager::Instance()->GetLevelDataByLevelID(levelId)->LevelScore; }
@@ -64,58 +68,58 @@ TEST_P(CloudSaveEndToEndTest, ProgressFollowsTheSocialAccountToASecondDevice) {
   const std::string userId = PlayerLocalData::GetUserId();
   EXPECT_FALSE(userId.empty());
   SaveData copy = ServerCopy();
-  EXPECT_EQ(copy.version, 1);
+  EXPECT_GE(copy.version, 1);
+  EXPECT_EQ(copy.person.coin, 100);
 
-  // A plays, then restarts: the snapshot of the new start (version 2) goes up.
+  // A plays and restarts before anything went up: the new start sends it.
   deviceA->Play(1001, 9100, 3, true);
   deviceA->Play(2002, 4000, 1, false);
   PlayerLocalData::SetCoin(450);
-  PlayerLocalData::SetPlayerStar(4);
   PlayerLocalData::SetThemeUnlock(5, true);
   deviceA->Stop();
   deviceA->Start(ann);
   ASSERT_TRUE(deviceA->Settle());
   EXPECT_EQ(PlayerLocalData::GetUserId(), userId);
   copy = ServerCopy();
-  EXPECT_EQ(copy.version, 2);
+  EXPECT_GT(copy.version, 1);
   EXPECT_EQ(copy.person.coin, 450);
+  EXPECT_EQ(copy.person.star, 3) << "the normal level's three stars; the hard level's do not count";
   EXPECT_EQ(copy.person.name, "Ann");
   deviceA->Stop();
 
-  // Device B: a new installation, the same social account. Its own start is version 1, lower than
-  // the server's 2: A's progress is applied.
+  // Device B: a new installation, the same social account. A's progress arrives, and B's own
+  // sign-in gift stays on top of A's coins.
   deviceB->Start(ann);
   ASSERT_TRUE(deviceB->Settle());
   EXPECT_EQ(Score(1001), 0);
   PressSignIn(*deviceB);
   EXPECT_EQ(PlayerLocalData::GetUserId(), userId);
-  EXPECT_EQ(PlayerLocalData::Coin(), 450);
-  EXPECT_EQ(PlayerLocalData::PlayerStar(), 4);
-  EXPECT_EQ(PlayerLocalData::GetSaveVersion(), 2);
+  EXPECT_EQ(PlayerLocalData::Coin(), 550);
+  EXPECT_EQ(PlayerLocalData::PlayerStar(), 3);
   EXPECT_EQ(Score(1001), 9100);
   EXPECT_EQ(DataManager::Instance()->GetLevelDataByLevelID(1001)->LevelStar, 3);
   EXPECT_EQ(DataManager::Instance()->GetLevelDataByLevelID(1001)->IsFavorite, 1);
   EXPECT_EQ(Score(2002), 4000);
   EXPECT_TRUE(PlayerLocalData::GetThemeUnlock(5));
+  EXPECT_EQ(ServerCopy().person.coin, 550);
 
-  // B restarts: version 3 goes up, carrying what was applied.
+  // B restarts: nothing new, the copy stays.
   deviceB->Stop();
   deviceB->Start(ann);
   ASSERT_TRUE(deviceB->Settle());
   copy = ServerCopy();
-  EXPECT_EQ(copy.version, 3);
-  EXPECT_EQ(copy.person.coin, 450);
+  EXPECT_EQ(copy.person.coin, 550);
+  const int version = copy.version;
   deviceB->Stop();
 
-  // A restarts too, also at version 3: equal versions send nothing either way.
+  // A restarts and earns at once: its coins join B's gift, on A and on the server.
   deviceA->Start(ann);
   PlayerLocalData::SetCoin(999);
   ASSERT_TRUE(deviceA->Settle());
-  EXPECT_EQ(PlayerLocalData::GetSaveVersion(), 3);
-  EXPECT_EQ(PlayerLocalData::Coin(), 999);
+  EXPECT_EQ(PlayerLocalData::Coin(), 999 + 100);
   copy = ServerCopy();
-  EXPECT_EQ(copy.version, 3);
-  EXPECT_EQ(copy.person.coin, 450);
+  EXPECT_GT(copy.version, version);
+  EXPECT_EQ(copy.person.coin, 999 + 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CloudSaveEndToEndTest, ::testing::Values("sqlite", "postgresql"), EngineName);
