@@ -765,9 +765,11 @@ nlohmann::ordered_json ScriptSession::SaveDump() {
   SaveManager* save = SaveManager::Instance();
   const SaveData copy = save->TakeSnapshot();
   nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  // A known level without progress is left out: dump lines stay short.
   for (const SongSaveData& entry : copy.songList) {
-    levels.push_back({{"id", entry.id}, {"score", entry.score}, {"stars", entry.star}, {"fav", entry.fav},
-                      {"known", DataManager::Instance()->GetLevelDataByLevelID(entry.id) != nullptr}});
+    const bool known = DataManager::Instance()->GetLevelDataByLevelID(entry.id) != nullptr;
+    if (known && entry.score == 0 && entry.star == 0 && !entry.fav) continue;
+    levels.push_back({{"id", entry.id}, {"score", entry.score}, {"stars", entry.star}, {"fav", entry.fav}, {"known", known}});
   }
   return {{"busy", save->Busy()}, {"outcome", save->lastOutcome()}, {"version", copy.version}, {"levels", levels}};
 }

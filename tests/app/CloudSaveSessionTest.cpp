@@ -166,6 +166,10 @@ TEST_F(CloudSaveSessionTest, TwoDevicesKeepEveryLevelAndEveryCoinOfBoth) {
   const int allCoins = aCoins + 100 + bRun + bDaily;
   EXPECT_EQ(b1[3]["coins"], allCoins);
 
+  // What B sent holds every entry of A's, those B does not know included.
+  const Levels afterB = LevelsOf(ServerCopy());
+  for (const auto& [id, entry] : LevelsOf(afterRun)) EXPECT_TRUE(afterB.count(id)) << id;
+
   // A starts again.
   const auto a3 = Start("a", content, script::Steps({script::ToMenu(), Json::array({WaitForSync(), Dump()})}));
   ASSERT_EQ(a3.size(), 1u);
@@ -176,26 +180,31 @@ TEST_F(CloudSaveSessionTest, TwoDevicesKeepEveryLevelAndEveryCoinOfBoth) {
   const Levels onB = LevelsOf(b1[3]);
   EXPECT_EQ(copy.person.coin, allCoins);
   EXPECT_EQ(a3[0]["coins"], allCoins);
-  // Every entry of both devices, each at the best either reached: A's own entries before B came,
-  // and B's one run.
+  // Every entry of both devices, each at the best either reached: A's own entries before B came
+  // (all of its song list, on the server after A's run), and B's one run.
   const int first = b1[1]["result"]["level_id"];
-  Levels bOwn = {{first, {b1[1]["result"]["score"], b1[1]["result"]["stars"]}}};
-  std::set<int> ids;
-  for (const Levels* levels : {&aLevels, &onB}) {
-    for (const auto& [id, best] : *levels) ids.insert(id);
-  }
-  for (int id : ids) {
-    const std::pair<int, int> fromA = aLevels.count(id) ? aLevels.at(id) : std::pair{0, 0};
+  const Levels bOwn = {{first, {b1[1]["result"]["score"], b1[1]["result"]["stars"]}}};
+  const Levels aAll = LevelsOf(afterRun);
+  for (const auto& [id, best] : aLevels) EXPECT_EQ(aAll.at(id), best) << id;
+  ASSERT_TRUE(aAll.count(first));
+  EXPECT_EQ(onServer.size(), aAll.size()) << "A's list holds every level B knows";
+  for (const auto& [id, fromA] : aAll) {
+    SCOPED_TRACE(id);
     const std::pair<int, int> fromB = bOwn.count(id) ? bOwn.at(id) : std::pair{0, 0};
     const std::pair<int, int> best{std::max(fromA.first, fromB.first), std::max(fromA.second, fromB.second)};
-    SCOPED_TRACE(id);
     ASSERT_TRUE(onServer.count(id));
     EXPECT_EQ(onServer.at(id), best);
-    EXPECT_EQ(onA.at(id), best);
-    EXPECT_EQ(onB.at(id), best);
+    // A device's dump leaves out the levels of its own list that hold nothing.
+    const std::pair<int, int> none{0, 0};
+    EXPECT_EQ(onA.count(id) ? onA.at(id) : none, best);
+    EXPECT_EQ(onB.count(id) ? onB.at(id) : none, best);
+    if (!onB.count(id)) EXPECT_EQ(best, none);
   }
-  EXPECT_EQ(onServer.size(), ids.size());
-  EXPECT_EQ(onA.size(), ids.size());
+  // B keeps every entry of A's song list it does not know.
+  size_t keptOnB = 0;
+  for (const Json& e : b1[3]["save"]["levels"]) keptOnB += !e["known"].get<bool>();
+  EXPECT_GT(keptOnB, 0u);
+  EXPECT_FALSE(Known(b1[3], serverOnly));
   // The first song: A's "good" run and B's perfect one; B's better score is the one kept.
   ASSERT_EQ(a1[1]["result"]["level_id"], first);
   EXPECT_GT(b1[1]["result"]["score"].get<int>(), a1[1]["result"]["score"].get<int>());
