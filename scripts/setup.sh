@@ -16,6 +16,7 @@ PACKAGES=(
   libimgui-dev fonts-wqy-microhei
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian appstream desktop-file-utils help2man nginx
+  ccache
 )
 
 SUDO=""

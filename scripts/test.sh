@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Usage: scripts/test.sh [--sanitize] [ctest arguments]
 # --sanitize: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own
-# build folder (build-asan); any report fails the test that caused it.
+# clang build folder (build-asan, which also holds the fuzz targets); any report fails the test that
+# caused it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,18 +10,19 @@ build=build
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   shift
-  build=build-asan
-  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  configure+=(-DTEMPOSIGHT_BUILD_BENCH=OFF "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
-              "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+  # shellcheck source=scripts/sanitized-build.sh
+  source scripts/sanitized-build.sh
+  build=$sanitized_build
   # Leak checking is off: the graphics driver that EGL loads and unloads leaves allocations that
   # no longer belong to any module at exit, so they cannot be told from ours (scripts/lsan.supp
   # serves a run with ASAN_OPTIONS=detect_leaks=1 of the tests that draw nothing).
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  sanitized_configure
+else
+  cmake -S . -B "$build" -G Ninja "${configure[@]}"
 fi
-cmake -S . -B "$build" -G Ninja "${configure[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

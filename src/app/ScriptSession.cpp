@@ -61,6 +61,9 @@
 
 namespace {
 constexpr double kDefaultWaitForMs = 30000.0;
+// Waits on work that runs on the wall clock (a video network, rating processes) only guard against
+// a hang: a slow or busy machine may need minutes where a quick one needs a second.
+constexpr double kDefaultWallWaitMs = 300000.0;
 
 std::string PanelOf(engine::GameObject* object) {
   for (engine::Transform* t = &object->transform(); t; t = t->parent()) {
@@ -289,7 +292,7 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     const auto now = std::chrono::steady_clock::now();
     if (stepFrames_ == 0) ratingWaitStarted_ = now;
     if (!LevelRatingCache::HasInstance() || !LevelRatingCache::Instance()->Pending()) return stepFrames_ >= 1;
-    const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+    const double timeout = step.value("timeout_ms", kDefaultWallWaitMs);
     if (std::chrono::duration<double, std::milli>(now - ratingWaitStarted_).count() > timeout)
       Fail("ratings still pending after " + std::to_string(static_cast<int>(timeout)) + " ms");
     return false;
@@ -450,7 +453,7 @@ bool ScriptSession::WaitVideo(const nlohmann::json& step) {
   // The network loads on its own thread in wall-clock time, which a headless clock outruns.
   const double waitedMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepWallStarted_).count();
-  const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+  const double timeout = step.value("timeout_ms", kDefaultWallWaitMs);
   if (waitedMs > timeout) Fail("no video loaded within " + std::to_string(static_cast<int>(timeout)) + " ms");
   return false;
 }

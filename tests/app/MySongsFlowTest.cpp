@@ -20,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
+// Charting and rating run on the wall clock; these limits only catch a hang, far above what a
+// busy two-core machine under the sanitizers needs.
+constexpr int kChartGuardMs = 300000;
+constexpr int kRatingsGuardMs = 480000;
 
 // Sessions of the game binary on one data directory of a player past the first level, offline,
 // with audio files of their own beside it.
@@ -98,9 +102,9 @@ TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAn
                                         {{"drop", song.string()}},
                                         {{"wait_for", "ADDSONG"}},
                                         {{"dump", true}},
-                                        {{"wait_for_chart", true}, {"timeout_ms", 60000}},
+                                        {{"wait_for_chart", true}, {"timeout_ms", kChartGuardMs}},
                                         {{"wait_ms", 600}},
-                                        {{"wait_for_ratings", true}, {"timeout_ms", 120000}},
+                                        {{"wait_for_ratings", true}, {"timeout_ms", kRatingsGuardMs}},
                                         {{"dump", true}},
                                         {{"press", "BtnPlayClick"}, {"row", 0}},
                                         {{"autoplay", "perfect"}},
@@ -134,12 +138,12 @@ TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAn
                                          {{"press", "AddSongBtnClick"}},
                                          {{"wait_for", "ADDSONG"}},
                                          {{"type", damaged.string()}, {"submit", true}},
-                                         {{"wait_for_chart", true}, {"timeout_ms", 60000}},
+                                         {{"wait_for_chart", true}, {"timeout_ms", kChartGuardMs}},
                                          {{"dump", true}},
                                          {{"type", "  \"" + shortSong.string() + "\" "}},
                                          {{"dump", true}},
                                          {{"press", "AddClick"}},
-                                         {{"wait_for_chart", true}, {"timeout_ms", 60000}},
+                                         {{"wait_for_chart", true}, {"timeout_ms", kChartGuardMs}},
                                          {{"dump", true}},
                                          {{"back", true}},
                                          {{"wait_ms", 600}},
@@ -175,7 +179,7 @@ TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAn
   // Third start: the song added again takes the freed id and starts clean, without the removed
   // one's stars (which would offer its endless level).
   const auto third = Start(Json::array({{{"drop", song.string()}},
-                                        {{"wait_for_chart", true}, {"timeout_ms", 60000}},
+                                        {{"wait_for_chart", true}, {"timeout_ms", kChartGuardMs}},
                                         {{"wait_ms", 600}},
                                         {{"dump", true}}}));
   ASSERT_EQ(third.size(), 1u);
