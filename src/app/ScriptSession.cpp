@@ -282,7 +282,7 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
   if (step.contains("wait_for_sync")) {
     // The requests run on the wall clock, whatever the game clock does.
     if (!SaveManager::HasInstance() || !SaveManager::Instance()->Busy()) return true;
-    const double timeout = step.value("timeout_ms", kDefaultWaitForMs);
+    const double timeout = step.value("timeout_ms", kDefaultWallWaitMs);
     const auto waited = std::chrono::steady_clock::now() - stepWallStarted_;
     if (std::chrono::duration<double, std::milli>(waited).count() > timeout) Fail("the cloud sync still runs after " + std::to_string(static_cast<int>(timeout)) + " ms");
     return false;
