@@ -11,7 +11,7 @@ PACKAGES=(
   libpugixml-dev libgif-dev libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   postgresql libpq-dev
-  libaubio-dev
+  libaubio-dev libsamplerate0-dev
   libzip-dev
   libimgui-dev fonts-wqy-microhei
   clang libclang-rt-14-dev llvm

@@ -105,11 +105,17 @@ int MySongs::Add(const SongChartJob::Result& charted, const std::filesystem::pat
   };
   engine::FileSystem::CreateDirectories(normal.parent_path());
   bool written = false;
+  std::string notEncoded;  // why the audio could not be made an MP3, when that was the cause
   if (IsMp3(source)) {
     const auto bytes = engine::FileSystem::ReadBytes(source);
     written = bytes && engine::FileSystem::WriteAtomic(music, std::string(bytes->begin(), bytes->end()));
   } else {
-    written = engine::AudioEncoder::WriteMp3(music, charted.audio);
+    written = engine::AudioEncoder::WriteMp3(music, charted.audio, notEncoded);
+  }
+  if (!written && !notEncoded.empty()) {
+    undo();
+    error = "cannot make an MP3 of " + source.filename().string() + ": " + notEncoded;
+    return 0;
   }
   const std::string key = GameConfig::aesKey();
   written = written &&

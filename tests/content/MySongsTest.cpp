@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "content/ClickTrack.h"
 #include "content/ContentFixture.h"
@@ -69,6 +70,45 @@ TEST_F(MySongsTest, AChartedSongIsKeptAsItsOwnListAndPlaysFromTheDataFolderAfter
   EXPECT_EQ(data->GetLevelListBySongID(first).size(), 4u);
   EXPECT_EQ(LevelNotes(*mine[0]), charted.chart.normal.size());
   EXPECT_EQ(LevelNotes(*hard), charted.chart.hard.size());
+}
+
+// Own songs come at studio rates and in surround; an MP3 holds at most 48 kHz and two channels.
+// They were charted and then refused as if the disk were at fault.
+TEST_F(MySongsTest, SongsOfHighRatesOrManyChannelsAreConvertedForTheirMp3) {
+  const struct {
+    int rate, channels, mp3Rate, mp3Channels;
+  } cases[] = {{96000, 1, 48000, 1}, {192000, 2, 48000, 2}, {384000, 1, 48000, 1}, {88200, 1, 44100, 1},
+               {44100, 8, 44100, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+    const std::string name = "studio" + std::to_string(c.rate) + "x" + std::to_string(c.channels);
+    const fs::path wav = Source(name + ".wav");
+    const std::vector<float> mono = ClickTrack(120, SongChartJob::kShortestSeconds + 1, c.rate);
+    std::vector<float> interleaved;
+    interleaved.reserve(mono.size() * c.channels);
+    for (float v : mono) interleaved.insert(interleaved.end(), c.channels, v);
+    SF_INFO info{};
+    info.samplerate = c.rate;
+    info.channels = c.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(mono.size()));
+    sf_close(f);
+
+    SongChartJob::Request request;
+    request.audio = wav;
+    const auto charted = SongChartJob::Run(request);
+    ASSERT_TRUE(charted.ok) << charted.error;
+    std::string error;
+    const int id = MySongs::Add(charted, wav, CatalogueIds(), CatalogueNames(), error);
+    ASSERT_GT(id, 0) << error;
+    const auto music = engine::AudioDecoder::DecodeFile(GameConfig::persistentDataPath() + "/" + name + ".mp3");
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->frequency, c.mp3Rate);
+    EXPECT_EQ(music->channels, c.mp3Channels);
+    EXPECT_NEAR(music->Seconds(), SongChartJob::kShortestSeconds + 1, 0.1);
+  }
 }
 
 TEST_F(MySongsTest, RemovingASongTakesItsRecordsLevelsAndMusicAndLeavesTheOthers) {
