@@ -4,7 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "audio/SoundManager.h"
 #include "engine/app/Engine.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
@@ -648,10 +650,13 @@ nlohmann::ordered_json DownloadPanelDump() {
 nlohmann::ordered_json ScriptSession::RunState() {
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsRunSetUp()) return nullptr;
+  SoundManager* sound = SoundManager::Instance();
+  nlohmann::ordered_json volume = sound && sound->backgourndMusic ? nlohmann::ordered_json(sound->backgourndMusic->volume())
+                                                                  : nlohmann::ordered_json();
   return {{"hp", game->HP},           {"playing", game->IsPlay}, {"immune", game->IsImmune},
           {"reborn_times", game->rebornTimes}, {"score", game->Score}, {"combo", game->Combo},
           {"can_touch", game->IsCanTouch}, {"endless_loops", game->endlessLoopCount},
-          {"interlude", game->InEndlessInterlude()}};
+          {"interlude", game->InEndlessInterlude()}, {"music_volume", volume}};
 }
 
 bool ScriptSession::WaitForRun(const nlohmann::json& step, double elapsedMs) {

@@ -1,5 +1,6 @@
 #include "audio/AudioManager.h"
 
+#include "audio/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioResources.h"
@@ -64,6 +65,8 @@ void AudioManager::SetSoundVolume(float value) {
 
 void AudioManager::SetBgmVolume(float value) {
   if (BGM) BGM->SetVolume(value);
+  // The music setting is one for all music: the run's song follows it too, also mid-run.
+  if (SoundManager* run = SoundManager::Instance()) run->SetMusicVolume(value);
 }
 
 void AudioManager::PlayBGM() {

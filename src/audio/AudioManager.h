@@ -23,6 +23,7 @@ class AudioManager : public engine::Component {
   void PlaySound(const std::string& name, bool isRePlay = true, bool isLoop = false);
   void StopSound(const std::string& name);
   void SetSoundVolume(float value);
+  // The music volume: the menu music and the run's music (SoundManager).
   void SetBgmVolume(float value);
   void PlayBGM();
   void StopBGM();

@@ -11,6 +11,7 @@
 #include "engine/io/Log.h"
 #include "engine/random/Random.h"
 #include "gameplay/GlobalColck.h"
+#include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 
@@ -24,6 +25,7 @@ SoundManager* SoundManager::Instance() { return g_instance.Get(); }
 void SoundManager::Awake() {
   g_instance = this;
   if (!backgourndMusic) backgourndMusic = gameObject()->AddComponent<engine::AudioSource>();
+  backgourndMusic->SetVolume(PlayerLocalData::BgmVolume());
   GlobalColck::FollowMusic(backgourndMusic);
   soundNames = {MusicName::typeOne, MusicName::typeTwo,    MusicName::typeThree,
                 MusicName::typeFour, MusicName::typeOneCool, MusicName::brokeCoin};
@@ -44,7 +46,13 @@ void SoundManager::SetBackMusic(std::shared_ptr<engine::AudioClip> audio, bool b
   if (backgourndMusic) {
     backgourndMusic->Stop();
     backgourndMusic->SetClip(clip_);
+    // The player's music setting, as it stands when the run is set up.
+    backgourndMusic->SetVolume(PlayerLocalData::BgmVolume());
   }
+}
+
+void SoundManager::SetMusicVolume(float volume) {
+  if (backgourndMusic) backgourndMusic->SetVolume(volume);
 }
 
 void SoundManager::SetMusicPitch(float pitch) {

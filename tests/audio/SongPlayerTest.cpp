@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioManager.h"
 #include "audio/SoundManager.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
@@ -249,6 +250,30 @@ TEST_F(SongPlayerClockTest, TrackTimeFollowsAnOutputWithItsOwnClock) {
   const int bare = GlobalColck::GetTrackTime();
   GlobalColck::SetSteering(true);
   EXPECT_GT(last - bare, 40);
+}
+
+// The player's music setting reaches the run's music: at the run's set-up, and at once when it
+// changes mid-run (the pause form's strip), while the menu music follows it too.
+TEST_F(SongPlayerClockTest, TheMusicSettingSetsTheRunsMusicVolumeAtOnce) {
+  AudioManager* audio = AudioManager::Instance();
+  audio->PlayBGM();
+  for (float setting : {0.2f, 0.0f, 1.0f}) {
+    PlayerLocalData::SetBgmVolume(setting);
+    device().ClearPlayLog();
+    sound->SetBackMusic(Song(20.0));
+    PostStart();
+    const auto plays = PlaysOf({"song"});
+    ASSERT_EQ(plays.size(), 1u) << setting;
+    EXPECT_FLOAT_EQ(plays[0].volume, setting) << "the music started at the setting";
+    runner.RunFor(1.0);
+
+    const float changed = 1.0f - setting * 0.5f;
+    audio->SetBgmVolume(changed);
+    EXPECT_FLOAT_EQ(device().VolumeOf(sound->backgourndMusic->voiceId()), changed) << "heard at once";
+    EXPECT_FLOAT_EQ(audio->BGM->volume(), changed);
+    EXPECT_TRUE(sound->backgourndMusic->isPlaying()) << "the music plays on";
+    PostPause();
+  }
 }
 
 }  // namespace

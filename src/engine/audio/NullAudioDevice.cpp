@@ -48,7 +48,14 @@ void NullAudioDevice::SetClip(VoiceId voice, std::shared_ptr<const AudioClip> cl
   }
 }
 
-void NullAudioDevice::SetVolume(VoiceId, float) {}
+void NullAudioDevice::SetVolume(VoiceId voice, float volume) {
+  if (Voice* v = Find(voice)) v->volume = volume;
+}
+
+float NullAudioDevice::VolumeOf(VoiceId voice) const {
+  auto it = voices_.find(voice);
+  return it == voices_.end() ? 0.0f : it->second.volume;
+}
 
 void NullAudioDevice::SetPitch(VoiceId voice, float pitch) {
   if (Voice* v = Find(voice)) {
@@ -69,7 +76,7 @@ void NullAudioDevice::Play(VoiceId voice) {
   if (!v || !v->clip || v->clip->samples() == 0) return;
   Advance(*v);
   v->playing = true;
-  playLog_.push_back({voice, v->clip->name(), Now()});
+  playLog_.push_back({voice, v->clip->name(), Now(), v->volume});
 }
 
 void NullAudioDevice::Pause(VoiceId voice) {

@@ -34,14 +34,18 @@ class NullAudioDevice : public AudioDevice {
     VoiceId voice;
     std::string clip;
     double time;
+    float volume = 1.0f;  // the voice's volume when it started
   };
   const std::vector<PlayRecord>& playLog() const { return playLog_; }
   void ClearPlayLog() { playLog_.clear(); }
+  // The volume a voice plays at now (what a real output would mix it at); 0 for no such voice.
+  float VolumeOf(VoiceId voice) const;
 
  private:
   struct Voice {
     std::shared_ptr<const AudioClip> clip;
     float pitch = 1.0f;
+    float volume = 1.0f;
     bool loop = false;
     bool playing = false;
     double anchorFrames = 0.0;  // position at anchorTime
