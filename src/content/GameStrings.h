@@ -11,4 +11,6 @@ class GameStrings {
   static inline const std::string updateVersion = "Please update your app version!";
   static inline const std::string lackofCoin = "Lack of coins.";
   static inline const std::string chooseAtLeast = "Choose at least 1 scene!";
+  // Followed by the reason the level was refused.
+  static inline const std::string levelRefused = "This level cannot be played: ";
 };

@@ -36,6 +36,7 @@
 #include "ui/SettingPanel.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
+#include "content/GameStrings.h"
 #include "ui/UIType.h"
 #include "engine/io/Resources.h"
 #include "ui/GameSceneEvent.h"
@@ -201,6 +202,7 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
     IsCanTouch = false;
     engine::Log::Errorf(kTag, "level {} cannot be read; the run does not start", playingSong->LevelID);
     OpenPanel("MAIN");
+    ShowRefusal(NoteManager::Instance()->levelError);
     return;
   }
   if (SoundManager* sound = SoundManager::Instance()) {
@@ -728,6 +730,12 @@ void GameManager::OpenPanel(const std::string& panel) {
     return;
   }
   ShowRunPanel(panel);
+}
+
+void GameManager::ShowRefusal(const std::string& reason) {
+  refusalTip = GameStrings::levelRefused + reason + ".";
+  // Over the menu that has just come back; long enough to read the reason.
+  if (UIManager::HasInstance()) UIManager::Instance()->ShowTip(refusalTip, kRefusalTipSeconds);
 }
 
 void GameManager::ShowRunPanel(const std::string& panel) {

@@ -87,6 +87,8 @@ class GameManager : public engine::Component {
 
   // The last run set-up found its level unreadable and did not start.
   bool levelReadFailed = false;
+  // The tip that told the player why the last refused level could not be played.
+  std::string refusalTip;
   bool IsPlay = false;
   bool IsCanTouch = false;
   int HP = 0;
@@ -136,6 +138,9 @@ class GameManager : public engine::Component {
   // The live board of an online run, or the ordinary score display otherwise.
   void ShowBattleBoard();
   void ShowRunPanel(const std::string& panel);
+  // The tip over the menu that says why a level was refused.
+  void ShowRefusal(const std::string& reason);
+  static constexpr float kRefusalTipSeconds = 3.0f;
   void ShowBrightHearts(int count);
   void SetHeart(int number, bool bright);
   void ShowStartHint(bool shown);

@@ -323,6 +323,8 @@ TEST_F(GameManagerTest, AnUnreadableLevelDoesNotStartAndBringsTheMenuBack) {
     EXPECT_TRUE(game->levelReadFailed) << difficulty;
     EXPECT_FALSE(game->IsCanTouch) << "a drag cannot start an empty run";
     EXPECT_EQ(panels, std::vector<std::string>{"MAIN"});
+    EXPECT_EQ(game->refusalTip.rfind("This level cannot be played: ", 0), 0u) << game->refusalTip;
+    EXPECT_NE(game->refusalTip.find("damaged or unreadable"), std::string::npos) << "says why: " << game->refusalTip;
     // The online countdown would start the run by itself; it dies with the refused set-up.
     runner.RunFor(5.0);
     EXPECT_FALSE(game->IsPlay) << difficulty;
