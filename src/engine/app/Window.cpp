@@ -25,10 +25,21 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), options.width,
+                 options.height};
+  if (options.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The fullscreen request is carried out by a window manager; with none (a bare X server) the
+    // window would keep its asked size. Made borderless at the display's own place and size, it
+    // covers the screen either way.
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+      place = display;
+      flags |= SDL_WINDOW_BORDERLESS;
+    }
+  }
   std::unique_ptr<Window> w(new Window());
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, flags);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!w->window_) {
     Log::Errorf("Window", "cannot open a window: {}", SDL_GetError());
     return nullptr;
@@ -40,6 +51,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
   }
   // Frames are paced by the loop; vsync is used when the driver has it.
   SDL_GL_SetSwapInterval(options.hidden ? 0 : 1);
+  if (options.fullscreen) w->FillDisplay();
   // The game draws on the whole window at any shape: the canvas and the cameras adapt to it.
   w->view_ = options.fullscreen ? w->drawableSize() : glm::ivec2(options.width, options.height);
   Log::Infof("Window", "{}x{} view, driver {}", w->view_.x, w->view_.y, SDL_GetCurrentVideoDriver());
@@ -49,6 +61,20 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
+}
+
+void Window::FillDisplay() {
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect display;
+  if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &width, &height);
+  if (x == display.x && y == display.y && width == display.w && height == display.h) return;
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  Log::Infof("Window", "fullscreen by hand: {}x{} at {},{} (was {}x{} at {},{})", display.w, display.h, display.x,
+             display.y, width, height, x, y);
 }
 
 glm::ivec2 Window::drawableSize() const {

@@ -44,6 +44,8 @@ class Window {
 
  private:
   Window() = default;
+  // Places a fullscreen window over its whole display when nothing else did (no window manager).
+  void FillDisplay();
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   glm::ivec2 view_{0};
