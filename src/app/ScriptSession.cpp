@@ -621,6 +621,8 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   j["play_settings"] = PlaySettingsDump();
   j["calibration"] = CalibrationDump();
   j["board"] = BoardDump();
+  GameManager* refuser = GameManager::Instance();
+  j["refusal"] = refuser && !refuser->refusalTip.empty() ? nlohmann::ordered_json(refuser->refusalTip) : nullptr;
   const RewardVideoView* video = RewardVideoView::Find();
   j["video"] = video && video->IsPlaying()
                    ? nlohmann::ordered_json{{"earned", video->earned()}, {"text", video->countdownText()}}

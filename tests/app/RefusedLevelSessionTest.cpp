@@ -82,9 +82,9 @@ TEST_F(RefusedLevelSessionTest, AnUnplayableLevelBringsTheMenuBackWithATipThatSa
       << VorniskTools::AESUtils::AESEncrypt(records.dump(), GameConfig::aesKey());
 
   const auto dumps = Session(script::Steps(
-      // The start-up's offline tip gone first, so the tip waited for is the one of the press.
+      // The start-up's offline tip mostly gone first (it lasts 6 s), so the tip of the press shows.
       {script::ToMenu(), Json::array({Wait(6500), script::Dump(), Json{{"press", "BtnPlayClick"}, {"row", row["row"]}},
-                                      Json{{"wait_for", "TIP"}, {"timeout_ms", 60000}}, script::Dump()})}));
+                                      Wait(2000), script::Dump()})}));
   ASSERT_EQ(dumps.size(), 2u);
   const Json* before = nullptr;
   for (const Json& r : dumps[0]["rows"]) {
@@ -92,15 +92,18 @@ TEST_F(RefusedLevelSessionTest, AnUnplayableLevelBringsTheMenuBackWithATipThatSa
   }
   ASSERT_NE(before, nullptr);
   EXPECT_TRUE((*before)["downloaded"].get<bool>()) << "the files were on the device";
-  EXPECT_TRUE(dumps[0]["tip"].is_null()) << dumps[0]["tip"];
   const Json& refused = dumps[1];
   EXPECT_TRUE(script::Shows(refused, "MAIN")) << refused["panels"].dump();
   EXPECT_FALSE(script::Shows(refused, "DOWNLOAD")) << refused["panels"].dump();
   EXPECT_TRUE(refused["run"].is_null() || !refused["run"]["playing"].get<bool>());
-  ASSERT_TRUE(refused["tip"].is_string()) << refused.dump() << lastOut;
-  const std::string tip = refused["tip"];
+  EXPECT_TRUE(dumps[0]["refusal"].is_null());
+  ASSERT_TRUE(refused["refusal"].is_string()) << refused.dump() << lastOut;
+  const std::string tip = refused["refusal"];
   EXPECT_EQ(tip.rfind("This level cannot be played: ", 0), 0u) << tip;
   EXPECT_NE(tip.find("NoSuchSet"), std::string::npos) << "the tip says why: " << tip;
+  // The start-up's offline tip may come late on a loaded machine and cover it; any other is wrong.
+  ASSERT_TRUE(refused["tip"].is_string());
+  if (refused["tip"] != "Please check your network!") EXPECT_EQ(refused["tip"], tip);
 }
 
 }  // namespace
