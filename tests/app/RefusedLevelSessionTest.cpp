@@ -41,7 +41,7 @@ class RefusedLevelSessionTest : public ::testing::Test {
     std::ofstream(file) << steps.dump();
     const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir", (dir / "data").string(),
                                     "--content-url", "http://127.0.0.1:9"},
-                                   {}, true);
+                                   {}, false);  // standard output alone: a log line could cut a dump line
     EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     lastOut = r.out;
     return script::DumpLines(r.out);
