@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/GameVersion.h"
+#include "app/LocalServers.h"
 #include "app/ScriptSession.h"
 #include "content/MySongImport.h"
 #include "content/DownLoadPanel.h"
@@ -142,6 +143,8 @@ int Application::Run(const Options& options) {
   engine::Log::ToFile(dataDir);
   // Headless sessions print dump lines on stdout; the log file has the rest.
   if (options.headless) engine::Log::SetQuiet(true);
+  LocalServers localServers;
+  if (options.localServers) localServers.Start(dataDir);
   engine::Engine engine({dataDir, options.seed});
   engine.time().SetTargetFrameRate(options.fps);
 

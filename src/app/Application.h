@@ -22,6 +22,7 @@ class Application {
     int width = 540;
     int height = 960;
     bool fullscreen = false;
+    bool localServers = false;  // run the content and game servers beside the game (LocalServers)
   };
 
   static void RegisterScenes(engine::SceneManager& scenes);

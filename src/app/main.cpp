@@ -15,6 +15,7 @@
 #include "engine/io/DataFolderLock.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
+#include "engine/io/Resources.h"
 #include "engine/device/ProcessOutput.h"
 #include "gameplay/HeadlessRun.h"
 #include "gameplay/LevelRating.h"
@@ -108,6 +109,13 @@ int main(int argc, char** argv) {
   bool showFps = false, fpsCounter = false;
   cli.add_flag("--show-fps", showFps, "Show the frame rate (and run at 30 frames per second)");
   cli.add_flag("--fps-counter", fpsCounter, "Show the frame rate with the process's memory");
+  std::string localServers = "auto";
+  cli.add_option("--local-servers", localServers,
+                 "Run the content and game servers beside the game: on, off, or auto (on for an installed "
+                 "game with a window)")
+      ->check(CLI::IsMember({"auto", "on", "off"}))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+      ->capture_default_str();
   std::string script;
   cli.add_option("--script", script, "Drive the game with a JSON array of steps (window, or with --headless)");
   bool rate = false;
@@ -149,6 +157,8 @@ int main(int argc, char** argv) {
     app.width = desktop.width;
     app.height = desktop.height;
     app.fullscreen = desktop.fullscreen;
+    app.localServers = localServers == "on" ||
+                       (localServers == "auto" && !headless && engine::Resources::InstalledRoot().has_value());
     return Application::Run(app);
   }
 

@@ -74,6 +74,34 @@ echo "$missing (status $status)"
 [ "$status" -ne 0 ] || fail "the unpacked game played without its own song list"
 echo "$missing" | grep -q "GameData/SongList_v2" || fail "not the missing song list"
 
+echo "== the unpacked game runs its servers from the scratch root"
+free_port() {
+  local p
+  while :; do
+    p=$((20000 + RANDOM % 30000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+content=$(free_port); game=$(free_port); promo=$(free_port)
+echo '[{"wait_ms": 2500}, {"dump": true}]' >"$out/script.json"
+TEMPOSIGHT_PROMO_URL="http://127.0.0.1:$promo/" "$root/usr/games/temposight" --headless --local-servers on \
+  --script "$out/script.json" --data-dir "$out/served" --content-url "http://127.0.0.1:$content" \
+  --server-url "http://127.0.0.1:$game" >/dev/null
+grep -E "started|LocalServers" "$out/served/temposight.log" | sed 's/^\[[^]]*\] \[[^]]*\] //'
+for tag in ContentServer PromoServer; do
+  grep -q "\[$tag\] started $root/usr/games/temposight-content" "$out/served/temposight.log" || fail "$tag not from the scratch root"
+done
+grep -q "\[GameServer\] started $root/usr/bin/temposight-server" "$out/served/temposight.log" || fail "game server not from the scratch root"
+grep -q "Serving $root/usr/share/temposight/content-server on http://127.0.0.1:$content/" "$out/served/temposight.log" ||
+  fail "the scratch root's pack was not served"
+# The start-up read the version file of the scratch root's pack (its song list fingerprint).
+md5=$(sed -n 's/.*"md5" *: *"\([0-9a-f]*\)".*/\1/p' "$root/usr/share/temposight/content-server/music/conf/version_v2.json")
+[ -n "$md5" ] || fail "no md5 in the pack's version file"
+grep -q "md5:$md5" "$out/served/temposight.log" || fail "the start-up did not read the scratch root's version file"
+for p in $content $game $promo; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then fail "a server on port $p outlived the game"; fi
+done
+
 echo "== the unpacked game server reads the unpacked configuration"
 "$root/usr/bin/temposight-server" --config "$root/etc/temposight/server.conf" --db "$out/server.db" --port 0 \
   >"$out/server.out" 2>&1 &

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/io/OncePerCauseSink.h"
+
 namespace engine {
 
 namespace {
@@ -16,7 +18,7 @@ std::mutex g_mutex;
 // exits, after function statics have gone.
 std::shared_ptr<spdlog::logger>& Logger() {
   static auto* logger = new std::shared_ptr<spdlog::logger>([] {
-    auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    auto console = std::make_shared<OncePerCauseSink>(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     console->set_level(spdlog::level::info);
     auto l = std::make_shared<spdlog::logger>("temposight", console);
     l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");

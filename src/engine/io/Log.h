@@ -7,7 +7,8 @@
 namespace engine {
 
 // The engine log: console (stderr, so stdout stays clean for the headless JSON) and, once a data
-// directory is known, "temposight.log" in it. Every line carries the subsystem's tag.
+// directory is known, "temposight.log" in it. Every line carries the subsystem's tag. The console
+// shows a warning or error once per cause (OncePerCauseSink); the file has every line.
 class Log {
  public:
   static void ToFile(const std::filesystem::path& dataDir);

@@ -5,9 +5,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/ChildProcess.h"
 #include "engine/io/Log.h"
+#include "engine/io/OncePerCauseSink.h"
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 namespace {
 
@@ -47,6 +53,44 @@ TEST(LogTest, LinesLoggedWhileTheProcessExitsStillArrive) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("first line"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("still logging while the process exits"), std::string::npos) << r.out;
+}
+
+TEST(LogTest, TheCauseOfALineIsItsTextWithEveryRunOfDigitsAsOneMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"no digits", "no digits"},
+      {"attempt 12 of 100", "attempt # of #"},
+      {"http://127.0.0.1:8080/music/mp3/Sunspire.mp3", "http://#.#.#.#:#/music/mp#/Sunspire.mp#"},
+      {"7", "#"},
+      {"获取文件长度出错 7 次", "获取文件长度出错 # 次"},
+  };
+  for (const auto& [text, cause] : cases) EXPECT_EQ(engine::OncePerCauseSink::CauseOf(text), cause) << text;
+}
+
+TEST(LogTest, TheConsoleShowsEachWarningOrErrorOncePerCauseAndEveryOtherLine) {
+  std::ostringstream shown;
+  auto console = std::make_shared<engine::OncePerCauseSink>(std::make_shared<spdlog::sinks::ostream_sink_st>(shown));
+  spdlog::logger logger("once", console);
+  logger.set_pattern("%l %v");
+  logger.set_level(spdlog::level::debug);
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    logger.warn("size of http://127.0.0.1:8080/a.mp3 failed, attempt {}: Couldn't connect to server", attempt);
+    logger.info("attempt {}", attempt);
+  }
+  logger.warn("size of http://127.0.0.1:8080/b.mp3 failed, attempt 1: Couldn't connect to server");
+  logger.error("size of http://127.0.0.1:8080/a.mp3 failed, attempt 9: Couldn't connect to server");
+  logger.error("size of http://127.0.0.1:8080/a.mp3 failed, attempt 10: Couldn't connect to server");
+  logger.flush();
+  std::istringstream lines(shown.str());
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  const std::vector<std::string> expected{
+      "warning size of http://127.0.0.1:8080/a.mp3 failed, attempt 1: Couldn't connect to server",
+      "info attempt 1", "info attempt 2", "info attempt 3", "info attempt 4", "info attempt 5",
+      "warning size of http://127.0.0.1:8080/b.mp3 failed, attempt 1: Couldn't connect to server",
+      "error size of http://127.0.0.1:8080/a.mp3 failed, attempt 9: Couldn't connect to server",
+  };
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
