@@ -336,6 +336,8 @@ inline Result Run(const Options& o, engine::Engine& eng, const Player& player) {
   player.setMusic(song);
   player.setSpeed(1.0f);
   engine::AudioSource* music = player.music();
+  // At full volume whatever the profile holds: the probe listens for the music's own gaps.
+  music->SetVolume(1.0f);
   auto poller = std::make_unique<OffsetPoller>(device->SourceOf(music->voiceId()));
 
   std::vector<double> pauseAt;
