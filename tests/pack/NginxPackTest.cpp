@@ -165,8 +165,11 @@ TEST_F(NginxPackTest, AServerOnlySongIsResumedFromHalfAndPlayedThroughNginx) {
 
   // nginx sent the music's second half only: one ranged GET, answered 206, with the If-Range.
   const std::string log = nginx->AccessLog();
+  // nginx writes the quotes of a logged header as \x22.
+  std::string loggedEtag;
+  for (char c : etag) loggedEtag += c == '"' ? std::string("\\x22") : std::string(1, c);
   const std::regex resumed("GET /music/mp3/" + song + "\\.mp3 206 \"bytes=" + std::to_string(half) + "-\" \"" +
-                           std::regex_replace(etag, std::regex(R"([\^$.|?*+()\[\]{}\\])"), R"(\$&)") + "\" " +
+                           std::regex_replace(loggedEtag, std::regex(R"([\^$.|?*+()\[\]{}\\])"), R"(\$&)") + "\" " +
                            std::to_string(whole.size() - half));
   EXPECT_TRUE(std::regex_search(log, resumed)) << log;
   const std::regex wholeGet("GET /music/mp3/" + song + "\\.mp3 200 ");
