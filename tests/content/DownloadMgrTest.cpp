@@ -480,7 +480,11 @@ TEST(DownloadLimitTest, AFileOverItsUnitsLimitIsRefusedAndNothingIsKept) {
     server.Put("/fits.bin", PatternBytes(50000, 6));
     server.refuseHead = c.refuseHead;
     server.noContentLength = c.noContentLength;
-    DownloadMgr mgr(FastOptions());
+    // No further attempt once the refusal is reported (the third): a retry cancelled half way would
+    // keep its part for a resume, as any cancelled download does.
+    DownloadMgr::Options options = FastOptions();
+    options.retryDelay = [](int tries) { return std::chrono::milliseconds(tries >= 3 ? 3600 * 1000 : 0); };
+    DownloadMgr mgr(options);
     auto big = MakeUnit(server.Url("/big.bin"), dir.File("big.bin"));
     big->maxSize = 100000;
     auto fits = MakeUnit(server.Url("/fits.bin"), dir.File("fits.bin"));
