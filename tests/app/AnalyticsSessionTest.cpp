@@ -196,7 +196,7 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
   // Two starts to fetch the served song list and see it in the menu.
   const Start fetch = Run(online, promoOnline, Steps({ToMenu()}), "always");
   EXPECT_TRUE(std::regex_match(fetch.events, std::regex(One("startScene", kSeconds)))) << fetch.events;
-  const Start look = Run(online, promoOnline, Steps({ToMenu(), {{{"dump", true}}}}), "always");
+  const Start look = Run(online, promoOnline, Steps({ToMenu(), Json::array({{{"dump", true}}})}), "always");
   ASSERT_EQ(look.dumps.size(), 1u);
   const Json& menu = look.dumps[0];
   const auto notDownloaded = [](const Json& row) { return !row["downloaded"].get<bool>(); };
@@ -293,7 +293,7 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
             {{"wait_video", true}},
             Wait(600),
             Dump()},
-           {Press("CoinVideoBtnClick")},
+           Json::array({Press("CoinVideoBtnClick")}),
            WatchVideo(),
            {{{"press", "BtnFavClick"}, {"row", firstLevel}}, Wait(600)},
            {Press("ShopBtnClick"), WaitFor("THEME_MAIN"), Wait(600), PressIn("UnlockBtnClick", "Theme5"),
@@ -321,14 +321,14 @@ TEST_F(AnalyticsSessionTest, EachReachedEventOfTheTableIsInTheFileInOrderWithIts
            {{{"press", "BtnPlayClick"}, {"row", served1}}, WaitFor("GETHP"), Wait(600), Press("AcceptTouch")},
            WatchVideo(),
            HoldUntilLost(),
-           {Press("VideoBtnClic")},
+           Json::array({Press("VideoBtnClic")}),
            WatchVideo(),
            HoldUntilLost(),
-           {Press("CoinBtnClick")},
+           Json::array({Press("CoinBtnClick")}),
            HoldUntilLost(),
            {Wait(5500), Press("CancelClick")},
            Results(),
-           {{{"dump", true}}}}),
+           Json::array({{{"dump", true}}})}),
       "always");
   ASSERT_EQ(videos.dumps.size(), 6u);
   EXPECT_EQ(videos.dumps[0]["coins"], coinsBefore);
