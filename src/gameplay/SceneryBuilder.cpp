@@ -132,7 +132,9 @@ PropKit MakeKit(int index, const Palette& p) {
       kit.make = [=](engine::Transform* parent, engine::Random& r, float side, float z) {
         const float h = r.Range(4.0f, 14.0f), w = r.Range(2.0f, 3.5f);
         const float x = side * r.Range(3.5f, 9.0f);
-        Piece("tower", parent, r.value() < 0.5f ? tower : tower2, r.value() < 0.5f ? a : b, {x, h / 2 - 0.65f, z}, {w, h, w});
+        const bool firstPaint = r.value() < 0.5f;  // drawn before the shape, as the looks were made
+        const bool firstShape = r.value() < 0.5f;
+        Piece("tower", parent, firstShape ? tower : tower2, firstPaint ? a : b, {x, h / 2 - 0.65f, z}, {w, h, w});
         for (float y = 1.0f; y < h - 0.5f; y += 1.6f) {
           Piece("windows", parent, windows, b, {x - side * (w / 2 + 0.01f), y - 0.65f, z}, {0.02f, 0.35f, w * 0.8f});
         }
@@ -146,8 +148,15 @@ PropKit MakeKit(int index, const Palette& p) {
       kit.make = [=](engine::Transform* parent, engine::Random& r, float side, float z) {
         const float x = side * r.Range(2.5f, 9.0f);
         const float s = r.Range(0.8f, 2.2f);
-        Piece("crystal", parent, crystal, a, {x, r.Range(0.5f, 4.0f), z}, {s * 0.7f, s * 1.6f, s * 0.7f}, {0, r.Range(0.0f, 90.0f), 0});
-        if (r.value() < 0.5f) Piece("orb", parent, orb, b, {x + side * 1.5f, r.Range(2.0f, 6.0f), z + 2}, glm::vec3(r.Range(0.5f, 1.4f)));
+        // One draw per statement: the order of a call's arguments differs between compilers.
+        const float turn = r.Range(0.0f, 90.0f);
+        const float lift = r.Range(0.5f, 4.0f);
+        Piece("crystal", parent, crystal, a, {x, lift, z}, {s * 0.7f, s * 1.6f, s * 0.7f}, {0, turn, 0});
+        if (r.value() < 0.5f) {
+          const float size = r.Range(0.5f, 1.4f);
+          const float height = r.Range(2.0f, 6.0f);
+          Piece("orb", parent, orb, b, {x + side * 1.5f, height, z + 2}, glm::vec3(size));
+        }
         if (r.value() < 0.3f) Piece("ring", parent, ring, a, {x, 3.0f, z + 1}, glm::vec3(2.5f), {0, 90, 0});
       };
       break;

@@ -307,7 +307,10 @@ void ThemePanel::PlayStarFlight() {
     engine::Tween::KillTarget(t);
     star->SetActive(true);
     t->SetLocalPosition(from);
-    const glm::vec3 scatter = from + glm::vec3(-random.Range(30, 100), random.Range(80, 150), 0.0f);
+    // One draw per statement: the order of a call's arguments differs between compilers.
+    const float up = random.Range(80, 150);
+    const float left = random.Range(30, 100);
+    const glm::vec3 scatter = from + glm::vec3(-left, up, 0.0f);
     const bool last = i + 1 == stars.size();
     engine::Sequence::Create(this)
         .Append(engine::Tween::LocalMove(t, scatter, 0.2f).SetEase(engine::Ease::OutSine))

@@ -140,10 +140,15 @@ void ParticleSystem::Emit(int count) {
         pos = glm::vec3(std::cos(theta), std::sin(theta), 0.0f) * shapeRadius * std::sqrt(random_.value());
         break;
       }
-      case ParticleShape::Box:
-        pos = glm::vec3(random_.Range(-0.5f, 0.5f), random_.Range(-0.5f, 0.5f), random_.Range(-0.5f, 0.5f)) * shapeBox;
+      case ParticleShape::Box: {
+        // One draw per statement: the order of a call's arguments differs between compilers.
+        const float bz = random_.Range(-0.5f, 0.5f);
+        const float by = random_.Range(-0.5f, 0.5f);
+        const float bx = random_.Range(-0.5f, 0.5f);
+        pos = glm::vec3(bx, by, bz) * shapeBox;
         dir = {0, 0, 1};
         break;
+      }
       case ParticleShape::Circle:
         dir = {std::cos(theta), std::sin(theta), 0.0f};
         pos = dir * shapeRadius * std::sqrt(random_.value());
