@@ -160,6 +160,14 @@ std::shared_ptr<Texture> TextureLibrary::LoadFile(const std::filesystem::path& f
   return texture;
 }
 
+namespace {
+// The decoder's own words when it has some; a refusal always says why.
+std::string DecoderReason(const char* fallback) {
+  const char* reason = stbi_failure_reason();
+  return reason && *reason ? std::string(reason) : std::string(fallback);
+}
+}  // namespace
+
 std::shared_ptr<Texture> TextureLibrary::Decode(std::string_view bytes, const std::string& name, int64_t maxPixels,
                                                 std::string& error) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -171,7 +179,7 @@ std::shared_ptr<Texture> TextureLibrary::Decode(std::string_view bytes, const st
   int w = 0, h = 0, channels = 0;
   // The header alone says the size: a small file may claim a huge picture.
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
+    error = DecoderReason("not a picture");
     return nullptr;
   }
   if (w <= 0 || h <= 0 || int64_t{w} * h > maxPixels) {
@@ -181,7 +189,7 @@ std::shared_ptr<Texture> TextureLibrary::Decode(std::string_view bytes, const st
   }
   unsigned char* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "damaged picture";
+    error = DecoderReason("damaged picture");
     return nullptr;
   }
   auto texture = std::make_shared<Texture>(name, w, h);
