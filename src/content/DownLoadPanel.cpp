@@ -33,6 +33,7 @@
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -41,29 +42,12 @@ constexpr const char* kTag = "DownLoad";
 // Degrees per second of the record's spin.
 constexpr float kDiscSpin = 120.0f;
 
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
-
-void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (engine::GameObject* o = object.Get()) o->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.Get()) t->SetText(value);
-}
-
-void ShowText(const engine::Ref<engine::Text>& text, bool shown) {
-  if (engine::Text* t = text.Get()) t->gameObject()->SetActive(shown);
-}
 }  // namespace
 
 engine::GameObject* DownLoadPanel::Build(engine::Transform* parent) {
   // An opaque screen: it is also the loading screen in front of scenes that are not there yet.
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("DownLoadPanel", parent, {720.0f, 1280.0f}, 0.92f, "ui_title_bg");
-  auto* panel = parts.root->AddComponent<DownLoadPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<DownLoadPanel>("DownLoadPanel", parent, {720.0f, 1280.0f}, 0.92f, "ui_title_bg");
+  DownLoadPanel* panel = parts.panel;
 
   engine::Image* record = UiFactory::Picture("Disc", parts.frame, {0.0f, 150.0f}, {320.0f, 320.0f}, "ui_disc");
   panel->disc = record->gameObject();
@@ -102,11 +86,11 @@ DownLoadPanel* DownLoadPanel::Show(SongDataPtr data) {
 
 void DownLoadPanel::RefreshUI() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PauseBGM();
-  SetShown(closeBtn, false);
-  SetShown(retryBtn, false);
-  SetText(tipText, kTipHeadphones);
-  ShowText(progressText, false);
-  ShowText(loadingText, true);
+  PanelTools::SetShown(closeBtn, false);
+  PanelTools::SetShown(retryBtn, false);
+  PanelTools::SetText(tipText, kTipHeadphones);
+  PanelTools::SetShown(progressText, false);
+  PanelTools::SetShown(loadingText, true);
   loadAudioFinish = downMusicFinish = downJsonFinish = isStartGame = false;
   // A preparation of an earlier showing ends here; its callbacks are dropped.
   ++preparation_;
@@ -162,8 +146,8 @@ void DownLoadPanel::PrepareDownloadedMusic() {
     return;
   }
   engine::Log::Info(kTag, "开始下载:" + path);
-  ShowText(progressText, true);
-  SetText(progressText, FormatPercent(0.0f));
+  PanelTools::SetShown(progressText, true);
+  PanelTools::SetText(progressText, FormatPercent(0.0f));
   progress = 0.0f;
 
   auto unit = std::make_shared<DownloadUnit>();
@@ -178,7 +162,7 @@ void DownLoadPanel::PrepareDownloadedMusic() {
     if (!panel || !panel->IsCurrent(preparation) || all <= 0) return;
     panel->progress = static_cast<float>(static_cast<double>(cur) / static_cast<double>(all));
     engine::Log::Info(kTag, fmt::format("下载进度:{:.2f}%", panel->progress * 100.0f));
-    SetText(panel->progressText, FormatPercent(panel->progress));
+    PanelTools::SetText(panel->progressText, FormatPercent(panel->progress));
   };
   unit->completeFun += [self, preparation, path](DownloadUnit& done) {
     DownLoadPanel* panel = self.Get();
@@ -349,7 +333,7 @@ void DownLoadPanel::TickLoadingText(double dt) {
   } else if (textTime >= 0.5) {
     text = "Loading.";
   }
-  if (text) SetText(loadingText, text);
+  if (text) PanelTools::SetText(loadingText, text);
 }
 
 void DownLoadPanel::Fail(const std::string& tip) {
@@ -359,15 +343,15 @@ void DownLoadPanel::Fail(const std::string& tip) {
     retry->SetActive(true);
     retry->transform().SetLocalScale(glm::vec3(1.0f));
   }
-  SetText(tipText, tip);
-  ShowText(loadingText, false);
+  PanelTools::SetText(tipText, tip);
+  PanelTools::SetShown(loadingText, false);
   isDownload = false;
-  SetShown(closeBtn, true);
+  PanelTools::SetShown(closeBtn, true);
   waitTime = 0.0;
 }
 
 void DownLoadPanel::Redownload() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (isDownload) return;
   SongDataPtr song = curSong;
   RefreshUI();
@@ -375,7 +359,7 @@ void DownLoadPanel::Redownload() {
 }
 
 void DownLoadPanel::CloseClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   UIManager* ui = UIManager::Instance();
   ui->HideAllPanel(false);
   ui->ShowPanel(UIType::MAIN, true);

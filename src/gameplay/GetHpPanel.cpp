@@ -25,10 +25,8 @@ constexpr int kExtraHearts = 2;
 }  // namespace
 
 engine::GameObject* GetHpPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("GetHpPanel", parent, {560.0f, 520.0f});
-  auto* panel = parts.root->AddComponent<GetHpPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<GetHpPanel>("GetHpPanel", parent, {560.0f, 520.0f});
+  GetHpPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
   UiFactory::Label("Title", frame, {0.0f, 190.0f}, {480.0f, 70.0f}, "Extra lives", 48)

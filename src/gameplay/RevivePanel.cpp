@@ -19,6 +19,7 @@
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 #include "ui/RewardedOffer.h"
@@ -28,19 +29,13 @@ constexpr const char* kTag = "RevivePanel";
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 const glm::vec4 kRing(0.35f, 0.85f, 1.0f, 1.0f);
 
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
-
 // Whole seconds as the countdown shows them, rounded half away from zero.
 std::string WholeSeconds(float seconds) { return std::to_string(static_cast<int>(std::lround(seconds))); }
 }  // namespace
 
 engine::GameObject* RevivePanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("RevivePanel", parent, {600.0f, 760.0f}, 0.7f);
-  auto* panel = parts.root->AddComponent<RevivePanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<RevivePanel>("RevivePanel", parent, {600.0f, 760.0f}, 0.7f);
+  RevivePanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
   // A tap anywhere off the buttons shortens the wait; it lies under the frame.
@@ -131,7 +126,7 @@ void RevivePanel::ShowTimeLeft() {
 }
 
 void RevivePanel::TouchClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (reviveTime <= 0.0f) {
     reviveTime = 0.0f;
     if (engine::Image* fill = fillImage.Get()) fill->SetFillAmount(0.0f);
@@ -147,14 +142,14 @@ void RevivePanel::CoinBtnClick() {
     return;
   }
   Analytics::Event("coin_revive");
-  PlaySound(MusicName::pay);
+  PanelTools::PlaySound(MusicName::pay);
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() - GameConfig::reviveCoin);
   RefreshCoin();
   GameRevive();
 }
 
 void RevivePanel::VideoBtnClic() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   // A video closed early grants nothing and the panel stays.
   RewardedOffer::Play(this, &RevivePanel::GrantVideoRevive);
 }
@@ -176,7 +171,7 @@ void RevivePanel::GameRevive() {
 }
 
 void RevivePanel::CancelClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   GameOver();
 }
 

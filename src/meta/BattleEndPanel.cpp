@@ -25,6 +25,7 @@
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -36,24 +37,11 @@ constexpr double kGoToMainDelay = 0.2;
 constexpr int kAskAgainPercent = 25;
 const std::string kNoNetwork = "Please check your network!";
 
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.Get()) t->SetText(value);
-}
-
-void SetShown(engine::GameObject* object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
-void SetShown(const engine::Ref<engine::Text>& text, bool shown) {
-  if (engine::Text* t = text.Get()) t->gameObject()->SetActive(shown);
-}
 }  // namespace
 
 engine::GameObject* BattleEndPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("BattleEndPanel", parent, {640.0f, 1000.0f});
-  auto* panel = parts.root->AddComponent<BattleEndPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<BattleEndPanel>("BattleEndPanel", parent, {640.0f, 1000.0f});
+  BattleEndPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   UiFactory::Label("Title", frame, {0.0f, 440.0f}, {500.0f, 60.0f}, "Battle Over", 42)
       ->SetFontStyle(engine::FontStyle::Bold);
@@ -101,9 +89,9 @@ void BattleEndPanel::RefreshUI() {
   curSong = game ? game->GetPlayingSong() : nullptr;
   upScoreTime = textTime = 0.0f;
   againTime = kRematchTime;
-  SetShown(againTip, false);
-  SetShown(updatingText, true);
-  SetText(updatingText, "Updating");
+  PanelTools::SetShown(againTip, false);
+  PanelTools::SetShown(updatingText, true);
+  PanelTools::SetText(updatingText, "Updating");
   userList = BattleManager::Instance()->UserList;
   myUserData = BattleManager::Instance()->LocalPlayer();
   SetAgainButton(true);
@@ -117,13 +105,13 @@ void BattleEndPanel::RefreshUI() {
   ShowSongName();
   if (IsGameEnd()) GameSettlement();
   if (isSettlement) {
-    SetShown(updatingText, false);
+    PanelTools::SetShown(updatingText, false);
     for (int idx = 0; idx < static_cast<int>(userList.size()); ++idx) AutoAgain(idx);
   }
 }
 
 void BattleEndPanel::ShowSongName() {
-  SetText(songNameText, curSong ? curSong->SongName : "");
+  PanelTools::SetText(songNameText, curSong ? curSong->SongName : "");
   engine::Text* name = songNameText.Get();
   engine::Image* icon = songIcon.Get();
   if (!name || !icon) return;
@@ -138,13 +126,13 @@ void BattleEndPanel::SetPersonData() {
     const Row& r = rows[i];
     BattleManager::ShowAvatar(r.avatar.Get(), user, MatchPanel::DefaultAvatar(user));
     if (engine::Text* n = r.name.Get()) n->SetText(BattleUserItem::FitName(*n, user.userName, 210.0f));
-    SetText(r.score, engine::Text::FormatN0(user.score));
+    PanelTools::SetText(r.score, engine::Text::FormatN0(user.score));
     if (engine::Image* bg = r.bg.Get()) bg->SetSprite(user.IsLocalPlayer() ? "ui_row_mine" : "ui_row");
   }
 }
 
 void BattleEndPanel::ShowChat() {
-  for (size_t i = 0; i < rows.size() && i < userList.size(); ++i) SetShown(rows[i].chat.Get(), userList[i]->isAgain);
+  for (size_t i = 0; i < rows.size() && i < userList.size(); ++i) PanelTools::SetShown(rows[i].chat.Get(), userList[i]->isAgain);
 }
 
 bool BattleEndPanel::IsGameEnd() const {
@@ -160,22 +148,22 @@ void BattleEndPanel::Update() {
   const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
   if (isSettlement && !isTimeEnd) {
     againTime -= dt;
-    SetShown(againTip, true);
-    SetText(againTip, "Time:" + std::to_string(std::max(0L, std::lround(againTime))));
+    PanelTools::SetShown(againTip, true);
+    PanelTools::SetText(againTip, "Time:" + std::to_string(std::max(0L, std::lround(againTime))));
   }
   if (againTime < 0.0f && !isTimeEnd) {
     isTimeEnd = true;
     if (myUserData && myUserData->isAgain) {
       AutoAgainPlay();
     } else {
-      SetText(againTip, "All players have exited.");
+      PanelTools::SetText(againTip, "All players have exited.");
       SetAgainButton(false);
     }
     return;
   }
   if (isSettlement) return;
   if (IsGameEnd()) {
-    SetShown(updatingText, false);
+    PanelTools::SetShown(updatingText, false);
     GameSettlement();
     return;
   }
@@ -254,7 +242,7 @@ void BattleEndPanel::GameSettlement() {
 void BattleEndPanel::ShowBadges(bool shown) {
   for (size_t i = 0; i < rows.size(); ++i) {
     engine::GameObject* badge = rows[i].badge.Get();
-    SetShown(badge, shown);
+    PanelTools::SetShown(badge, shown);
     if (!badge || !shown) continue;
     // Gold, silver and bronze; the fourth place has a plain grey disc.
     auto* image = badge->GetComponent<engine::Image>();
@@ -278,8 +266,8 @@ void BattleEndPanel::AgainClick() {
   if (myUserData) myUserData->isAgain = true;
   ShowChat();
   if (!isSettlement) {
-    SetShown(againTip, true);
-    SetText(againTip, "Wait for other players to finish.");
+    PanelTools::SetShown(againTip, true);
+    PanelTools::SetText(againTip, "Wait for other players to finish.");
   }
 }
 

@@ -26,6 +26,7 @@
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/SongItem.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -38,26 +39,12 @@ constexpr float kPreviewTurn = -30.0f;
 constexpr const char* kDefaultPicture = "ui_disc";
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
-
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.Get()) t->SetText(value);
-}
-
-void SetShown(engine::GameObject* object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
 bool HasThreeStars(const SongDataPtr& level) { return level && level->LevelStar >= 3; }
 }  // namespace
 
 engine::GameObject* ChanllengePanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("ChallengePanel", parent, {640.0f, 900.0f});
-  auto* panel = parts.root->AddComponent<ChanllengePanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<ChanllengePanel>("ChallengePanel", parent, {640.0f, 900.0f});
+  ChanllengePanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   UiFactory::Label("Title", frame, {0.0f, 400.0f}, {500.0f, 60.0f}, "Daily Challenge", 42)
       ->SetFontStyle(engine::FontStyle::Bold);
@@ -109,9 +96,9 @@ SongDataPtr ChanllengePanel::Level(const std::string& difficulty) const {
 }
 
 void ChanllengePanel::RefreshUI() {
-  SetShown(completedMark.Get(), false);
-  if (engine::Image* icon = achieveCoinIcon.Get()) SetShown(icon->gameObject(), true);
-  if (engine::Text* coins = achieveCoinText.Get()) SetShown(coins->gameObject(), true);
+  PanelTools::SetShown(completedMark.Get(), false);
+  if (engine::Image* icon = achieveCoinIcon.Get()) PanelTools::SetShown(icon->gameObject(), true);
+  if (engine::Text* coins = achieveCoinText.Get()) PanelTools::SetShown(coins->gameObject(), true);
   curSong = ChallengeManager::Instance()->GetTodaySong();
   SongRefresh();
   AchieveRefresh();
@@ -133,9 +120,9 @@ void ChanllengePanel::SongRefresh() {
     }
   }
   // An empty daily list leaves the panel with a note instead of a song.
-  SetText(songNameText, curSong ? curSong->SongName : "No challenge today");
-  SetText(artistText, curSong ? curSong->Artist : "");
-  if (engine::Button* play = playBtn.Get()) SetShown(play->gameObject(), curSong != nullptr);
+  PanelTools::SetText(songNameText, curSong ? curSong->SongName : "No challenge today");
+  PanelTools::SetText(artistText, curSong ? curSong->Artist : "");
+  if (engine::Button* play = playBtn.Get()) PanelTools::SetShown(play->gameObject(), curSong != nullptr);
 }
 
 void ChanllengePanel::LoadSongPicture(const std::string& path, bool deleteBroken) {
@@ -192,17 +179,17 @@ void ChanllengePanel::AchieveRefresh() {
   engine::Button* button = achieveBtn.Get();
   auto* look = button ? button->gameObject()->GetComponent<engine::Image>() : nullptr;
   if (achieveIdx == 0) {
-    SetText(achieveTitleText, "Achievement(2/2)");
-    SetText(achieveDescText, "");
+    PanelTools::SetText(achieveTitleText, "Achievement(2/2)");
+    PanelTools::SetText(achieveDescText, "");
     if (look) look->SetSprite("btn_grey");
-    SetShown(completedMark.Get(), true);
-    if (engine::Image* icon = achieveCoinIcon.Get()) SetShown(icon->gameObject(), false);
-    if (engine::Text* coins = achieveCoinText.Get()) SetShown(coins->gameObject(), false);
+    PanelTools::SetShown(completedMark.Get(), true);
+    if (engine::Image* icon = achieveCoinIcon.Get()) PanelTools::SetShown(icon->gameObject(), false);
+    if (engine::Text* coins = achieveCoinText.Get()) PanelTools::SetShown(coins->gameObject(), false);
     return;
   }
-  SetText(achieveTitleText, achieveIdx == 1 ? "Achievement(1/2)" : "Achievement(2/2)");
-  SetText(achieveDescText, achieveIdx == 1 ? "Got 3 stars" : "Got 3 crowns");
-  SetText(achieveCoinText, std::to_string(achieveCoins[static_cast<size_t>(achieveIdx - 1)]));
+  PanelTools::SetText(achieveTitleText, achieveIdx == 1 ? "Achievement(1/2)" : "Achievement(2/2)");
+  PanelTools::SetText(achieveDescText, achieveIdx == 1 ? "Got 3 stars" : "Got 3 crowns");
+  PanelTools::SetText(achieveCoinText, std::to_string(achieveCoins[static_cast<size_t>(achieveIdx - 1)]));
   if (look) look->SetSprite(HasThreeStars(shown) ? "btn_orange" : "btn_grey");
 }
 
@@ -211,7 +198,7 @@ void ChanllengePanel::ItemRefresh() {
   const bool endless = HasThreeStars(normal);
   const SongDataPtr shown = endless ? Level(SongDifficulty::Endless) : normal;
   const int stars = shown ? shown->LevelStar : 0;
-  SetText(stageText, endless ? "Endless" : "Normal");
+  PanelTools::SetText(stageText, endless ? "Endless" : "Normal");
   for (int i = 0; i < 3; ++i) {
     engine::Image* mark = gradeMarks[static_cast<size_t>(i)].Get();
     if (!mark) continue;
@@ -228,12 +215,12 @@ void ChanllengePanel::ItemRefresh() {
 
 void ChanllengePanel::AchieveBtnClick() {
   if (achieveIdx == 0) {
-    PlaySound(MusicName::btn);
+    PanelTools::PlaySound(MusicName::btn);
     return;
   }
   const int reward = achieveCoins[static_cast<size_t>(achieveIdx - 1)];
   if (ChallengeManager::Instance()->TakeReward(achieveIdx - 1) != ChallengeManager::RewardResult::Taken) return;
-  PlaySound(MusicName::getgold);
+  PanelTools::PlaySound(MusicName::getgold);
   UIManager::Instance()->ShowTip("Got " + std::to_string(reward) + " coins.", 1.5f);
   AchieveRefresh();
   EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::RefreshCoinLife, this);
@@ -245,12 +232,12 @@ void ChanllengePanel::PlayBtnClick() {
   // A song without an endless level keeps offering its normal one.
   if (!level) level = normal;
   if (!level) return;
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   DownLoadPanel::Show(level);
 }
 
 void ChanllengePanel::PlayListenMusic() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (isPlay) {
     StopMusic();
     return;
@@ -293,7 +280,7 @@ void ChanllengePanel::CloseClick() {
 }
 
 void ChanllengePanel::BtnRankClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (!curSong) return;
   if (auto* board = dynamic_cast<RankPanel*>(UIManager::Instance()->ShowPanel(UIType::RANK, true))) {
     board->InitData(curSong);

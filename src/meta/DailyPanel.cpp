@@ -23,6 +23,7 @@
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
 #include "ui/MainView.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 #include "ui/RewardedOffer.h"
@@ -36,10 +37,6 @@ constexpr float kLidRise = 70.0f;
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 const glm::vec4 kBoxRed(1.0f);
 const glm::vec4 kLidRed(0.85f, 0.85f, 0.85f, 1.0f);
-
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
 
 std::string GotCoins(int coins) { return "Got " + std::to_string(coins) + " coins."; }
 
@@ -114,11 +111,9 @@ engine::GameObject* BuildGiftBox(engine::GameObject* parent) {
 }  // namespace
 
 engine::GameObject* DailyPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("DailyPanel", parent, {600.0f, 760.0f}, 0.7f);
-  auto* panel = parts.root->AddComponent<DailyPanel>();
+  auto parts = UiFactory::NewPanel<DailyPanel>("DailyPanel", parent, {600.0f, 760.0f}, 0.7f);
+  DailyPanel* panel = parts.panel;
   parts.root->AddComponent<CollectCoinsEff>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
   engine::GameObject* frame = parts.frame;
 
   UiFactory::Label("Title", frame, {0.0f, 310.0f}, {460.0f, 70.0f}, "Daily Gift", 52)->SetFontStyle(engine::FontStyle::Bold);
@@ -171,7 +166,7 @@ void DailyPanel::ShowOffer(bool shown) {
 void DailyPanel::ObjVisible() { ShowOffer(true); }
 
 void DailyPanel::VideoBtnClic() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   // A video closed early grants nothing and the panel stays.
   videoForToday_ = PlayerLocalData::CanShowDaily();
   RewardedOffer::Play(this, &DailyPanel::GrantVideoCoins);
@@ -191,7 +186,7 @@ void DailyPanel::GrantVideoCoins() {
 }
 
 void DailyPanel::CancelClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (PlayerLocalData::CanShowDaily()) Grant(GetCoin());
   CloseClick();
 }
@@ -199,7 +194,7 @@ void DailyPanel::CancelClick() {
 void DailyPanel::Grant(int coins) {
   // The day is recorded with the coins, so a second grant on the same day finds it taken.
   PlayerLocalData::SetDailyTime(engine::Engine::Get().wallClock().Now());
-  PlaySound(MusicName::getgold);
+  PanelTools::PlaySound(MusicName::getgold);
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() + coins);
   UIManager::Instance()->ShowTip(GotCoins(coins), 1.5f);
   FlyCoins();

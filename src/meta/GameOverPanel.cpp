@@ -43,6 +43,7 @@
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/RatePanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -56,18 +57,6 @@ constexpr const char* kStarSounds[3] = {MusicName::star_01, MusicName::star_02, 
 constexpr float kStarAnimLength = 2.4f;
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 const glm::vec4 kSoft(0.78f, 0.82f, 0.95f, 1.0f);
-
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
-
-void Shown(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (engine::GameObject* o = object.Get()) o->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.Get()) t->SetText(value);
-}
 
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
@@ -223,11 +212,9 @@ void BuildThemeTip(GameOverPanel* panel, engine::GameObject* root) {
 }  // namespace
 
 engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("GameOverPanel", parent, {660.0f, 1060.0f}, 0.75f);
+  auto parts = UiFactory::NewPanel<GameOverPanel>("GameOverPanel", parent, {660.0f, 1060.0f}, 0.75f);
   parts.frame->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, -40.0f});
-  auto* panel = parts.root->AddComponent<GameOverPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  GameOverPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
   engine::Image* coins = UiFactory::Picture("CoinBar", parts.root, {-200.0f, 590.0f}, {250.0f, 64.0f}, "ui_row");
@@ -273,15 +260,15 @@ void GameOverPanel::Start() {
 void GameOverPanel::OnDestroy() { EventManager<MainSceneEvent>::RemoveListener(this); }
 
 void GameOverPanel::RefreshUI() {
-  Shown(themeTip, false);
-  Shown(newBest, false);
+  PanelTools::SetShown(themeTip, false);
+  PanelTools::SetShown(newBest, false);
   referralSong = nullptr;
-  Shown(videoBtn, true);
+  PanelTools::SetShown(videoBtn, true);
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayBGM();
   if (engine::Animator* anim = starAnim.Get()) anim->Play("idle");
   InitData();
   BtnRefresh();
-  Shown(replayBtn, curSong && ReplayTape::Get().last().has_value());
+  PanelTools::SetShown(replayBtn, curSong && ReplayTape::Get().last().has_value());
   if (!curSong) return;
   // The offer's check uses it up, so it is asked only once the offer panel exists.
   const bool trialOffer = engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::TRIAL)]);
@@ -327,11 +314,11 @@ void GameOverPanel::InitData() {
   curSong = game->playingSong;
   star = std::clamp(game->Star, 0, 3);
   extraCoins = game->ExtraCoinNum;
-  SetText(runCoinText, "+ " + std::to_string(extraCoins));
-  SetText(videoText, "X3");
-  SetText(songNameText, curSong->SongName);
-  SetText(difficultyText, Capitalised(curSong->Difficulty));
-  SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
+  PanelTools::SetText(runCoinText, "+ " + std::to_string(extraCoins));
+  PanelTools::SetText(videoText, "X3");
+  PanelTools::SetText(songNameText, curSong->SongName);
+  PanelTools::SetText(difficultyText, Capitalised(curSong->Difficulty));
+  PanelTools::SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
   ScoreAction(scoreText.Get(), game->Score, 0);
   // A replay shows its run again; what the run earned was granted when it was played.
   const bool replay = ReplayTape::ReplayedRun();
@@ -365,7 +352,7 @@ void GameOverPanel::InitData() {
   RefreshCoin();
   ShowNextSong();
   // No video to triple a run short of three stars: the cross-promotion stands in its place.
-  Shown(videoBtn, star == 3 && !replay);
+  PanelTools::SetShown(videoBtn, star == 3 && !replay);
   ShowPromotion(star != 3 && !replay);
   RefreshRank();
 }
@@ -377,13 +364,13 @@ bool GameOverPanel::HasPromotions() {
 
 void GameOverPanel::ShowPromotion(bool wanted) {
   const bool shown = wanted && HasPromotions();
-  Shown(adItem, shown);
+  PanelTools::SetShown(adItem, shown);
   if (AppIcon* icon = adIcon.Get(); icon && shown) icon->RereshData();
 }
 
 void GameOverPanel::ShowNewBest() {
   if (!curSong) return;
-  SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
+  PanelTools::SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
   PlayOnce(newBest.Get());
 }
 
@@ -396,10 +383,10 @@ void GameOverPanel::PlayOnce(engine::GameObject* badge) {
 void GameOverPanel::ShowNextSong() {
   const int last = PlayerLocalData::GetPlayingSongIdx();
   nextSong = DataManager::Instance() ? PlayerLocalData::GetNextPlaySongData(last) : nullptr;
-  Shown(nextSongItem, nextSong != nullptr);
+  PanelTools::SetShown(nextSongItem, nextSong != nullptr);
   if (!nextSong) return;
-  SetText(nextSongName, nextSong->SongName);
-  SetText(nextSongArtist, nextSong->Artist);
+  PanelTools::SetText(nextSongName, nextSong->SongName);
+  PanelTools::SetText(nextSongArtist, nextSong->Artist);
 }
 
 void GameOverPanel::ScoreAction(engine::Text* text, int score, int num) {
@@ -427,7 +414,7 @@ void GameOverPanel::ScoreAction(engine::Text* text, int score, int num) {
 void GameOverPanel::PlayStarSound(int starIndex, float time) {
   if (starIndex < 1 || starIndex > 3) return;
   const char* sound = kStarSounds[starIndex - 1];
-  engine::Engine::Get().delays().After(time, [sound] { PlaySound(sound); }, engine::Ref<engine::Object>(this));
+  engine::Engine::Get().delays().After(time, [sound] { PanelTools::PlaySound(sound); }, engine::Ref<engine::Object>(this));
 }
 
 int GameOverPanel::StarThemeTarget(int& index) {
@@ -468,9 +455,9 @@ void GameOverPanel::ShowThemeTip() {
   if (!target) return;
   const int goal = GameConfig::themeStarValue[index];
   const int progress = PlayerLocalData::PlayerStar() + PlayerLocalData::GetThemeStarVideo(target);
-  for (size_t i = 0; i < themePictures.size(); ++i) Shown(themePictures[i], static_cast<int>(i) == index);
-  SetText(themeTipText, "Collect " + std::to_string(goal) + " stars to unlock");
-  SetText(themeCountText, std::to_string(progress) + "/" + std::to_string(goal));
+  for (size_t i = 0; i < themePictures.size(); ++i) PanelTools::SetShown(themePictures[i], static_cast<int>(i) == index);
+  PanelTools::SetText(themeTipText, "Collect " + std::to_string(goal) + " stars to unlock");
+  PanelTools::SetText(themeCountText, std::to_string(progress) + "/" + std::to_string(goal));
   const float endFill = std::min(1.0f, static_cast<float>(progress) / static_cast<float>(goal));
   const bool reached = progress >= goal;
   engine::Image* bar = themeBar.Get();
@@ -480,7 +467,7 @@ void GameOverPanel::ShowThemeTip() {
     engine::Log::Infof(kTag, "star theme {} unlocked at {} stars", target, progress);
     if (target == GameConfig::themeStarID[1] && bar) bar->SetFillAmount(0.0f);
   }
-  Shown(themeComplete, false);
+  PanelTools::SetShown(themeComplete, false);
   engine::Ref<GameOverPanel> self(this);
   engine::Sequence sequence = engine::Sequence::Create(this);
   sequence.AppendInterval(0.5f + 0.5f * static_cast<float>(star))
@@ -497,7 +484,7 @@ void GameOverPanel::ShowThemeTip() {
       .Append(engine::Tween::LocalMove(&t, {0.0f, h / 2.0f + 100.0f, 0.0f}, 0.5f));
 }
 
-void GameOverPanel::RefreshCoin() { SetText(coinText, engine::Text::FormatN0(PlayerLocalData::Coin())); }
+void GameOverPanel::RefreshCoin() { PanelTools::SetText(coinText, engine::Text::FormatN0(PlayerLocalData::Coin())); }
 
 void GameOverPanel::RefreshRank() {
   if (!curSong) return;
@@ -516,7 +503,7 @@ void GameOverPanel::RefreshRank() {
   ranks->UpdateMyRank(myData);
 
   RankRow& mine = rankRows[0];
-  SetText(mine.name, myData->Name().empty() ? "You" : myData->Name());
+  PanelTools::SetText(mine.name, myData->Name().empty() ? "You" : myData->Name());
   if (engine::Image* avatar = mine.avatar.Get(); avatar && signedIn) {
     if (std::shared_ptr<engine::Sprite> picture = login->GetAvatarSp(); picture && picture->texture) {
       avatar->SetTexture(picture->texture);
@@ -525,17 +512,17 @@ void GameOverPanel::RefreshRank() {
   const int place = ranks->Holds(myData) ? PlaceOf(ranks->RankDataList, myData) : 0;
   shownPlace = place;
   ShowPlace(mine, place);
-  SetText(mine.score, RankItem::ScoreLabel(myData->score));
+  PanelTools::SetText(mine.score, RankItem::ScoreLabel(myData->score));
 
   const auto& board = ranks->RankDataList;
   for (size_t i = 1; i < rankRows.size(); ++i) {
     RankRow& row = rankRows[i];
-    Shown(row.root, i <= board.size());
+    PanelTools::SetShown(row.root, i <= board.size());
     if (i > board.size()) continue;
     const RankDataPtr& entry = board[i - 1];
     ShowPlace(row, static_cast<int>(i));
-    SetText(row.name, entry->Name());
-    SetText(row.score, RankItem::ScoreLabel(entry->score));
+    PanelTools::SetText(row.name, entry->Name());
+    PanelTools::SetText(row.score, RankItem::ScoreLabel(entry->score));
   }
 }
 
@@ -553,7 +540,7 @@ void GameOverPanel::ShowPlace(RankRow& row, int place) {
     if (medalled) medal->SetSprite(RankItem::medalSp[static_cast<size_t>(place - 1)]);
   }
   if (engine::Text* text = row.place.Get()) text->gameObject()->SetActive(!medalled);
-  SetText(row.place, place > 0 ? std::to_string(place) : "99+");
+  PanelTools::SetText(row.place, place > 0 ? std::to_string(place) : "99+");
 }
 
 void GameOverPanel::BtnRefresh() {
@@ -570,41 +557,41 @@ void GameOverPanel::BtnRefresh() {
       }
     }
   }
-  Shown(nextBtn, referralSong != nullptr);
-  Shown(againBtn, referralSong == nullptr);
-  if (referralSong) SetText(nextModeText, modeStrs[2]);
+  PanelTools::SetShown(nextBtn, referralSong != nullptr);
+  PanelTools::SetShown(againBtn, referralSong == nullptr);
+  if (referralSong) PanelTools::SetText(nextModeText, modeStrs[2]);
 }
 
 void GameOverPanel::BtnRankClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (auto* board = dynamic_cast<RankPanel*>(UIManager::Instance()->ShowPanel(UIType::RANK, true))) {
     board->InitData(curSong);
   }
 }
 
 void GameOverPanel::GamePlayNext() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (!referralSong) return;
   UIManager::Instance()->HidePanel(UIType::GAMEOVER, false);
   DownLoadPanel::Show(referralSong);
 }
 
 void GameOverPanel::BtnPlayClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (!nextSong) return;
   UIManager::Instance()->HidePanel(UIType::GAMEOVER, false);
   DownLoadPanel::Show(nextSong);
 }
 
 void GameOverPanel::GameAgain() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (curSong) PlayerLocalData::DeUseTrialTheme(curSong->SongName);
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, this);
   UIManager::Instance()->HideAllPanel(false);
 }
 
 void GameOverPanel::WatchReplayClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   ReplayTape& tape = ReplayTape::Get();
   if (!tape.last()) return;
   tape.PlayNext(*tape.last());
@@ -613,7 +600,7 @@ void GameOverPanel::WatchReplayClick() {
 }
 
 void GameOverPanel::CloseClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   UIManager::Instance()->HidePanel(UIType::GAMEOVER, true);
   engine::Engine::Get().delays().After(kGoToMainDelay, [self = engine::Ref<GameOverPanel>(this)] {
     if (GameOverPanel* panel = self.Get()) panel->GoToMain();
@@ -629,7 +616,7 @@ void GameOverPanel::GoToMain() {
 }
 
 void GameOverPanel::CoinVideoBtnClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   RewardedOffer::Play(this, &GameOverPanel::GrantTripleCoins, "video_get_coin_gameover");
 }
 
@@ -641,7 +628,7 @@ void GameOverPanel::GrantTripleCoins() {
   RefreshCoin();
   UIManager::Instance()->ShowTip("Got " + std::to_string(3 * extraCoins) + " coins.", 1.5f);
   if (auto* fly = gameObject()->GetComponent<CollectCoinsEff>()) fly->CollectCoinInto(transform(), coinIcon.Get());
-  Shown(videoBtn, false);
+  PanelTools::SetShown(videoBtn, false);
   ShowPromotion(true);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/BattleManager.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -26,14 +27,6 @@ constexpr const char* kTag = "Match";
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 // Degrees per second of the searching ring.
 constexpr float kSearchTurn = -180.0f;
-
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.Get()) t->SetText(value);
-}
-
-void SetShown(engine::GameObject* object, bool shown) {
-  if (object) object->SetActive(shown);
-}
 
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
@@ -66,10 +59,8 @@ void AddSongAnimation(engine::GameObject* disc) {
 }  // namespace
 
 engine::GameObject* MatchPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("MatchPanel", parent, {640.0f, 960.0f});
-  auto* panel = parts.root->AddComponent<MatchPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<MatchPanel>("MatchPanel", parent, {640.0f, 960.0f});
+  MatchPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   UiFactory::Label("Title", frame, {0.0f, 420.0f}, {560.0f, 60.0f}, "Online Battle", 42)
       ->SetFontStyle(engine::FontStyle::Bold);
@@ -114,14 +105,14 @@ void MatchPanel::RefreshUI() {
   matchSucesTime = engine::Random::Get().Range(5.0f, 10.0f);
   engine::Log::Infof(kTag, "the last opponent is found after {:.2f} s", matchSucesTime);
   isSelectSong = false;
-  SetShown(searchAnim.Get(), true);
-  if (engine::Text* t = timeText.Get()) SetShown(t->gameObject(), true);
-  if (engine::Text* t = songNameText.Get()) SetShown(t->gameObject(), false);
+  PanelTools::SetShown(searchAnim.Get(), true);
+  if (engine::Text* t = timeText.Get()) PanelTools::SetShown(t->gameObject(), true);
+  if (engine::Text* t = songNameText.Get()) PanelTools::SetShown(t->gameObject(), false);
   if (engine::SkeletonAnimation* anim = songAnim.Get()) {
     anim->ClearTracks();
-    SetShown(anim->gameObject(), false);
+    PanelTools::SetShown(anim->gameObject(), false);
   }
-  SetText(timeText, "0");
+  PanelTools::SetText(timeText, "0");
   SetPersonData();
   MatchAction();
 }
@@ -129,8 +120,8 @@ void MatchPanel::RefreshUI() {
 void MatchPanel::SetPersonData() {
   for (size_t i = 0; i < rows.size() && i < userList.size(); ++i) {
     RefreshAvatar(static_cast<int>(i));
-    SetText(rows[i].name, userList[i]->userName);
-    SetText(rows[i].winRate, "Win: " + std::to_string(userList[i]->winRate));
+    PanelTools::SetText(rows[i].name, userList[i]->userName);
+    PanelTools::SetText(rows[i].winRate, "Win: " + std::to_string(userList[i]->winRate));
   }
 }
 
@@ -148,13 +139,13 @@ void MatchPanel::MatchAction() {
   engine::Ref<MatchPanel> self(this);
   const uint64_t opening = opening_;
   for (size_t i = 0; i < rows.size(); ++i) {
-    SetShown(rows[i].root.Get(), false);
+    PanelTools::SetShown(rows[i].root.Get(), false);
     engine::Engine::Get().delays().AfterUnscaled(
         delays[i],
         [self, opening, i] {
           MatchPanel* panel = self.Get();
           if (!panel || panel->opening_ != opening) return;
-          SetShown(panel->rows[i].root.Get(), true);
+          PanelTools::SetShown(panel->rows[i].root.Get(), true);
           panel->RefreshAvatar(static_cast<int>(i));
         },
         engine::Ref<engine::Object>(this));
@@ -168,7 +159,7 @@ void MatchPanel::Update() {
   }
   if (matchTime >= matchSucesTime + 0.5f && !isSelectSong) SelectSong();
   matchTime += static_cast<float>(engine::Time::Get().unscaledDeltaTime());
-  SetText(timeText, std::to_string(static_cast<int>(std::lround(matchTime))));
+  PanelTools::SetText(timeText, std::to_string(static_cast<int>(std::lround(matchTime))));
 }
 
 void MatchPanel::SelectSong() {
@@ -195,10 +186,10 @@ void MatchPanel::SelectSong() {
       if (curSong) break;
     }
   }
-  SetShown(searchAnim.Get(), false);
-  if (engine::SkeletonAnimation* anim = songAnim.Get()) SetShown(anim->gameObject(), true);
-  SetText(songNameText, curSong ? curSong->SongName : "");
-  if (engine::Text* t = timeText.Get()) SetShown(t->gameObject(), false);
+  PanelTools::SetShown(searchAnim.Get(), false);
+  if (engine::SkeletonAnimation* anim = songAnim.Get()) PanelTools::SetShown(anim->gameObject(), true);
+  PanelTools::SetText(songNameText, curSong ? curSong->SongName : "");
+  if (engine::Text* t = timeText.Get()) PanelTools::SetShown(t->gameObject(), false);
   if (engine::SkeletonAnimation* anim = songAnim.Get()) anim->SetAnimation(0, "animation", false);
 }
 
@@ -224,7 +215,7 @@ void MatchPanel::OnSongAnimComplete(const std::string& animation) {
 }
 
 void MatchPanel::ShowSongName() {
-  if (engine::Text* t = songNameText.Get()) SetShown(t->gameObject(), true);
+  if (engine::Text* t = songNameText.Get()) PanelTools::SetShown(t->gameObject(), true);
 }
 
 void MatchPanel::PlayGame() {

@@ -22,6 +22,7 @@
 #include "meta/RankManager.h"
 #include "player/FBManager.h"
 #include "player/SignInReward.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -29,10 +30,6 @@ namespace {
 constexpr const char* kTag = "Rank";
 constexpr float kRowHeight = 84.0f;
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
-
-void Tap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 
 VorniskTools::FBManager* SignedIn() {
   VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
@@ -74,10 +71,8 @@ void BuildMyRow(RankPanel* panel, engine::GameObject* frame) {
 }  // namespace
 
 engine::GameObject* RankPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("RankPanel", parent, {680.0f, 1120.0f});
-  auto* panel = parts.root->AddComponent<RankPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<RankPanel>("RankPanel", parent, {680.0f, 1120.0f});
+  RankPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   UiFactory::Label("Title", frame, {0.0f, 500.0f}, {500.0f, 60.0f}, "Leaderboard", 42)
       ->SetFontStyle(engine::FontStyle::Bold);
@@ -180,7 +175,7 @@ void RankPanel::ShowPosition(const std::vector<SongDataPtr>& levels) {
 }
 
 void RankPanel::NextRankClick(int type) {
-  Tap();
+  PanelTools::PlayTap();
   const std::vector<SongDataPtr> levels = Levels();
   const int n = static_cast<int>(levels.size());
   if (type == 1) {
@@ -217,7 +212,7 @@ void RankPanel::RefreshFbLogin() {
 }
 
 void RankPanel::FacebookTouch() {
-  Tap();
+  PanelTools::PlayTap();
   VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
   if (!fb) {
     engine::Log::Error(kTag, "no social login service");
@@ -236,6 +231,6 @@ void RankPanel::FacebookTouch() {
 }
 
 void RankPanel::CloseClick() {
-  Tap();
+  PanelTools::PlayTap();
   UIManager::Instance()->HidePanel(UIType::RANK, true);
 }

@@ -11,6 +11,7 @@
 #include "meta/TaskManager.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -19,9 +20,6 @@ constexpr int kDescribeSize = 26;
 constexpr float kBarWidth = 330.0f;
 const glm::vec4 kGold(1.0f, 0.85f, 0.3f, 1.0f);
 
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
 }  // namespace
 
 engine::GameObject* TaskItem::Build(engine::Transform* parent) {
@@ -106,17 +104,17 @@ void TaskItem::RefreshData() {
 void TaskItem::BtnGetClick() {
   if (!data) return;
   if (!data->Reached()) {
-    PlaySound(MusicName::btn);
+    PanelTools::PlaySound(MusicName::btn);
     return;
   }
   const TaskManager::RewardResult result = TaskManager::Instance()->TakeReward(*data);
   if (result != TaskManager::RewardResult::Taken) {
-    PlaySound(MusicName::btn);
+    PanelTools::PlaySound(MusicName::btn);
     RefreshData();
     return;
   }
   if (data->rewardType == TaskData::RewardType::COIN) {
-    PlaySound(MusicName::getgold);
+    PanelTools::PlaySound(MusicName::getgold);
     UIManager::Instance()->ShowTip("Got " + std::to_string(data->rewardNum) + " Coins.", 1.5f);
   }
   RefreshData();

@@ -44,10 +44,8 @@ engine::GameObject* Tab(TaskPanel* panel, int type, const std::string& handler, 
 }  // namespace
 
 engine::GameObject* TaskPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("TaskPanel", parent, {kFrameWidth, kFrameHeight});
-  auto* panel = parts.root->AddComponent<TaskPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<TaskPanel>("TaskPanel", parent, {kFrameWidth, kFrameHeight});
+  TaskPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   engine::Ref<TaskPanel> self(panel);
   const auto call = [self](void (TaskPanel::*handler)()) {

@@ -15,6 +15,7 @@
 #include "meta/TaskManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
+#include "ui/PanelTools.h"
 #include "ui/ThemePanel.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr const char* kTag = "TrialPanel";
 constexpr int kTrialRuns = 3;
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
-
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
 
 // A small picture of the trial look: its colour, four lanes and a few notes on them.
 void BuildPreview(engine::GameObject* frame) {
@@ -48,10 +45,8 @@ void BuildPreview(engine::GameObject* frame) {
 }  // namespace
 
 engine::GameObject* TrialPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("TrialPanel", parent, {600.0f, 760.0f}, 0.7f);
-  auto* panel = parts.root->AddComponent<TrialPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<TrialPanel>("TrialPanel", parent, {600.0f, 760.0f}, 0.7f);
+  TrialPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
   UiFactory::Label("Title", frame, {0.0f, 310.0f}, {520.0f, 70.0f}, "Like this scene?", 48)
@@ -91,7 +86,7 @@ void TrialPanel::RefreshUI() {
 }
 
 void TrialPanel::VideoBtnClic() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   // A video closed early grants nothing and the panel stays.
   RewardedOffer::Play(this, &TrialPanel::GrantTrial);
 }
@@ -109,6 +104,6 @@ void TrialPanel::GrantTrial() {
 }
 
 void TrialPanel::CancelClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   UIManager::Instance()->HidePanel(UIType::TRIAL, true);
 }

@@ -22,10 +22,8 @@ constexpr float kIconScale = 1.2f;
 }  // namespace
 
 engine::GameObject* MoreGamePanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("MoreGamePanel", parent, {700.0f, 1000.0f});
-  auto* panel = parts.root->AddComponent<MoreGamePanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<MoreGamePanel>("MoreGamePanel", parent, {700.0f, 1000.0f});
+  MoreGamePanel* panel = parts.panel;
   UiFactory::Label("Title", parts.frame, {0.0f, 440.0f}, {500.0f, 60.0f}, "More Games", 44,
                    glm::vec4(1.0f, 0.82f, 0.25f, 1.0f));
   UiFactory::HandlerButton("CloseClick", parts.frame, {300.0f, 450.0f}, {70.0f, 70.0f}, "icon_close", "", 0,

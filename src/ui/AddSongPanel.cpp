@@ -19,6 +19,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "ui/MainView.h"
+#include "ui/PanelTools.h"
 #include "ui/SongListView.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr const char* kTag = "MySongs";
 const glm::vec4 kRefusalColour(1.0f, 0.5f, 0.45f, 1.0f);
 const glm::vec4 kNoteColour(0.85f, 0.88f, 1.0f, 1.0f);
-
-void Tap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 
 std::string Trimmed(const std::string& text) {
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -68,10 +65,8 @@ AddSongPanel::AddSongPanel() = default;
 AddSongPanel::~AddSongPanel() = default;
 
 engine::GameObject* AddSongPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("AddSongPanel", parent, {640.0f, 620.0f});
-  auto* panel = parts.root->AddComponent<AddSongPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<AddSongPanel>("AddSongPanel", parent, {640.0f, 620.0f});
+  AddSongPanel* panel = parts.panel;
   engine::Ref<AddSongPanel> self(panel);
   const auto call = [self](void (AddSongPanel::*handler)()) {
     return [self, handler] {
@@ -130,7 +125,7 @@ bool AddSongPanel::Busy() const { return (import_ && import_->Running()) || !wai
 float AddSongPanel::Progress() const { return import_ ? import_->Progress() : 0.0f; }
 
 void AddSongPanel::AddClick() {
-  Tap();
+  PanelTools::PlayTap();
   engine::InputField* field = pathField.Get();
   const std::string path = PathFromTyped(field ? field->text() : "");
   if (path.empty()) {
@@ -142,7 +137,7 @@ void AddSongPanel::AddClick() {
 }
 
 void AddSongPanel::CloseClick() {
-  Tap();
+  PanelTools::PlayTap();
   UIManager::Instance()->HidePanel(UIType::ADDSONG, true);
 }
 

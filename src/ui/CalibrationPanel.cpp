@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
 #include "player/PlaySettings.h"
+#include "ui/PanelTools.h"
 #include "ui/SettingPanel.h"
 #include "ui/TouchStrip.h"
 #include "ui/UIManager.h"
@@ -38,10 +39,6 @@ const glm::vec4 kDim(0.75f, 0.8f, 0.95f, 1.0f);
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 
 std::string Signed(int ms) { return fmt::format("{:+d} ms", ms); }
-
-void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.Get()) t->SetText(value);
-}
 
 // A row with its label, a strip the pointer sets and the value beside it; returns the strip.
 engine::GameObject* OffsetRow(engine::GameObject* frame, const std::string& name, float y, const std::string& label,
@@ -81,10 +78,8 @@ std::shared_ptr<engine::AudioClip> CalibrationPanel::MakeClickTrack() {
 }
 
 engine::GameObject* CalibrationPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("CalibrationPanel", parent, {640.0f, 1000.0f});
-  auto* panel = parts.root->AddComponent<CalibrationPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<CalibrationPanel>("CalibrationPanel", parent, {640.0f, 1000.0f});
+  CalibrationPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   using Data = engine::PointerEventData;
 
@@ -125,7 +120,7 @@ engine::GameObject* CalibrationPanel::Build(engine::Transform* parent) {
 void CalibrationPanel::RefreshUI() {
   std::string device = PlaySettings::DeviceName();
   if (device.size() > kDeviceNameShown) device = device.substr(0, kDeviceNameShown - 3) + "...";
-  SetText(deviceText, "Output: " + device);
+  PanelTools::SetText(deviceText, "Output: " + device);
   calibration_.Reset();
   ShowTaps();
   ShowOffsets();
@@ -194,25 +189,25 @@ void CalibrationPanel::OnTap() {
 
 void CalibrationPanel::ShowTaps() {
   const int total = OffsetCalibration::kWarmupTaps + OffsetCalibration::kCountedTaps;
-  SetText(progressText, calibration_.Done() ? "Done" : fmt::format("Tap {} of {}", calibration_.TapCount() + 1, total));
+  PanelTools::SetText(progressText, calibration_.Done() ? "Done" : fmt::format("Tap {} of {}", calibration_.TapCount() + 1, total));
   const std::vector<int>& all = calibration_.Offsets();
   std::string taps;
   for (size_t i = all.size() > kTapsShown ? all.size() - kTapsShown : 0; i < all.size(); ++i) {
     taps += (taps.empty() ? "" : "  ") + fmt::format("{:+d}", all[i]);
   }
-  SetText(tapsText, taps.empty() ? "Your taps in ms: + late, - early" : taps);
+  PanelTools::SetText(tapsText, taps.empty() ? "Your taps in ms: + late, - early" : taps);
   const std::optional<int> median = calibration_.Median();
   if (calibration_.Done()) {
-    SetText(resultText, "Audio offset set to " + Signed(*median));
+    PanelTools::SetText(resultText, "Audio offset set to " + Signed(*median));
   } else {
-    SetText(resultText, median ? "Median so far " + Signed(*median) : "");
+    PanelTools::SetText(resultText, median ? "Median so far " + Signed(*median) : "");
   }
 }
 
 void CalibrationPanel::ShowOffsets() {
   const PlaySettings::Values v = PlaySettings::Current();
-  SetText(audioText, Signed(v.audioOffsetMs));
-  SetText(visualText, Signed(v.visualOffsetMs));
+  PanelTools::SetText(audioText, Signed(v.audioOffsetMs));
+  PanelTools::SetText(visualText, Signed(v.visualOffsetMs));
   PlaceKnob(audioKnob.Get(), audioStrip.Get(), v.audioOffsetMs);
   PlaceKnob(visualKnob.Get(), visualStrip.Get(), v.visualOffsetMs);
 }

@@ -25,10 +25,8 @@ const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 }  // namespace
 
 engine::GameObject* CoinShop::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("CoinShopPanel", parent, {600.0f, 620.0f});
-  auto* shop = parts.root->AddComponent<CoinShop>();
-  shop->canvasGroup = parts.group;
-  shop->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<CoinShop>("CoinShopPanel", parent, {600.0f, 620.0f});
+  CoinShop* shop = parts.panel;
   engine::GameObject* frame = parts.frame;
 
   engine::Text* title = UiFactory::Label("Title", frame, {0.0f, 250.0f}, {500.0f, 70.0f}, "Coin Shop", 48);

@@ -35,6 +35,7 @@
 #include "ui/AddSongPanel.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/SongItem.h"
 #include "ui/SongListView.h"
 #include "ui/SettingPanel.h"
@@ -58,10 +59,6 @@ constexpr float kFirstTabX = -294.0f;
 // The strip above the bottom bar that the My songs tab gives its add button.
 constexpr float kAddStrip = 104.0f;
 const glm::vec4 kGold(1.0f, 0.85f, 0.3f, 1.0f);
-
-void PlayTap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 
 engine::GameObject* AtTop(engine::GameObject* object, float y) {
   auto* rect = engine::RectTransform::Of(object);
@@ -428,7 +425,7 @@ void MainView::RefreshListBtn() {
 }
 
 void MainView::PlayMusic() {
-  PlayTap();
+  PanelTools::PlayTap();
   if (isPlay) {
     StopMusic();
     return;
@@ -488,12 +485,12 @@ bool MainView::ShowLaterPanel(UIType type, bool animation) {
 }
 
 void MainView::ShowTab(int index) {
-  PlayTap();
+  PanelTools::PlayTap();
   ShowSongList(index);
 }
 
 void MainView::PlayGameBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   OpenDownload(nextSongData);
 }
 
@@ -511,30 +508,30 @@ void MainView::FavSongBtnClick() { ShowTab(SongListView::kFavourite); }
 void MainView::MySongBtnClick() { ShowTab(SongListView::kMine); }
 
 void MainView::AddSongBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   UIManager::Instance()->ShowPanel(UIType::ADDSONG, true);
 }
-void MainView::AvatarBtnClick() { PlayTap(); }
+void MainView::AvatarBtnClick() { PanelTools::PlayTap(); }
 
 void MainView::CoinBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   ShowLaterPanel(UIType::COINSHOP, true);
 }
 
 void MainView::MoreGameBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   Analytics::Event("moregame");
   ShowLaterPanel(UIType::MOREGAME, true);
 }
 
 void MainView::SetBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   if (!ShowLaterPanel(UIType::SETTING, true)) return;
   if (auto* settings = UIManager::Instance()->GetPanel<SettingPanel>(UIType::SETTING)) settings->SetIsGameing(false);
 }
 
 void MainView::CoinVideoBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   engine::Ref<MainView> self(this);
   // The coins are the player's even if the menu went away while the video played.
   RewardedOffer::Play([self] {
@@ -547,7 +544,7 @@ void MainView::CoinVideoBtnClick() {
 }
 
 void MainView::ShopBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   const std::string asset = UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(UIType::THEME_MAIN)];
   if (!engine::Resources::HasPrefab(asset)) {
     UIManager::Instance()->ShowTip(kComingSoon, 1.5f);
@@ -562,12 +559,12 @@ void MainView::ShopBtnClick() {
 }
 
 void MainView::TaskBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   ShowLaterPanel(UIType::TASK, true);
 }
 
 void MainView::BattleBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   if (PlayerLocalData::PlayerStar() < GameConfig::unlockMatchNum) {
     UIManager::Instance()->ShowTip("Get " + std::to_string(GameConfig::unlockMatchNum) + " stars to unlock!", 3.0f);
     return;
@@ -587,7 +584,7 @@ void MainView::BattleBtnClick() {
 }
 
 void MainView::DailySongBtnClick() {
-  PlayTap();
+  PanelTools::PlayTap();
   ShowLaterPanel(UIType::CHALLENGE, true);
   if (SongListView* list = songListView.Get()) list->StopAllItemListen();
 }

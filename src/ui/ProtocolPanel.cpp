@@ -12,15 +12,12 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "player/PlayerLocalData.h"
+#include "ui/PanelTools.h"
 #include "ui/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "Protocol";
 const glm::vec4 kLink(0.55f, 0.8f, 1.0f, 1.0f);
-
-void Tap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 
 void OpenPage(const std::string& url) {
   engine::Log::Info(kTag, "open " + url);
@@ -29,10 +26,8 @@ void OpenPage(const std::string& url) {
 }  // namespace
 
 engine::GameObject* ProtocolPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("ProtocolPanel", parent, {620.0f, 640.0f}, 0.8f);
-  auto* panel = parts.root->AddComponent<ProtocolPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<ProtocolPanel>("ProtocolPanel", parent, {620.0f, 640.0f}, 0.8f);
+  ProtocolPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   engine::Text* title = UiFactory::Label("Title", frame, {0.0f, 250.0f}, {540.0f, 70.0f}, "Terms & Privacy", 44);
   title->SetFontStyle(engine::FontStyle::Bold);
@@ -59,17 +54,17 @@ std::string ProtocolPanel::PolicyHost() {
 }
 
 void ProtocolPanel::AcceptTouch() {
-  Tap();
+  PanelTools::PlayTap();
   PlayerLocalData::SetAcceptProctol(1);
   gameObject()->SetActive(false);
 }
 
 void ProtocolPanel::TermsTouch() {
-  Tap();
+  PanelTools::PlayTap();
   OpenPage(TermsUrl());
 }
 
 void ProtocolPanel::PolicyTouch() {
-  Tap();
+  PanelTools::PlayTap();
   OpenPage(PolicyUrl());
 }

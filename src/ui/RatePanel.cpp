@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "platform/PlatformTool.h"
 #include "player/PlayerLocalData.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
@@ -24,10 +25,6 @@ constexpr const char* kTag = "Rate";
 constexpr const char* kStarEmpty = "star_grey";
 constexpr const char* kStarFilled = "star_gold";
 constexpr const char* kStorePackage = "com.android.vending";
-
-void Tap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 
 // Five star buttons named "Button1".."Button5"; pressing one gives that many stars.
 engine::GameObject* BuildStars(const std::string& name, engine::GameObject* parent, RatePanel* panel, float y) {
@@ -43,10 +40,8 @@ engine::GameObject* BuildStars(const std::string& name, engine::GameObject* pare
 }  // namespace
 
 engine::GameObject* RatePanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("RatePanel", parent, {600.0f, 520.0f});
-  auto* panel = parts.root->AddComponent<RatePanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<RatePanel>("RatePanel", parent, {600.0f, 520.0f});
+  RatePanel* panel = parts.panel;
   panel->titleText = UiFactory::Label("Title", parts.frame, {0.0f, 200.0f}, {500.0f, 70.0f}, "Rate", 48);
   panel->exitText = UiFactory::Label("ExitText", parts.frame, {0.0f, 120.0f}, {520.0f, 60.0f},
                                      "Do you want to leave the game?", 30);
@@ -143,7 +138,7 @@ void RatePanel::SetStarLooks(engine::GameObject* group, int filled) {
 }
 
 void RatePanel::StarTouch(int num) {
-  Tap();
+  PanelTools::PlayTap();
   starNum = num;
   SetStarLooks(StarGroup(), num);
   if (num < 4) {
@@ -166,12 +161,12 @@ void RatePanel::CloseClick() {
 }
 
 void RatePanel::NoNowClick() {
-  Tap();
+  PanelTools::PlayTap();
   PlayerLocalData::SetShowRateTime(engine::Engine::Get().wallClock().Now());
   UIManager::Instance()->HidePanel(UIType::RATE, true);
 }
 
 void RatePanel::Exit() {
-  Tap();
+  PanelTools::PlayTap();
   engine::Engine::Get().Quit();
 }

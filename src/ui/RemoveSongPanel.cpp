@@ -11,20 +11,16 @@
 #include "engine/io/Log.h"
 #include "engine/ui/Text.h"
 #include "ui/MainView.h"
+#include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
 
 namespace {
-void Tap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 }  // namespace
 
 engine::GameObject* RemoveSongPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("RemoveSongPanel", parent, {600.0f, 440.0f});
-  auto* panel = parts.root->AddComponent<RemoveSongPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<RemoveSongPanel>("RemoveSongPanel", parent, {600.0f, 440.0f});
+  RemoveSongPanel* panel = parts.panel;
   UiFactory::Label("Title", parts.frame, {0.0f, 160.0f}, {520.0f, 70.0f}, "Remove song", 44)
       ->SetFontStyle(engine::FontStyle::Bold);
   engine::Text* question = UiFactory::Label("Question", parts.frame, {0.0f, 40.0f}, {520.0f, 150.0f}, "", 28);
@@ -55,7 +51,7 @@ void RemoveSongPanel::ForgetProgress(int id) {
 }
 
 void RemoveSongPanel::RemoveClick() {
-  Tap();
+  PanelTools::PlayTap();
   UIManager* ui = UIManager::Instance();
   if (songId > 0 && DataManager::Instance()->IsMySong(songId)) {
     ForgetProgress(songId);
@@ -72,7 +68,7 @@ void RemoveSongPanel::RemoveClick() {
 }
 
 void RemoveSongPanel::KeepClick() {
-  Tap();
+  PanelTools::PlayTap();
   songId = 0;
   UIManager::Instance()->HidePanel(UIType::REMOVESONG, true);
 }

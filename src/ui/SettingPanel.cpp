@@ -29,6 +29,7 @@
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/TouchStrip.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -50,10 +51,6 @@ constexpr float kPlayRowHeight = 70.0f;
 constexpr float kPauseFlashesY = 2.0f;
 constexpr float kMenuFlashesY = -352.0f;
 constexpr float kMenuTimingY = -435.0f;
-
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
 
 engine::RectTransform* RectOf(engine::GameObject* obj) {
   return obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
@@ -97,10 +94,8 @@ TouchStrip* AddStrip(engine::GameObject* strip, TouchStrip::Handler begin, Touch
 }  // namespace
 
 engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("SetPanel", parent, {640.0f, 1000.0f});
-  auto* panel = parts.root->AddComponent<SettingPanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<SettingPanel>("SetPanel", parent, {640.0f, 1000.0f});
+  SettingPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
   using Data = engine::PointerEventData;
 
@@ -217,13 +212,13 @@ void SettingPanel::RefreshPlayRows() {
 }
 
 void SettingPanel::ToggleReducedFlashes() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   PlaySettings::SetReducedFlashes(!PlaySettings::ReducedFlashes());
   RefreshPlayRows();
 }
 
 void SettingPanel::OpenCalibration() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   UIManager::Instance()->ShowPanel(UIType::CALIBRATION, true);
 }
 
@@ -396,7 +391,7 @@ void SettingPanel::ChangeSensitivity(float value) {
 // ---- buttons ----------------------------------------------------------------------------------
 
 void SettingPanel::CloseClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   // The hide gives the run its touch back (OnHide).
   UIManager::Instance()->HidePanel(UIType::SETTING, true);
 }
@@ -409,14 +404,14 @@ void SettingPanel::OnHide(bool animation) {
 }
 
 void SettingPanel::RestartGame() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   holdsRun_ = false;
   UIManager::Instance()->HideAllPanel(false);
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, this);
 }
 
 void SettingPanel::GoHome() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   holdsRun_ = false;
   UIManager::Instance()->HideAllPanel(false);
   engine::Engine::Get().delays().After(kGoToMainDelay, [self = engine::Ref<SettingPanel>(this)] {
@@ -433,7 +428,7 @@ void SettingPanel::GoToMain() {
 }
 
 void SettingPanel::FacebookTouch() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance();
   if (!fb) {
     engine::Log::Error(kTag, "no social login service");

@@ -11,6 +11,7 @@
 #include "content/DownloadMgr.h"
 #include "meta/RankPanel.h"
 #include "gameplay/LevelRatingCache.h"
+#include "ui/PanelTools.h"
 #include "ui/RemoveSongPanel.h"
 #include "ui/UIManager.h"
 #include "content/GameConfig.h"
@@ -42,10 +43,6 @@ namespace {
 constexpr const char* kTag = "UI";
 constexpr int kFullStars = 3;
 constexpr float kFavAnimSeconds = 0.6f;
-
-void PlayTap() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
-}
 
 // The favourite burst: a heart that swells and fades over the one-shot animation.
 std::shared_ptr<const engine::SkeletonData> FavSkeletonData() {
@@ -242,13 +239,13 @@ void SongItem::SetStars(int count, bool endless) {
 void SongItem::BtnPlayClick() {
   SongDataPtr level = PlayLevel();
   if (!level) return;
-  PlayTap();
+  PanelTools::PlayTap();
   MainView::OpenDownload(level);
 }
 
 void SongItem::BtnFavClick() {
   if (!curSong || curSong->isAd) return;
-  PlayTap();
+  PanelTools::PlayTap();
   engine::SkeletonAnimation* skeleton = favSkeleton.Get();
   if (curSong->IsFavorite == 1) {
     if (skeleton) skeleton->gameObject()->SetActive(false);
@@ -267,21 +264,21 @@ void SongItem::BtnFavClick() {
 
 void SongItem::BtnRankClick() {
   if (!curSong || curSong->isAd) return;
-  PlayTap();
+  PanelTools::PlayTap();
   if (!MainView::ShowLaterPanel(UIType::RANK)) return;
   if (auto* board = UIManager::Instance()->GetPanel<RankPanel>(UIType::RANK)) board->InitData(curSong);
 }
 
 void SongItem::BtnRemoveClick() {
   if (!curSong || curSong->isAd || !DataManager::Instance()->IsMySong(curSong->SongID)) return;
-  PlayTap();
+  PanelTools::PlayTap();
   if (auto* ask = dynamic_cast<RemoveSongPanel*>(UIManager::Instance()->ShowPanel(UIType::REMOVESONG, true)))
     ask->Ask(curSong->SongID, curSong->SongName);
 }
 
 void SongItem::PlayMusic() {
   if (!curSong || curSong->isAd) return;
-  PlayTap();
+  PanelTools::PlayTap();
   if (isPlay) {
     StopMusic();
     return;

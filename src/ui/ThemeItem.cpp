@@ -17,6 +17,7 @@
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/ThemePanel.h"
 #include "ui/UIManager.h"
 #include "ui/RewardedOffer.h"
@@ -25,9 +26,6 @@ namespace {
 constexpr const char* kTag = "ThemeItem";
 const glm::vec4 kLockedTint(0.55f, 0.55f, 0.62f, 1.0f);
 
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
 }  // namespace
 
 ThemeItem::UnlockType ThemeItem::unlockType() const {
@@ -97,7 +95,7 @@ void ThemeItem::ShowLight(bool on) {
 }
 
 void ThemeItem::BtnCheck() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (IsCheck) return;
   IsCheck = true;
   ThemePanel* panel = root.Get();
@@ -110,7 +108,7 @@ void ThemeItem::BtnCheck() {
 }
 
 void ThemeItem::Select() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   if (IsSelect && PlayerLocalData::GetSelectThemes().size() == 1 && PlayerLocalData::GetSelectTheme(id)) {
     UIManager::Instance()->ShowTip(GameStrings::chooseAtLeast, 1.5f);
     return;
@@ -136,7 +134,7 @@ void ThemeItem::UnlockBtnClick(int type) {
     engine::Log::Warnf(kTag, "no unlock kind {}", type);
     return;
   }
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   RewardedOffer::Play(this, &ThemeItem::GrantVideo, "theme" + std::to_string(id));
 }
 
@@ -146,7 +144,7 @@ void ThemeItem::UnlockByCoins() {
     UIManager::Instance()->ShowTip(GameStrings::lackofCoin, 1.5f);
     return;
   }
-  PlaySound(MusicName::pay);
+  PanelTools::PlaySound(MusicName::pay);
   PlayerLocalData::SetCoin(PlayerLocalData::Coin() - unlockValue);
   PlayerLocalData::SetThemeUnlock(id, true);
   Analytics::Event("coin_get_theme", std::to_string(id));
@@ -165,7 +163,7 @@ void ThemeItem::GrantVideo() {
   PlayerLocalData::SetThemeVideoTimes(id, watched);
   Analytics::Event("theme_video", std::to_string(id));
   if (watched >= unlockValue && !PlayerLocalData::GetThemeUnlock(id)) {
-    PlaySound(MusicName::pay);
+    PanelTools::PlaySound(MusicName::pay);
     Analytics::Event("video_get_theme", "theme" + std::to_string(id));
     PlayerLocalData::SetThemeUnlock(id, true);
     if (!PlayerLocalData::GetSelectTheme(id)) {

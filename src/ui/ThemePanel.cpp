@@ -20,6 +20,7 @@
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/MainSceneEvent.h"
+#include "ui/PanelTools.h"
 #include "ui/ThemeItem.h"
 #include "ui/UIManager.h"
 #include "ui/UiFactory.h"
@@ -45,10 +46,6 @@ constexpr std::array<ThemeEntry, GameConfig::maxTheme> kThemes = {{
     {6, static_cast<int>(ThemeItem::UnlockType::VIDEO), 5, "Deep Sea", {0.15f, 0.4f, 0.8f, 1.0f}},
     {7, ThemeItem::kOwnedKind, 0, "Crystal", {0.85f, 0.85f, 1.0f, 1.0f}},
 }};
-
-void PlaySound(const char* name) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(name);
-}
 
 // A progress bar with a star and a value text; returns the group.
 engine::GameObject* StarGroup(engine::GameObject* parent, glm::vec2 at, float width, engine::Ref<engine::Image>& fill,
@@ -127,10 +124,8 @@ glm::vec4 ThemePanel::SwatchOf(int id) {
 }
 
 engine::GameObject* ThemePanel::Build(engine::Transform* parent) {
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("ThemePanel", parent, {680.0f, 1180.0f}, 0.0f);
-  auto* panel = parts.root->AddComponent<ThemePanel>();
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
+  auto parts = UiFactory::NewPanel<ThemePanel>("ThemePanel", parent, {680.0f, 1180.0f}, 0.0f);
+  ThemePanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
   UiFactory::Label("Title", frame, {0.0f, 530.0f}, {500.0f, 70.0f}, "Themes", 48)->SetFontStyle(engine::FontStyle::Bold);
@@ -271,7 +266,7 @@ void ThemePanel::CoinBtnUnlockClick() {
 }
 
 void ThemePanel::VideoBtnClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   RewardedOffer::Play(this, &ThemePanel::GrantStarVideo);
 }
 
@@ -282,7 +277,7 @@ void ThemePanel::GrantStarVideo() {
   const int bonus = PlayerLocalData::GetThemeStarVideo(item->id) + kStarsPerVideo;
   PlayerLocalData::SetThemeStarVideo(item->id, bonus);
   if (!PlayerLocalData::GetThemeUnlock(item->id) && bonus + PlayerLocalData::PlayerStar() >= item->unlockValue) {
-    PlaySound(MusicName::pay);
+    PanelTools::PlaySound(MusicName::pay);
     PlayerLocalData::SetThemeUnlock(item->id, true);
     if (!PlayerLocalData::GetSelectTheme(item->id)) {
       item->IsSelect = false;
@@ -334,7 +329,7 @@ void ThemePanel::PlayStarFlight() {
 }
 
 void ThemePanel::CoinBtnClick() {
-  PlaySound(MusicName::btn);
+  PanelTools::PlaySound(MusicName::btn);
   UIManager::Instance()->ShowPanel(UIType::COINSHOP, true);
 }
 

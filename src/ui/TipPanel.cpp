@@ -20,12 +20,10 @@ const glm::vec2 kFramePadding{50.0f, 60.0f};
 
 engine::GameObject* TipPanel::Build(engine::Transform* parent) {
   // No backdrop: a tip never blocks the screen below it.
-  UiFactory::PanelParts parts = UiFactory::PanelRoot("TipPanel", parent, kFrameSize, -1.0f, "ui_tip");
+  auto parts = UiFactory::NewPanel<TipPanel>("TipPanel", parent, kFrameSize, -1.0f, "ui_tip");
   parts.group->SetBlocksRaycasts(false);
   parts.frame->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, 120.0f});
-  auto* tip = parts.root->AddComponent<TipPanel>();
-  tip->canvasGroup = parts.group;
-  tip->bgform = parts.frame;
+  TipPanel* tip = parts.panel;
   engine::Text* text = UiFactory::Label("TipText", parts.frame, {0.0f, 0.0f}, kTextSize, "", 30);
   text->SetWrap(true);
   tip->tipText = text;

@@ -25,6 +25,7 @@
 #include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
+#include "ui/UIType.h"
 #include "ui/UiTextures.h"
 
 namespace {
@@ -36,28 +37,9 @@ void Register(const char* asset) {
 
 void UIPanels::RegisterAll() {
   UiTextures::Register(engine::TextureLibrary::Get());
-  // One line per panel, in the order of the panel table.
-  Register<TipPanel>("TipPanel");
-  Register<RatePanel>("RatePanel");
-  Register<DailyPanel>("DailyPanel");
-  Register<DownLoadPanel>("DownLoadPanel");
-  Register<MoreGamePanel>("MoreGamePanel");
-  Register<GameOverPanel>("GameOverPanel");
-  Register<MainView>("MainView");
-  Register<CoinShop>("CoinShopPanel");
-  Register<RevivePanel>("RevivePanel");
-  Register<GetHpPanel>("GetHpPanel");
-  Register<SettingPanel>("SetPanel");
-  Register<CalibrationPanel>("CalibrationPanel");
-  Register<RankPanel>("RankPanel");
-  Register<TaskPanel>("TaskPanel");
-  Register<TrialPanel>("TrialPanel");
-  Register<ThemePanel>("ThemePanel");
-  Register<ChanllengePanel>("ChallengePanel");
-  Register<MatchPanel>("MatchPanel");
-  Register<BattleEndPanel>("BattleEndPanel");
-  Register<AddSongPanel>("AddSongPanel");
-  Register<RemoveSongPanel>("RemoveSongPanel");
+#define TEMPOSIGHT_PANEL_REGISTER(kind, asset, stacked, panel) Register<panel>(asset);
+  TEMPOSIGHT_PANELS(TEMPOSIGHT_PANEL_REGISTER)
+#undef TEMPOSIGHT_PANEL_REGISTER
   // Not a panel of the manager: the start-up screens place it themselves.
   Register<ProtocolPanel>("ProtocolPanel");
 }

@@ -1,46 +1,48 @@
 #include "ui/UIType.h"
 
 namespace {
-struct Entry {
+struct Row {
   UIType type;
   const char* name;
+  const char* asset;
+  bool stacked;
 };
-constexpr Entry kEntries[] = {
-    {UIType::SETTING, "SETTING"},     {UIType::COINSHOP, "COINSHOP"}, {UIType::MAIN, "MAIN"},
-    {UIType::THEME_MAIN, "THEME_MAIN"}, {UIType::GAMEOVER, "GAMEOVER"}, {UIType::REVIVE, "REVIVE"},
-    {UIType::DOWNLOAD, "DOWNLOAD"},   {UIType::TIP, "TIP"},           {UIType::MOREGAME, "MOREGAME"},
-    {UIType::RANK, "RANK"},           {UIType::RATE, "RATE"},         {UIType::DAILY, "DAILY"},
-    {UIType::TASK, "TASK"},           {UIType::TRIAL, "TRIAL"},       {UIType::MATCH, "MATCH"},
-    {UIType::BATTLEEND, "BATTLEEND"}, {UIType::CHALLENGE, "CHALLENGE"}, {UIType::GETHP, "GETHP"},
-    {UIType::CALIBRATION, "CALIBRATION"},
-    {UIType::ADDSONG, "ADDSONG"},     {UIType::REMOVESONG, "REMOVESONG"},
+// The kinds count up from 0 in the table's order, so a kind's value is its row.
+constexpr Row kRows[] = {
+#define TEMPOSIGHT_PANEL_ROW(kind, asset, stacked, panel) {UIType::kind, #kind, asset, stacked},
+    TEMPOSIGHT_PANELS(TEMPOSIGHT_PANEL_ROW)
+#undef TEMPOSIGHT_PANEL_ROW
 };
+static_assert(std::size(kRows) == UITypes::kCount);
+
+const Row* RowOf(UIType type) {
+  const auto index = static_cast<size_t>(type);
+  return index < std::size(kRows) ? &kRows[index] : nullptr;
+}
 }  // namespace
 
 const std::array<std::string, UITypes::kCount>& UITypes::AssetNames() {
-  static const std::array<std::string, kCount> names = {
-      "SetPanel",      "RemoveSongPanel", "CoinShopPanel", "CalibrationPanel",        "MainView",      "ThemePanel",
-      "GameOverPanel", "RevivePanel", "DownLoadPanel", "TipPanel",  "MoreGamePanel", "RankPanel",
-      "RatePanel",     "DailyPanel", "AddSongPanel",  "TaskPanel", "TrialPanel",    "MatchPanel",
-      "BattleEndPanel", "ChallengePanel", "GetHpPanel"};
+  static const std::array<std::string, kCount> names = [] {
+    std::array<std::string, kCount> assets;
+    for (size_t i = 0; i < assets.size(); ++i) assets[i] = kRows[i].asset;
+    return assets;
+  }();
   return names;
 }
 
 std::string_view UITypes::Name(UIType type) {
-  for (const Entry& e : kEntries) {
-    if (e.type == type) return e.name;
-  }
-  return "";
+  const Row* row = RowOf(type);
+  return row ? row->name : "";
 }
 
 std::optional<UIType> UITypes::FromName(std::string_view name) {
-  for (const Entry& e : kEntries) {
-    if (name == e.name) return e.type;
+  for (const Row& row : kRows) {
+    if (name == row.name) return row.type;
   }
   return std::nullopt;
 }
 
 bool UITypes::IsStacked(UIType type) {
-  return type == UIType::SETTING || type == UIType::CALIBRATION || type == UIType::COINSHOP || type == UIType::MOREGAME || type == UIType::RANK ||
-         type == UIType::TASK || type == UIType::ADDSONG || type == UIType::REMOVESONG;
+  const Row* row = RowOf(type);
+  return row && row->stacked;
 }

@@ -1,5 +1,7 @@
 #include "ui/UiFactory.h"
 
+#include "ui/UIBase.h"
+
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -95,4 +97,9 @@ UiFactory::PanelParts UiFactory::PanelRoot(const std::string& name, engine::Tran
     parts.frame = Picture("Frame", parts.root, {0.0f, 0.0f}, frameSize, frameSprite)->gameObject();
   }
   return parts;
+}
+
+void UiFactory::Attach(UIBase* panel, const PanelParts& parts) {
+  panel->canvasGroup = parts.group;
+  panel->bgform = parts.frame;
 }

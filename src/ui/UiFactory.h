@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -13,6 +14,7 @@ class GameObject;
 class Image;
 class Transform;
 }  // namespace engine
+class UIBase;
 
 // Small builders for the panels' UI trees. Positions and sizes are canvas units of the 720-wide
 // portrait canvas, relative to the parent's centre.
@@ -51,4 +53,21 @@ class UiFactory {
   };
   static PanelParts PanelRoot(const std::string& name, engine::Transform* parent, glm::vec2 frameSize,
                               float dim = 0.6f, const std::string& frameSprite = "ui_panel");
+
+  // The usual panel with its component added to the root, holding the group it fades and the frame
+  // it scales: the start of every panel's Build.
+  template <class Panel>
+  struct PanelOf : PanelParts {
+    Panel* panel = nullptr;
+  };
+  template <class Panel>
+  static PanelOf<Panel> NewPanel(const std::string& name, engine::Transform* parent, glm::vec2 frameSize,
+                                 float dim = 0.6f, const std::string& frameSprite = "ui_panel") {
+    PanelOf<Panel> parts{PanelRoot(name, parent, frameSize, dim, frameSprite)};
+    parts.panel = parts.root->template AddComponent<Panel>();
+    Attach(parts.panel, parts);
+    return parts;
+  }
+  // Gives a panel's component the group and frame of its parts.
+  static void Attach(UIBase* panel, const PanelParts& parts);
 };
