@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "BufferedExchange.h"
+#include "Leaderboard.h"
 #include "PeerAddress.h"
 #include "SessionTokens.h"
 #include "Utf8.h"
@@ -50,13 +51,16 @@ std::string StatusMessage(int status) {
   }
 }
 
+size_t ScoreBodyBytes(const ServerLimits& limits) { return limits.maxReplayBytes * 3 + 4096; }
+
 FrontLimits FrontLimitsOf(const ServerLimits& limits) {
   FrontLimits front;
   front.requestTimeout = limits.requestTimeout;
   front.idleTimeout = limits.idleTimeout;
   front.maxConnections = std::max<size_t>(1, limits.maxConnections);
   front.maxConnectionsPerAddress = std::max<size_t>(1, limits.maxConnectionsPerAddress);
-  front.maxBodyBytes = limits.maxBodyBytes;
+  // The score submission's body holds a replay (form-encoded); every other route keeps its own bound.
+  front.maxBodyBytes = std::max(limits.maxBodyBytes, ScoreBodyBytes(limits));
   front.threads = static_cast<size_t>(std::max(1, limits.threads));
   return front;
 }
@@ -129,19 +133,20 @@ void GameServer::Routes() {
   server_.set_error_handler(onError);
 }
 
-void GameServer::PostForm(const std::string& path, FormHandler handler) {
-  server_.Post(path, [this, handler](const httplib::Request& req, httplib::Response& res,
-                                     const httplib::ContentReader& reader) {
+void GameServer::PostForm(const std::string& path, FormHandler handler, size_t maxBodyBytes) {
+  if (maxBodyBytes == 0) maxBodyBytes = limits_.maxBodyBytes;
+  server_.Post(path, [this, handler, maxBodyBytes](const httplib::Request& req, httplib::Response& res,
+                                                   const httplib::ContentReader& reader) {
     const std::string type = req.get_header_value("Content-Type");
     if (!type.starts_with("application/x-www-form-urlencoded")) {
       SendEnvelope(res, 415, nullptr, "expected a form body (application/x-www-form-urlencoded)");
       return;
     }
     std::string body;
-    bool tooLarge = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > limits_.maxBodyBytes;
+    bool tooLarge = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > maxBodyBytes;
     const bool complete = !tooLarge && reader([&](const char* data, size_t length) {
       // A chunked body has no length up front: it is cut off at the limit.
-      if (body.size() + length > limits_.maxBodyBytes) {
+      if (body.size() + length > maxBodyBytes) {
         tooLarge = true;
         return false;
       }
@@ -219,6 +224,8 @@ void GameServer::Answer(httplib::Response& res, const std::function<void()>& bod
     body();
   } catch (const Refused& refusal) {
     SendEnvelope(res, refusal.code, nullptr, refusal.message);
+  } catch (const Leaderboard::Refusal& refusal) {
+    SendEnvelope(res, refusal.code, nullptr, refusal.message);
   } catch (const StoreError& e) {
     std::fprintf(stderr, "temposight-server: storage failure: %s\n", e.what());
     SendEnvelope(res, 503, nullptr, "storage unavailable");
@@ -253,6 +260,18 @@ int64_t GameServer::UserIdField(const Form& form, const char* name) {
   }
   if (id <= 0) throw Refused{400, std::string("bad field ") + name};
   return id;
+}
+
+int64_t GameServer::NumberField(const Form& form, const char* name, int64_t low, int64_t high) {
+  const std::string text = Field(form, name, 18, true);
+  if (text.empty()) throw Refused{400, std::string("empty field ") + name};
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw Refused{400, std::string("bad field ") + name};
+    n = n * 10 + (c - '0');
+  }
+  if (n < low || n > high) throw Refused{400, std::string("field out of range: ") + name};
+  return n;
 }
 
 std::optional<std::string> GameServer::PresentedToken(const httplib::Request& req, const Form& form) {
@@ -325,6 +344,42 @@ void GameServer::HandleUpdateUser(const httplib::Request& req, const Form& form,
     RequireSessionOf(req, form, userId);
     if (!store_.WritePerData(userId, perData)) throw Refused{404, "no such user"};
     SendEnvelope(res, 200, Json{{"user_id", std::to_string(userId)}});
+  });
+}
+
+void GameServer::ServeLeaderboard(Leaderboard& board) {
+  PostForm(
+      "/board/submit",
+      [this, &board](const httplib::Request& req, const Form& form, httplib::Response& res) {
+        HandleSubmitScore(board, req, form, res);
+      },
+      ScoreBodyBytes(limits_));
+  // Boards are public (names and scores only): no token needed.
+  server_.Get("/board", [this, &board](const httplib::Request& req, httplib::Response& res) {
+    HandleBoard(board, Form(req.params.begin(), req.params.end()), res);
+  });
+}
+
+void GameServer::HandleSubmitScore(Leaderboard& board, const httplib::Request& req, const Form& form,
+                                   httplib::Response& res) {
+  Answer(res, [&] {
+    const int64_t userId = UserIdField(form, "user_id");
+    const int64_t levelId = NumberField(form, "level_id", 1, 1'000'000'000);
+    const int64_t score = NumberField(form, "score", 0, 2'000'000'000);
+    // Checked before the session, so an oversized replay costs no lookup.
+    const std::string replay = Field(form, "replay", limits_.maxReplayBytes, true);
+    RequireSessionOf(req, form, userId);
+    SendEnvelope(res, 200, board.Submit(userId, levelId, score, replay, clock_()));
+  });
+}
+
+void GameServer::HandleBoard(Leaderboard& board, const Form& form, httplib::Response& res) {
+  Answer(res, [&] {
+    const int64_t levelId = NumberField(form, "level_id", 1, 1'000'000'000);
+    const std::optional<int64_t> userId =
+        form.count("user_id") ? std::optional<int64_t>(UserIdField(form, "user_id")) : std::nullopt;
+    const int64_t span = form.count("span") ? NumberField(form, "span", 0, Leaderboard::kMaxSpan) : 2;
+    SendEnvelope(res, 200, board.Around(levelId, userId, span));
   });
 }
 

@@ -17,6 +17,8 @@
 
 namespace game_server {
 
+class Leaderboard;
+
 struct ServerLimits {
   // A save snapshot is a few kilobytes; this leaves wide room for a large catalogue.
   size_t maxPerDataBytes = 256 * 1024;
@@ -43,12 +45,14 @@ struct ServerLimits {
   // (IPv4, or IPv6 /64): players behind one NAT each hold a connection for seconds at a time.
   size_t maxConnections = 10000;
   size_t maxConnectionsPerAddress = 32;
+  // A replay of a long endless run at a high frame rate; its form encoding can triple it.
+  size_t maxReplayBytes = 4 * 1024 * 1024;
 };
 
 // The game server's HTTP API: logins by device id ("/") and by social id ("/third"), each
 // issuing a session token, then "/user/msg" and "/userupdate" of the signed-in user only. Every
 // answer is the envelope {"head":{"code":N,...},"data":...}; a refusal carries its HTTP status as
-// the code and a "msg".
+// the code and a "msg". With ServeLeaderboard it also keeps the boards of verified scores.
 class GameServer {
  public:
   using Clock = std::function<int64_t()>;  // Unix seconds
@@ -59,6 +63,9 @@ class GameServer {
   int Bind(const std::string& host, int port);
   bool Run();
   void Stop();
+
+  // Serves the boards of verified scores ("/board/submit", "/board"); before Run.
+  void ServeLeaderboard(Leaderboard& board);
 
   // A whole refusal answer in the envelope, ending the connection.
   static std::string RefusalBytes(int status, const std::string& message);
@@ -72,11 +79,13 @@ class GameServer {
   ConnectionFront::Answer Exchange(const std::string& request, const std::string& ip, int port, bool last);
   // Reads a POST body itself: httplib refuses URL-encoded bodies over 8 KB on its own, below the
   // size a save needs, so the body is read raw (up to maxBodyBytes) and parsed here.
-  void PostForm(const std::string& path, FormHandler handler);
+  void PostForm(const std::string& path, FormHandler handler, size_t maxBodyBytes = 0);
   void HandleLogin(const httplib::Request& req, const Form& form, httplib::Response& res, const char* kind,
                    const char* field);
   void HandleGetUser(const httplib::Request& req, const Form& form, httplib::Response& res);
   void HandleUpdateUser(const httplib::Request& req, const Form& form, httplib::Response& res);
+  void HandleSubmitScore(Leaderboard& board, const httplib::Request& req, const Form& form, httplib::Response& res);
+  void HandleBoard(Leaderboard& board, const Form& form, httplib::Response& res);
   // Runs `body`, turning a refusal or a storage failure into its answer.
   void Answer(httplib::Response& res, const std::function<void()>& body);
 
@@ -84,6 +93,8 @@ class GameServer {
   static std::string PercentDecode(std::string_view text, bool* ok);
   static std::string Field(const Form& form, const char* name, size_t maxBytes, bool required);
   static int64_t UserIdField(const Form& form, const char* name);
+  // A decimal number from `low` to `high`.
+  static int64_t NumberField(const Form& form, const char* name, int64_t low, int64_t high);
   static std::optional<std::string> PresentedToken(const httplib::Request& req, const Form& form);
   // Refuses unless the request carries a live token of `userId`.
   void RequireSessionOf(const httplib::Request& req, const Form& form, int64_t userId);

@@ -11,8 +11,14 @@
 #include <thread>
 
 #include "GameServer.h"
+#include "Leaderboard.h"
+#include "PostgresBoardStore.h"
 #include "PostgresSaveStore.h"
+#include "ReplayVerifier.h"
+#include "SqliteBoardStore.h"
 #include "SqliteSaveStore.h"
+#include "app/GameVersion.h"
+#include "engine/io/Log.h"
 
 namespace {
 
@@ -121,6 +127,17 @@ int main(int argc, char** argv) {
                  "open connections of one address (IPv6: of one /64)")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1000000}));
+  app.add_option("--max-replay", limits.maxReplayBytes, "largest replay of a submitted score in bytes")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1024}, size_t{64} << 20));
+  std::string gameData;
+  app.add_option("--game-data", gameData,
+                 "a game data folder whose song list and levels scores are verified against (default: the "
+                 "built-in catalogue)");
+  game_server::ReplayVerifier::Limits verifyLimits;
+  app.add_option("--verify-waiting", verifyLimits.maxWaiting, "score submissions that may wait for a verification")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{0}, size_t{1024}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -132,13 +149,16 @@ int main(int argc, char** argv) {
   limits.maxConnections = ConnectionsTheProcessCanOpen(limits.maxConnections);
 
   std::unique_ptr<game_server::SaveStore> store;
+  std::unique_ptr<game_server::BoardStore> boards;
   std::string engineName;
   try {
     if (game_server::PostgresSaveStore::IsPostgresUrl(db)) {
       store = game_server::PostgresSaveStore::Open(db, connections);
+      boards = game_server::PostgresBoardStore::Open(db);
       engineName = "postgresql";  // never the URL: it may carry a password
     } else {
       store = game_server::SqliteSaveStore::Open(db);
+      boards = game_server::SqliteBoardStore::Open(db);
       engineName = "sqlite " + db;
     }
   } catch (const game_server::StoreError& e) {
@@ -146,7 +166,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The replayed runs log like the game; only their warnings reach the server's standard error.
+  engine::Log::SetQuiet(true);
+  game_server::ReplayVerifier verifier(gameData, app::GameVersion(), verifyLimits);
+  game_server::Leaderboard leaderboard(*boards, verifier);
   game_server::GameServer server(*store, limits);
+  server.ServeLeaderboard(leaderboard);
   StopOnSignal stopper(server);  // before the server's threads exist, so they inherit the mask
   const int bound = server.Bind(host, port);
   if (bound < 0) {
