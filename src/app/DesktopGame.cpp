@@ -35,6 +35,7 @@
 #include "gameplay/ReplayData.h"
 #include "gameplay/ReplayLibrary.h"
 #include "gameplay/ReplayTape.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
 #include "gameplay/RunSetup.h"
@@ -92,7 +93,7 @@ void DesktopGame::WatchRuns(const Options& options, const RunSetup::Inputs& inpu
                        player = options.replay->player](const std::string& panel) {
     if ((panel == "GAMEOVER" || panel == "BATTLEEND") && held && NoteManager::Instance()) {
       const int64_t frames = engine::Engine::Get().time().frameCount() - firstFrame;
-      const RunResult::Context context{held->gaveUp ? "hp" : "song_end", game->endlessLoopCount, frames, fps, seed, player};
+      const RunResult::Context context{held->gaveUp ? "hp" : "song_end", game->run().endlessLoopCount, frames, fps, seed, player};
       std::printf("%s\n", RunResult::Build(*game, *NoteManager::Instance(), *held, context).dump().c_str());
       std::fflush(stdout);
     }

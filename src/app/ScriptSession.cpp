@@ -25,6 +25,7 @@
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
 #include "meta/BattleEndPanel.h"
@@ -185,7 +186,7 @@ void ScriptSession::TakeResultIfEnded() {
   NoteManager* spawner = NoteManager::Instance();
   if (!spawner) return;
   RunResult::Context context;
-  context.endedBy = recorder_->gaveUp || game->HP <= 0 ? "hp" : "song_end";
+  context.endedBy = recorder_->gaveUp || game->run().HP <= 0 ? "hp" : "song_end";
   context.fps = fps;
   context.seed = seed;
   context.player = autoplay_ == "off" ? "person" : autoplay_;
@@ -655,9 +656,9 @@ nlohmann::ordered_json ScriptSession::RunState() {
   SoundManager* sound = SoundManager::Instance();
   nlohmann::ordered_json volume = sound && sound->backgourndMusic ? nlohmann::ordered_json(sound->backgourndMusic->volume())
                                                                   : nlohmann::ordered_json();
-  return {{"hp", game->HP},           {"playing", game->IsPlay}, {"immune", game->IsImmune},
-          {"reborn_times", game->rebornTimes}, {"score", game->Score}, {"combo", game->Combo},
-          {"can_touch", game->IsCanTouch}, {"endless_loops", game->endlessLoopCount},
+  return {{"hp", game->run().HP},           {"playing", game->IsPlay}, {"immune", game->run().IsImmune},
+          {"reborn_times", game->run().rebornTimes}, {"score", game->run().Score}, {"combo", game->run().Combo},
+          {"can_touch", game->IsCanTouch}, {"endless_loops", game->run().endlessLoopCount},
           {"interlude", game->InEndlessInterlude()}, {"music_volume", volume}};
 }
 
@@ -711,7 +712,7 @@ std::vector<BattleUserDataPtr> ShownBattlePlayers() {
   auto* end = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<BattleEndPanel>(UIType::BATTLEEND) : nullptr;
   if (end && end->IsShown()) {
     players = end->userList;
-  } else if (GameManager* game = GameManager::Instance(); game && game->IsRunActive() && game->IsOnlineMode && board &&
+  } else if (GameManager* game = GameManager::Instance(); game && game->IsRunActive() && game->run().IsOnlineMode && board &&
              !board->battleUsers.empty()) {
     for (const auto& row : board->battleUsers) {
       if (const BattleUserItem* item = row.Get(); item && item->data) players.push_back(item->data);

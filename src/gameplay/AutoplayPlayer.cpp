@@ -15,6 +15,7 @@
 #include "gameplay/KeyAim.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/Run.h"
 #include "gameplay/TouchLogic.h"
 #include "player/PlayerLocalData.h"
 
@@ -133,14 +134,14 @@ void AutoplayPlayer::Update() {
 
   if (!game->IsPlay) {
     // Lift the finger while the run waits (a revive, the end), then drag again to go on.
-    if (pressed_ && dragStarted_ && game->IsCanTouch && !game->IsOnlineMode) Release();
+    if (pressed_ && dragStarted_ && game->IsCanTouch && !game->run().IsOnlineMode) Release();
     if (pressed_ && !dragStarted_) {
       // Past the drag threshold: the drag begins and starts the run.
       MoveFinger(fingerX_ + (fingerX_ > 0.0f ? -16.0f : 16.0f));
       dragStarted_ = true;
       return;
     }
-    if (pressed_ || !game->IsCanTouch || game->IsOnlineMode) return;
+    if (pressed_ || !game->IsCanTouch || game->run().IsOnlineMode) return;
     waited_ += dt;
     if (waited_ < reactionTime) return;
     waited_ = 0.0f;
@@ -192,7 +193,7 @@ void AutoplayPlayer::SteerByKeys(const GameManager& game, float sightX, float dt
       HoldKeys(0);
       return;
     }
-    if (!game.IsCanTouch || game.IsOnlineMode) return;
+    if (!game.IsCanTouch || game.run().IsOnlineMode) return;
     waited_ += dt;
     if (waited_ < reactionTime) return;
     waited_ = 0.0f;

@@ -16,6 +16,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/Run.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/SceneryBuilder.h"
 #include "player/PlaySettings.h"
@@ -38,7 +39,7 @@ constexpr std::array<FogPair, 6> kFogs = {{{"#73403F", "#341741"},
 // Where a hit effect starts, from the note's position: a little up and toward the player.
 const glm::vec3 kEffectOffset(0.0f, 0.05f, -0.5f);
 
-bool FeverOn() { return GameManager::Instance() && GameManager::Instance()->IsFever; }
+bool FeverOn() { return GameManager::Instance() && GameManager::Instance()->run().IsFever; }
 
 engine::ParticleSystem* ParticlesAt(const std::string& path) {
   engine::GameObject* o = engine::GameObject::FindIncludingInactive(path);

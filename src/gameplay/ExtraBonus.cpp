@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "gameplay/TouchLogic.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -38,7 +39,7 @@ void ExtraBonus::OnGetCoin() {
   Show(true);
   GameManager* game = GameManager::Instance();
   if (!game) return;
-  game->ExtraCoinNum += 1;
+  game->run().ExtraCoinNum += 1;
   if (coinImg) FlyCoin();
 }
 
@@ -83,7 +84,7 @@ void ExtraBonus::Land() {
         .Append(engine::Tween::Scale(text, 1.1f, 0.2f))
         .Append(engine::Tween::Scale(text, 1.0f, 0.1f));
     if (auto* label = coinText->GetComponent<engine::Text>(); label && GameManager::Instance()) {
-      label->SetText(std::to_string(GameManager::Instance()->ExtraCoinNum));
+      label->SetText(std::to_string(GameManager::Instance()->run().ExtraCoinNum));
     }
   }
 }

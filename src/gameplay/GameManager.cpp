@@ -5,7 +5,6 @@
 #include <string>
 
 #include "audio/SoundManager.h"
-#include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/io/Log.h"
@@ -26,6 +25,7 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/ReplayTape.h"
+#include "gameplay/Run.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
 #include "meta/BattleUILogic.h"
@@ -81,6 +81,10 @@ engine::GameObject* FindChild(engine::GameObject* root, const char* path) {
 }
 }  // namespace
 
+GameManager::GameManager() : run_(std::make_unique<Run>()) {}
+
+GameManager::~GameManager() = default;
+
 GameManager* GameManager::Instance() { return g_instance.Get(); }
 
 void GameManager::Awake() {
@@ -126,7 +130,7 @@ void GameManager::RegisterListeners() {
     if (!ReplayTape::Admit(ReplayEvent::Kind::Resume)) return;
     IsCanTouch = true;
     // No drag starts an online match: it goes on after its count down, as it began.
-    if (IsOnlineMode && IsRunActive() && !IsPlay && HP > 0) StartCountdown();
+    if (run_->IsOnlineMode && IsRunActive() && !IsPlay && run_->HP > 0) StartCountdown();
   });
   EventManager<GameSceneEvent, int>::AddListener(GameSceneEvent::MinusHP, this, [this](Component*, int num) {
     // The first run of a new player cannot be lost.
@@ -174,23 +178,11 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   playingSong = list.song;
   backMusic = list.clip;
   CapEndTimeAtMusic();
-  HP = playingSong->HP;
-  isGetHp = false;
-  Star = Score = Combo = 0;
-  feverEnergy = 0;
   ExitFever();
-  ExtraCoinNum = 0;
-  isFullCombo = isAllClear = true;
-  endlessLoopCount = 0;
+  run_->Begin(Run::LevelOf(*playingSong));
   IsCanTouch = true;
-  // A star held back for a revive belongs to the run that lost it.
-  tempStar = false;
 
-  IsEndlessMode = playingSong->Difficulty == SongDifficulty::Endless;
-  IsOnlineMode = playingSong->Difficulty == SongDifficulty::Expert;
-
-  if (IsOnlineMode) StartCountdown();
-  rebornTimes = IsOnlineMode ? 0 : RebornLimit;
+  if (run_->IsOnlineMode) StartCountdown();
 
   LoadSceneObj(list.sceneIndex);
   levelReadFailed = false;
@@ -244,15 +236,16 @@ void GameManager::ResetUi() {
   }
   ShowStartHint(true);
   ShowBattleBoard();
-  if (IsEndlessMode) OpenPanel("GETHP");
+  if (run_->IsEndlessMode) OpenPanel("GETHP");
 }
 
 void GameManager::ShowBattleBoard() {
   BattleUILogic* battle = BattleUILogic::Instance();
   if (!battle) return;
-  battle->gameObject()->SetActive(IsOnlineMode);
-  if (IsOnlineMode) battle->InitBattleUsers();
-  battle->SetVisible(!IsOnlineMode);
+  const bool online = run_->IsOnlineMode;
+  battle->gameObject()->SetActive(online);
+  if (online) battle->InitBattleUsers();
+  battle->SetVisible(!online);
 }
 
 void GameManager::CapEndTimeAtMusic() {
@@ -292,7 +285,7 @@ void GameManager::GameStart(bool reborn) {
   PlayParticle(lineEffect_, true);
   ShowStartHint(false);
   PlayParticle(progressStar_, true);
-  if (reborn) SetIsImmune(true, 2.0f);
+  if (reborn) SetIsImmune(true, RunRules::kReviveImmunity);
 }
 
 void GameManager::GamePause() {
@@ -332,7 +325,8 @@ void GameManager::StartCountdown() {
 }
 
 void GameManager::LeaveReplay() {
-  const bool known = lastFinished_ && playingSong && lastFinished_->levelId == playingSong->LevelID && !IsOnlineMode;
+  const bool known =
+      lastFinished_ && playingSong && lastFinished_->levelId == playingSong->LevelID && !run_->IsOnlineMode;
   if (!known) {
     OpenPanel("MAIN");
     EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, this);
@@ -347,14 +341,14 @@ void GameManager::LeaveReplay() {
   ReplayTape::Get().RunLeft();
   CloseFeverParticle();
   ExitFever();
-  endlessLoopCount = 0;
+  run_->endlessLoopCount = 0;
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
   GamePause();
-  Score = lastFinished_->score;
-  Star = lastFinished_->star;
-  ExtraCoinNum = lastFinished_->extraCoins;
-  HP = lastFinished_->hp;
+  run_->Score = lastFinished_->score;
+  run_->Star = lastFinished_->star;
+  run_->ExtraCoinNum = lastFinished_->extraCoins;
+  run_->HP = lastFinished_->hp;
   keptResultsShown_ = true;
   OpenPanel("GAMEOVER");
 }
@@ -364,7 +358,7 @@ void GameManager::ResumeInterlude(bool reborn) {
   isCanRoll = true;
   PlayParticle(lineEffect_, true);
   ShowStartHint(false);
-  if (reborn) SetIsImmune(true, 2.0f);
+  if (reborn) SetIsImmune(true, RunRules::kReviveImmunity);
 }
 
 void GameManager::OnApplicationFocus(bool focused) {
@@ -372,7 +366,7 @@ void GameManager::OnApplicationFocus(bool focused) {
   if (!IsPlay) return;
   if (!focused) {
     GlobalColck::stopwatch().Stop();
-  } else if (IsOnlineMode) {
+  } else if (run_->IsOnlineMode) {
     GlobalColck::stopwatch().Start();
   } else {
     GamePause();
@@ -383,37 +377,33 @@ void GameManager::OnApplicationFocus(bool focused) {
 // ---- hits and misses --------------------------------------------------------------------------
 
 void GameManager::OnNotePerfect(NoteType type) {
-  AddCombo(1);
-  AddFeverEnergy(1);
+  const Run::FeverGain gain = run_->Perfect(type);
+  ShowCombo();
+  ShowFeverGain(gain.applied, gain.started, gain.gauge);
   if (type == NoteType::Normal) SoundManager::PlayEffect("passGold");
-  AddScore(Perfect[type]);
+  ShowScore();
   ClickMaskEffect();
   if (EffectManager* fx = EffectManager::Instance()) fx->PlayComboEffect(0);
 }
 
 void GameManager::OnNoteCool(NoteType type) {
-  isFullCombo = false;
-  Combo = 0;
+  run_->Cool(type);
   if (type == NoteType::Normal) SoundManager::PlayEffect("passCool");
-  AddScore(Cool[type]);
+  ShowScore();
   ClickMaskEffect();
   if (EffectManager* fx = EffectManager::Instance()) fx->PlayComboEffect(1);
 }
 
 void GameManager::OnNoteMiss(NoteObject* note) {
-  if (note && note->Type == NoteType::Star) {
-    if (HP < 2) {
-      tempStar = true;
-    } else {
-      AddStar();
-    }
+  // A miss without its note counts like a plain note's.
+  const Run::MissOutcome miss = run_->Miss(note ? note->Type : NoteType::Normal);
+  if (miss.star == Run::StarAward::Awarded || miss.star == Run::StarAward::LoopColour) {
+    ShowStarAward(miss.star == Run::StarAward::Awarded);
   }
-  if (IsImmune) return;
+  if (!miss.counted) return;
   SoundManager::PlayEffect("miss");
-  Combo = 0;
-  SubFeverEnergy(5);
+  if (miss.feverGauge) ShowFeverGauge(*miss.feverGauge);
   VibrateDevice(2 * PlayerLocalData::Vibration());
-  isFullCombo = isAllClear = false;
   EventManager<GameSceneEvent, int>::PostNotification(GameSceneEvent::MinusHP, this, 1);
   if (EffectManager* fx = EffectManager::Instance()) {
     fx->PlayComboEffect(2);
@@ -422,17 +412,25 @@ void GameManager::OnNoteMiss(NoteObject* note) {
 }
 
 void GameManager::AddScore(int num) {
-  Score += num;
-  if (IsOnlineMode) {
+  run_->AddScore(num);
+  ShowScore();
+}
+
+void GameManager::ShowScore() {
+  if (run_->IsOnlineMode) {
     if (BattleUILogic* battle = BattleUILogic::Instance()) battle->UserListSort();
   }
-  SetText(scoreText_, std::to_string(Score));
+  SetText(scoreText_, std::to_string(run_->Score));
   if (scoreText_) GameAnimations::Pulse(scoreText_, 1.2f, 0.05f, 0.05f);
 }
 
 void GameManager::AddCombo(int num) {
-  Combo += num;
-  SetText(comboText_, "x" + std::to_string(Combo));
+  run_->AddCombo(num);
+  ShowCombo();
+}
+
+void GameManager::ShowCombo() {
+  SetText(comboText_, "x" + std::to_string(run_->Combo));
   if (comboText_) GameAnimations::ShowThenFade(comboText_, 0.1f, 0.5f, 0.5f);
 }
 
@@ -449,23 +447,22 @@ void GameManager::VibrateDevice(int ms) { Vibration::Vibrate(ms); }
 // ---- hit points -------------------------------------------------------------------------------
 
 void GameManager::MinusHp(int num) {
-  if (HP <= 0 || IsImmune) return;
-  HP -= num;
-  isAllClear = false;
-  SetHeart(HP + 1, false);
-  if (HP <= 0) {
+  const Run::HpLoss loss = run_->MinusHp(num);
+  if (loss == Run::HpLoss::Ignored) return;
+  SetHeart(run_->HP + 1, false);
+  if (loss == Run::HpLoss::Out) {
     GamePause();
     IsCanTouch = false;
     FlashMask(missMask_, 0.3f, 0.2f, 0.3f, 3);
     AfterInRun(kReviveDecisionDelay, [this] { ReviveDecision(); });
   } else {
     FlashMask(missMask_, 0.2f, 0.2f, 0.1f, 1);
-    SetIsImmune(true, 1.0f);
+    AnnounceImmunity();
   }
 }
 
 void GameManager::ReviveDecision() {
-  if (rebornTimes <= 0) {
+  if (!run_->CanOfferRevive()) {
     EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
   } else {
     OpenPanel("REVIVE");
@@ -477,75 +474,77 @@ void GameManager::OnResurrect(bool revived) {
     GameFinish(false);
     return;
   }
-  HP = (playingSong ? playingSong->HP : 0) + (isGetHp ? 2 : 0);
-  ShowBrightHearts(HP);
+  const bool starDue = run_->Revive();
+  ShowBrightHearts(run_->HP);
   IsCanTouch = true;
   ShowStartHint(true);
-  if (tempStar) {
-    tempStar = false;
-    AddStar();
-  }
+  if (starDue) ShowStarAward(run_->AddStar() == Run::StarAward::Awarded);
 }
 
 void GameManager::OnGetHp() {
-  isGetHp = true;
-  HP = (playingSong ? playingSong->HP : 0) + 2;
-  for (int i = 1; i <= std::min(HP, HPLimit + 2); ++i) {
+  run_->GrantExtraHp();
+  for (int i = 1; i <= std::min(run_->HP, HPLimit + 2); ++i) {
     if (engine::GameObject* heart = FindChild(canvas_, ("HP/HP" + std::to_string(i)).c_str()))
       heart->SetActive(true);
   }
-  ShowBrightHearts(HP);
+  ShowBrightHearts(run_->HP);
 }
 
 void GameManager::SetIsImmune(bool flag, float time) {
-  IsImmune = flag;
-  if (flag) {
-    immuneTime = time;
-    EventManager<GameSceneEvent, float>::PostNotification(GameSceneEvent::Immune, this, time);
-  }
+  run_->SetImmune(flag, time);
+  if (flag) AnnounceImmunity();
+}
+
+void GameManager::AnnounceImmunity() {
+  // The sight blinks for as long as the immunity lasts.
+  EventManager<GameSceneEvent, float>::PostNotification(GameSceneEvent::Immune, this, run_->immuneTime);
 }
 
 // ---- stars and fever --------------------------------------------------------------------------
 
-void GameManager::AddStar() {
+void GameManager::AddStar() { ShowStarAward(run_->AddStar() == Run::StarAward::Awarded); }
+
+void GameManager::ShowStarAward(bool lit) {
   EffectManager* fx = EffectManager::Instance();
-  if (endlessLoopCount > 0) {
-    if (fx) fx->SwitchSceneColor(Star - 3 * endlessLoopCount);
+  const int star = run_->Star;
+  if (!lit) {
+    if (fx) fx->SwitchSceneColor(star - 3 * run_->endlessLoopCount);
     return;
   }
-  Star += 1;
   GameSceneRes* res = GameSceneRes::Instance();
-  if (auto* image = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(Star)).c_str()));
+  if (auto* image = Get<engine::Image>(FindChild(canvas_, ("Star" + std::to_string(star)).c_str()));
       image && res) {
     image->SetSprite(res->BrightStar);
   }
-  if (Star <= 2 && fx) fx->SwitchSceneColor(Star);
+  if (star <= 2 && fx) fx->SwitchSceneColor(star);
 }
 
 void GameManager::AddFeverEnergy(int num) {
-  if (IsFever) return;
-  feverEnergy += num;
-  if (auto* bg = Get<engine::ParticleSystem>(feverProgressBg_); bg && !bg->isPlaying()) bg->Play();
-  SetFill(feverProgress_, static_cast<float>(feverEnergy) / feverEnergyLimit);
-  if (static_cast<float>(feverEnergy) >= feverEnergyLimit) {
-    feverEnergy = 0;
-    SoundManager::PlayEffect("fever");
-    feverTime = feverDurationTime;
-    IsFever = true;
-    if (EffectManager* fx = EffectManager::Instance()) fx->FeverSwitch(true);
-    SetFeverLook(1);
-  }
+  const Run::FeverGain gain = run_->AddFeverEnergy(num);
+  ShowFeverGain(gain.applied, gain.started, gain.gauge);
 }
 
+void GameManager::ShowFeverGain(bool applied, bool started, float gauge) {
+  if (!applied) return;
+  if (auto* bg = Get<engine::ParticleSystem>(feverProgressBg_); bg && !bg->isPlaying()) bg->Play();
+  ShowFeverGauge(gauge);
+  if (!started) return;
+  SoundManager::PlayEffect("fever");
+  if (EffectManager* fx = EffectManager::Instance()) fx->FeverSwitch(true);
+  SetFeverLook(1);
+}
+
+void GameManager::ShowFeverGauge(float fill) { SetFill(feverProgress_, fill); }
+
 void GameManager::SubFeverEnergy(int num) {
-  if (IsFever) return;
-  feverEnergy = std::max(0, feverEnergy - num);
-  SetFill(feverProgress_, static_cast<float>(feverEnergy) / feverEnergyLimit);
+  if (const std::optional<float> gauge = run_->SubFeverEnergy(num)) ShowFeverGauge(*gauge);
 }
 
 void GameManager::ExitFever() {
-  if (!IsFever) return;
-  IsFever = false;
+  if (run_->ExitFever()) ShowFeverEnded();
+}
+
+void GameManager::ShowFeverEnded() {
   CloseFeverParticle();
   if (EffectManager* fx = EffectManager::Instance()) fx->FeverSwitch(false);
 }
@@ -579,36 +578,34 @@ void GameManager::Update() {
     return;
   }
   const float dt = static_cast<float>(engine::Time::Get().deltaTime());
-  if (IsFever) {
-    feverTime -= dt;
-    SetFill(feverProgress_, feverTime / feverDurationTime);
-    if (feverTime <= 0.0f) ExitFever();
-  }
-  if (IsImmune) {
-    immuneTime -= dt;
-    if (immuneTime <= 0.0f) IsImmune = false;
-  }
+  const bool feverOn = run_->IsFever;
+  const Run::TickOutcome tick = run_->Tick(dt);
+  if (feverOn) ShowFeverGauge(run_->FeverFill());
+  if (tick.feverEnded) ShowFeverEnded();
   if (InEndlessInterlude()) {
     AdvanceInterlude(dt);
     if (!IsPlay) return;
   }
   // The end of the song is judged like its notes, so a late player's last note still counts.
   const int track = GlobalColck::GetJudgedTime();
-  if (endlessLoopCount == 0 && playingSong) {
-    const int span = playingSong->EndTime - playingSong->StartTime;
-    const float fill = span > 0 ? static_cast<float>(track) / static_cast<float>(span) : 0.0f;
+  if (run_->endlessLoopCount == 0 && playingSong) {
+    const float fill = run_->ProgressAt(track);
     SetFill(progress_, fill);
     if (progressStar_) {
       glm::vec3 p = progressStar_->transform().localPosition();
       progressStar_->transform().SetLocalPosition({fill * 500.0f - 250.0f, p.y, p.z});
     }
   }
-  if (playingSong && track > playingSong->EndTime) {
-    if (IsEndlessMode) {
+  if (!playingSong) return;
+  switch (run_->EndAt(track)) {
+    case Run::End::NextLoop:
       IntoEndless();
-    } else {
+      break;
+    case Run::End::Finish:
       GameFinish(true);
-    }
+      break;
+    case Run::End::None:
+      break;
   }
 }
 
@@ -637,7 +634,7 @@ void GameManager::BackgroundRoll() {
 void GameManager::IntoEndless() {
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GamePause, this);
   if (btnPause_) btnPause_->SetActive(false);
-  endlessLoopCount += 1;
+  run_->IntoNextLoop();
   GlobalColck::ResetTrackTime();
   interludeTime_ = 0.0f;
   interludeSteps_ = 0;
@@ -655,7 +652,7 @@ void GameManager::AdvanceInterlude(float dt) {
     ++interludeSteps_;
     GameSceneRes* res = GameSceneRes::Instance();
     if (engine::GameObject* banner = res && canvas_ ? res->InstantiateEndlessBanner(&canvas_->transform()) : nullptr) {
-      SetText(FindChild(banner, "Endless/Text"), std::to_string(endlessLoopCount));
+      SetText(FindChild(banner, "Endless/Text"), std::to_string(run_->endlessLoopCount));
       engine::Ref<engine::GameObject> held(banner);
       engine::Engine::Get().delays().After(2.1, [held] {
         if (held) engine::Destroy(held.Get());
@@ -666,7 +663,7 @@ void GameManager::AdvanceInterlude(float dt) {
     interludeTime_ = -1.0f;
     if (btnPause_) btnPause_->SetActive(true);
     if (NoteManager* spawner = NoteManager::Instance(); spawner && playingSong) {
-      spawner->SetNoteList(*playingSong, endlessLoopCount);
+      spawner->SetNoteList(*playingSong, run_->endlessLoopCount);
     }
     EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
   }
@@ -688,13 +685,14 @@ void GameManager::GameFinish(bool isWin) {
   runOver_ = true;
   interludeTime_ = -1.0f;
   CloseFeverParticle();
-  endlessLoopCount = 0;
+  run_->Finish(isWin);
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(false);
   GamePause();
-  ReplayTape::Get().RunEnded(Score, isWin);
-  if (playingSong) lastFinished_ = FinishedRun{playingSong->LevelID, Score, Star, ExtraCoinNum, HP};
-  const std::string panel = IsOnlineMode ? "BATTLEEND" : "GAMEOVER";
+  const Run& run = *run_;
+  ReplayTape::Get().RunEnded(run.Score, isWin);
+  if (playingSong) lastFinished_ = FinishedRun{playingSong->LevelID, run.Score, run.Star, run.ExtraCoinNum, run.HP};
+  const std::string panel = run.IsOnlineMode ? "BATTLEEND" : "GAMEOVER";
   const int levelId = playingSong ? playingSong->LevelID : 0;
   if (!isWin) {
     OpenPanel(panel);
@@ -702,9 +700,9 @@ void GameManager::GameFinish(bool isWin) {
     Analytics::LevelFail(std::to_string(levelId));
     return;
   }
-  if (isAllClear && fullCombo_) {
+  if (run.isAllClear && fullCombo_) {
     fullCombo_->SetActive(true);
-    GameAnimations::ShowFinishAnimation(fullCombo_, isFullCombo ? "full_combo" : "all_combo");
+    GameAnimations::ShowFinishAnimation(fullCombo_, run.isFullCombo ? "full_combo" : "all_combo");
     SoundManager::PlayEffect("fullCombo");
   }
   if (engine::GameObject* particle = FindChild(fullCombo_, "Particle"); particle && bgCamera_) {

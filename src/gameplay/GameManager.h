@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,17 +11,24 @@
 #include "engine/core/GameObject.h"
 #include "ui/GamePlayList.h"
 #include "gameplay/NoteType.h"
-#include "gameplay/ScoreConfig.h"
+#include "gameplay/RunRules.h"
 
 class NoteObject;
+class Run;
 class SceneConfig;
 
-// The single controller of a run: hit points, score, combo, stars, fever, immunity, progress, the
-// scenery roll, the end of the song (finish or the next endless loop), running out of hit points
-// (revive offer or failure) and the opening of the results panels.
+// The scene's glue over the run (`Run` holds its rules and state): sets a run up, turns the scene's
+// events into the run's inputs and shows what they changed (HUD, effects, sounds), rolls the
+// scenery, and opens the panels at the end of the song, a lost last heart or a pause.
 class GameManager : public engine::Component {
  public:
+  GameManager();
+  ~GameManager() override;
   static GameManager* Instance();
+
+  // The run being played (or the last one): read by the HUD, panels, players and the recorder.
+  Run& run() { return *run_; }
+  const Run& run() const { return *run_; }
 
   void Awake() override;
   void OnDestroy() override;
@@ -77,13 +85,13 @@ class GameManager : public engine::Component {
 
  public:
 
-  static constexpr ScoreConfig Perfect{150, 250, 50, 50};
-  static constexpr ScoreConfig Cool{100, 150, 20, 20};
+  static constexpr ScoreConfig Perfect = RunRules::Perfect;
+  static constexpr ScoreConfig Cool = RunRules::Cool;
   static constexpr float backgroundSpeed = 0.1f;
-  static constexpr float feverDurationTime = 7.0f;
-  static constexpr float feverEnergyLimit = 60.0f;
-  static constexpr int HPLimit = 3;
-  static constexpr int RebornLimit = 1;
+  static constexpr float feverDurationTime = RunRules::feverDurationTime;
+  static constexpr float feverEnergyLimit = RunRules::feverEnergyLimit;
+  static constexpr int HPLimit = RunRules::HPLimit;
+  static constexpr int RebornLimit = RunRules::RebornLimit;
 
   // The last run set-up found its level unreadable and did not start.
   bool levelReadFailed = false;
@@ -91,27 +99,9 @@ class GameManager : public engine::Component {
   std::string refusalTip;
   bool IsPlay = false;
   bool IsCanTouch = false;
-  int HP = 0;
-  int Star = 0;
-  int Score = 0;
-  int Combo = 0;
-  bool IsImmune = false;
-  bool IsFever = false;
   int CurrentSceneIndex = 2;
-  bool IsEndlessMode = false;
-  bool IsOnlineMode = false;
-  int ExtraCoinNum = 0;
-  int feverEnergy = 0;
-  float feverTime = 0.0f;
   bool isCanRoll = false;
-  bool isFullCombo = true;
-  bool isAllClear = true;
   SongDataPtr playingSong;
-  int endlessLoopCount = 0;
-  float immuneTime = 0.0f;
-  int rebornTimes = 0;
-  bool tempStar = false;
-  bool isGetHp = false;
   std::map<int, SceneConfig*> sceneDict;
   float pos = 0.0f;
   int partIndex = 1;
@@ -141,6 +131,15 @@ class GameManager : public engine::Component {
   // The tip over the menu that says why a level was refused.
   void ShowRefusal(const std::string& reason);
   static constexpr float kRefusalTipSeconds = 3.0f;
+  // What the run's changes look like on the HUD and in the scene.
+  void ShowScore();
+  void ShowCombo();
+  void ShowFeverGain(bool applied, bool started, float gauge);
+  void ShowFeverGauge(float fill);
+  void ShowFeverEnded();
+  // A star note's award: a star lit on the HUD, or (in a later endless loop) only the colours.
+  void ShowStarAward(bool lit);
+  void AnnounceImmunity();
   void ShowBrightHearts(int count);
   void SetHeart(int number, bool bright);
   void ShowStartHint(bool shown);
@@ -161,6 +160,7 @@ class GameManager : public engine::Component {
     int hp = 0;
   };
 
+  std::unique_ptr<Run> run_;
   uint64_t runId_ = 0;
   uint64_t countdownId_ = 0;
   // Seconds of play into the endless interlude, or -1 outside it.

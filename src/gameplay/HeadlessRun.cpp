@@ -18,6 +18,7 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/ReplayData.h"
 #include "gameplay/ReplayTape.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
 #include "gameplay/RunSetup.h"
@@ -116,12 +117,12 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     while (frames < frameCap) {
       runner.Step();
       ++frames;
-      loops = std::max(loops, game->endlessLoopCount);
+      loops = std::max(loops, game->run().endlessLoopCount);
       if (resultsOpen) {
         endedBy = recorder->gaveUp ? "hp" : "song_end";
         break;
       }
-      if (game->IsEndlessMode && game->endlessLoopCount > options.maxLoops) {
+      if (game->run().IsEndlessMode && game->run().endlessLoopCount > options.maxLoops) {
         endedBy = "max_loops";
         loops = options.maxLoops;
         break;
@@ -130,7 +131,7 @@ std::optional<nlohmann::ordered_json> HeadlessRun::Play(const Options& options, 
     out = RunResult::Build(*game, *spawner, *recorder,
                            RunResult::Context{endedBy, loops, frames, options.fps, options.seed, options.player});
     // A run the host stopped (endless loops, the frame limit) ends its recording here.
-    tape.RunEnded(game->Score, endedBy == "song_end");
+    tape.RunEnded(game->run().Score, endedBy == "song_end");
     if (options.recordInto && tape.last()) {
       *options.recordInto = *tape.last();
       options.recordInto->result = out;

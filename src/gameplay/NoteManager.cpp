@@ -16,6 +16,7 @@
 #include "player/PlaySettings.h"
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/Run.h"
 #include "content/ContentLimits.h"
 #include "content/TextValue.h"
 #include "player/PlayerLocalData.h"
@@ -263,7 +264,7 @@ void NoteManager::NoteTrigger(NoteObject* hit) {
   if (!hit) return;
   if (EffectManager::Instance()) {
     EffectManager::Instance()->PlayNoteTriggerEffect(hit);
-    if (GameManager::Instance() && GameManager::Instance()->IsFever)
+    if (GameManager::Instance() && GameManager::Instance()->run().IsFever)
       EffectManager::Instance()->PlayFeverUIEffect();
   }
   GameManager::VibrateDevice(PlayerLocalData::Vibration());

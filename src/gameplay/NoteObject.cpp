@@ -12,6 +12,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/Run.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 
@@ -25,7 +26,9 @@ void NoteObject::Awake() {
   filter = gameObject()->GetComponent<engine::MeshFilter>();
 }
 
-bool NoteObject::FeverOn() { return GameManager::Instance() && GameManager::Instance()->IsFever; }
+bool NoteObject::BecomesCoin(bool lastHit) const {
+  return GameManager::Instance() && GameManager::Instance()->run().HitBecomesCoin(Type, lastHit);
+}
 
 float NoteObject::CurrentSongSpeed() {
   const float s = NoteManager::Instance() ? NoteManager::Instance()->SongSpeed : 1.0f;
@@ -97,7 +100,7 @@ void NoteObject::Trigger() {
   switch (Type) {
     case NoteType::Normal:
     case NoteType::Slider:
-      if (!FeverOn()) {
+      if (!BecomesCoin(false)) {
         NoteJump();
       } else {
         EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);
@@ -129,7 +132,7 @@ void NoteObject::MoreHit() {
   }
   Length -= 1;
   if (Length <= 0) {
-    if (!FeverOn()) {
+    if (!BecomesCoin(true)) {
       NoteJump();
     } else {
       EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);

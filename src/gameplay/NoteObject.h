@@ -49,7 +49,8 @@ class NoteObject : public engine::Cloneable<NoteObject> {
   // Draws the note the visual offset further along at this depth speed (0: where it is).
   void DrawAhead(float depthSpeed);
   void ScheduleRepeat();
-  static bool FeverOn();
+  // The run turns this hit into a bonus coin instead of a flight off (fever).
+  bool BecomesCoin(bool lastHit) const;
   static float CurrentSongSpeed();
   // Bumped whenever the note starts a new life (InitNote) or is parked, so that a delayed repeat
   // or jump end of an earlier life never acts on the note's next one.

@@ -4,6 +4,7 @@
 
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/Run.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
 #include "ui/MainSceneEvent.h"
@@ -19,7 +20,7 @@ void RunRecorder::Awake() {
                                                       [this](Component*, NoteType) {
                                                         ++perfect;
                                                         if (GameManager* game = GameManager::Instance())
-                                                          maxCombo = std::max(maxCombo, game->Combo);
+                                                          maxCombo = std::max(maxCombo, game->run().Combo);
                                                       });
   EventManager<GameSceneEvent, NoteType>::AddListener(GameSceneEvent::NoteCool, this,
                                                       [this](Component*, NoteType) { ++cool; });
@@ -43,7 +44,7 @@ void RunRecorder::Awake() {
 void RunRecorder::LateUpdate() { TakeCombo(); }
 
 void RunRecorder::TakeCombo() {
-  if (GameManager* game = GameManager::Instance()) maxCombo = std::max(maxCombo, game->Combo);
+  if (GameManager* game = GameManager::Instance()) maxCombo = std::max(maxCombo, game->run().Combo);
 }
 
 void RunRecorder::Reset() {

@@ -6,6 +6,7 @@
 #include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/ReplayTape.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
 
 nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManager& spawner,
@@ -16,18 +17,18 @@ nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManag
   out["difficulty"] = song ? song->Difficulty : "";
   out["won"] = context.endedBy == "song_end";
   out["ended_by"] = context.endedBy;
-  out["score"] = game.Score;
+  out["score"] = game.run().Score;
   out["total_score"] = spawner.TotalScore;
   out["max_combo"] = recorder.maxCombo;
   out["perfect"] = recorder.perfect;
   out["cool"] = recorder.cool;
   out["miss"] = recorder.miss;
   out["bombs_hit"] = recorder.bombsHit;
-  out["stars"] = game.Star;
-  out["hp"] = game.HP;
-  out["full_combo"] = game.isFullCombo;
-  out["all_clear"] = game.isAllClear;
-  out["coins"] = game.ExtraCoinNum;
+  out["stars"] = game.run().Star;
+  out["hp"] = game.run().HP;
+  out["full_combo"] = game.run().isFullCombo;
+  out["all_clear"] = game.run().isAllClear;
+  out["coins"] = game.run().ExtraCoinNum;
   out["endless_loops"] = context.endlessLoops;
   out["stopped_at_max_loops"] = context.endedBy == "max_loops";
   out["song_speed"] = std::round(static_cast<double>(spawner.SongSpeed) * 1000.0) / 1000.0;

@@ -6,6 +6,7 @@
 #include "gameplay/GameAnimations.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ReplayTape.h"
+#include "gameplay/Run.h"
 #include "player/PlayerLocalData.h"
 #include "ui/EventManager.h"
 #include "ui/GameSceneEvent.h"
@@ -78,7 +79,7 @@ void TouchLogic::BeginDragAt(float canvasX) {
   if (!ReplayTape::Admit(ReplayEvent::Kind::Begin, canvasX)) return;
   touchPoint = canvasX;
   GameManager* game = GameManager::Instance();
-  if (!game || game->IsPlay || !game->IsCanTouch || game->IsOnlineMode) return;
+  if (!game || game->IsPlay || !game->IsCanTouch || game->run().IsOnlineMode) return;
   if (SightObj) {
     glm::vec3 p = SightObj->transform().localPosition();
     SightObj->transform().SetLocalPosition({touchPoint, p.y, p.z});

@@ -17,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
+#include "gameplay/Run.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUserItem.h"
 #include "meta/MatchPanel.h"
@@ -96,8 +97,8 @@ void BattleEndPanel::RefreshUI() {
   myUserData = BattleManager::Instance()->LocalPlayer();
   SetAgainButton(true);
   if (game) {
-    TaskManager::Count(TaskData::TaskType::SCORE, game->Score);
-    PlayerLocalData::SetCoin(PlayerLocalData::Coin() + game->ExtraCoinNum);
+    TaskManager::Count(TaskData::TaskType::SCORE, game->run().Score);
+    PlayerLocalData::SetCoin(PlayerLocalData::Coin() + game->run().ExtraCoinNum);
   }
   ShowBadges(false);
   // In score order from the first frame, not only from the first simulation step.

@@ -11,6 +11,7 @@
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/Run.h"
 #include "meta/BattleManager.h"
 #include "meta/MatchPanel.h"
 #include "ui/EventManager.h"
@@ -121,16 +122,16 @@ void BattleUserItem::OnMinusHp() {
   // Only a heart really lost puts the player out (an immune moment takes none).
   GameManager* game = GameManager::Instance();
   const SongDataPtr song = game ? game->GetPlayingSong() : nullptr;
-  if (!game || !song || game->HP >= song->HP) return;
+  if (!game || !song || game->run().HP >= song->HP) return;
   Death(true);
 }
 
 void BattleUserItem::OnNoteTrigger(NoteObject* note) {
   if (!data || !note) return;
   GameManager* game = GameManager::Instance();
-  if (!game || !game->IsOnlineMode) return;
+  if (!game || !game->run().IsOnlineMode) return;
   if (IsLocal()) {
-    data->score = game->Score;
+    data->score = game->run().Score;
   } else if (!data->isDeath) {
     engine::Random& random = engine::Random::Get();
     if (starNum >= CountDownIndex) {

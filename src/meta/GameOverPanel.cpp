@@ -32,6 +32,7 @@
 #include "gameplay/NoteManager.h"
 #include "meta/TaskManager.h"
 #include "gameplay/ReplayTape.h"
+#include "gameplay/Run.h"
 #include "platform/AppIcon.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
@@ -312,18 +313,18 @@ void GameOverPanel::InitData() {
     engine::Tween::Fade(image, 1.0f, 2.5f);
   }
   curSong = game->playingSong;
-  star = std::clamp(game->Star, 0, 3);
-  extraCoins = game->ExtraCoinNum;
+  star = std::clamp(game->run().Star, 0, 3);
+  extraCoins = game->run().ExtraCoinNum;
   PanelTools::SetText(runCoinText, "+ " + std::to_string(extraCoins));
   PanelTools::SetText(videoText, "X3");
   PanelTools::SetText(songNameText, curSong->SongName);
   PanelTools::SetText(difficultyText, Capitalised(curSong->Difficulty));
   PanelTools::SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
-  ScoreAction(scoreText.Get(), game->Score, 0);
+  ScoreAction(scoreText.Get(), game->run().Score, 0);
   // A replay shows its run again; what the run earned was granted when it was played.
   const bool replay = ReplayTape::ReplayedRun();
   if (!replay)
-    TaskManager::CountResult(game->Score, star, curSong->LevelStar, curSong->Difficulty == SongDifficulty::Endless);
+    TaskManager::CountResult(game->run().Score, star, curSong->LevelStar, curSong->Difficulty == SongDifficulty::Endless);
 
   if (star > 0) {
     if (engine::Animator* anim = starAnim.Get()) anim->SetTrigger("star" + std::to_string(star));
@@ -333,8 +334,8 @@ void GameOverPanel::InitData() {
     t += 0.3f * static_cast<float>(k - 1);
     PlayStarSound(k, t);
   }
-  if (!replay && curSong->LevelScore < game->Score) {
-    SongData::SetLevelScore(*curSong, game->Score);
+  if (!replay && curSong->LevelScore < game->run().Score) {
+    SongData::SetLevelScore(*curSong, game->run().Score);
     engine::Engine::Get().delays().After(1.0, [self = engine::Ref<GameOverPanel>(this)] {
       if (GameOverPanel* panel = self.Get()) panel->ShowNewBest();
     }, engine::Ref<engine::Object>(this));

@@ -3,6 +3,7 @@
 #include "gameplay/EffectManager.h"
 #include "gameplay/GameAnimations.h"
 #include "gameplay/GlobalColck.h"
+#include "gameplay/Run.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ TEST_F(GameManagerTest, ScoresEachKindByJudgementTable) {
                         {NoteType::MoreHit, 50, 20},  {NoteType::Boom, 0, 0},     {NoteType::Coin, 0, 0}};
   Play(Song());
   for (const Case& c : cases) {
-    const int before = game->Score;
+    const int before = game->run().Score;
     Perfect(c.type);
-    EXPECT_EQ(game->Score - before, c.perfect) << static_cast<int>(c.type);
+    EXPECT_EQ(game->run().Score - before, c.perfect) << static_cast<int>(c.type);
     Cool(c.type);
-    EXPECT_EQ(game->Score - before, c.perfect + c.cool) << static_cast<int>(c.type);
+    EXPECT_EQ(game->run().Score - before, c.perfect + c.cool) << static_cast<int>(c.type);
   }
 }
 
@@ -31,56 +32,56 @@ TEST_F(GameManagerTest, CoolBreaksComboAndFullComboButNotAllClear) {
   Start();
   Perfect();
   Perfect();
-  EXPECT_EQ(game->Combo, 2);
+  EXPECT_EQ(game->run().Combo, 2);
   EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Combo")->GetComponent<engine::Text>()->text(),
             "x2");
   EXPECT_EQ(engine::GameObject::Find("Canvas/Canvas Dynamic/Score")->GetComponent<engine::Text>()->text(),
             "300");
   Cool();
-  EXPECT_EQ(game->Combo, 0);
-  EXPECT_FALSE(game->isFullCombo);
-  EXPECT_TRUE(game->isAllClear);
+  EXPECT_EQ(game->run().Combo, 0);
+  EXPECT_FALSE(game->run().isFullCombo);
+  EXPECT_TRUE(game->run().isAllClear);
 
   // A bomb hit costs a hit point: all-clear goes, full combo stays.
   Play(Song());
   Start();
   Perfect();
   LoseHp();
-  EXPECT_EQ(game->HP, 2);
+  EXPECT_EQ(game->run().HP, 2);
   EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP3")->GetComponent<engine::Image>()->sprite(), "heart_dark");
   EXPECT_EQ(engine::GameObject::Find("Canvas/HP/HP2")->GetComponent<engine::Image>()->sprite(),
             "heart_bright");
-  EXPECT_TRUE(game->isFullCombo);
-  EXPECT_FALSE(game->isAllClear);
+  EXPECT_TRUE(game->run().isFullCombo);
+  EXPECT_FALSE(game->run().isAllClear);
 }
 
 TEST_F(GameManagerTest, SixtyPerfectsStartSevenSecondsOfFeverThatHitsNeitherFillNorEmpty) {
   Play(Song("normal", 3, 100000));
   Start();
   for (int i = 0; i < 59; ++i) Perfect();
-  EXPECT_FALSE(game->IsFever);
-  EXPECT_EQ(game->feverEnergy, 59);
+  EXPECT_FALSE(game->run().IsFever);
+  EXPECT_EQ(game->run().feverEnergy, 59);
   game->SubFeverEnergy(5);
-  EXPECT_EQ(game->feverEnergy, 54);
+  EXPECT_EQ(game->run().feverEnergy, 54);
   for (int i = 0; i < 6; ++i) Perfect();
-  EXPECT_TRUE(game->IsFever);
-  EXPECT_EQ(game->feverEnergy, 0);
+  EXPECT_TRUE(game->run().IsFever);
+  EXPECT_EQ(game->run().feverEnergy, 0);
   EXPECT_TRUE(EffectManager::Instance()->feverLook);
   Perfect();
   game->SubFeverEnergy(5);
-  EXPECT_EQ(game->feverEnergy, 0) << "hits neither fill nor empty the gauge during fever";
+  EXPECT_EQ(game->run().feverEnergy, 0) << "hits neither fill nor empty the gauge during fever";
 
   // Fever counts frame time only while playing, whatever the song speed.
   spawner->SongSpeed = 2.0f;
   runner.RunFor(3.0);
   game->GamePause();
   runner.RunFor(5.0);
-  EXPECT_TRUE(game->IsFever);
+  EXPECT_TRUE(game->run().IsFever);
   Start();
   runner.RunFor(3.9);
-  EXPECT_TRUE(game->IsFever);
+  EXPECT_TRUE(game->run().IsFever);
   runner.RunFor(0.2);
-  EXPECT_FALSE(game->IsFever);
+  EXPECT_FALSE(game->run().IsFever);
   EXPECT_FALSE(EffectManager::Instance()->feverLook);
 }
 
@@ -88,15 +89,15 @@ TEST_F(GameManagerTest, TwoLossesWithinASecondCostOneHitPoint) {
   Play(Song());
   Start();
   LoseHp();
-  EXPECT_EQ(game->HP, 2);
-  EXPECT_TRUE(game->IsImmune);
+  EXPECT_EQ(game->run().HP, 2);
+  EXPECT_TRUE(game->run().IsImmune);
   runner.RunFor(0.5);
   LoseHp();
-  EXPECT_EQ(game->HP, 2);
+  EXPECT_EQ(game->run().HP, 2);
   runner.RunFor(0.6);
-  EXPECT_FALSE(game->IsImmune);
+  EXPECT_FALSE(game->run().IsImmune);
   LoseHp();
-  EXPECT_EQ(game->HP, 1);
+  EXPECT_EQ(game->run().HP, 1);
 }
 
 TEST_F(GameManagerTest, MissWhileImmuneCostsNothingButStillAwardsTheStar) {
@@ -108,10 +109,10 @@ TEST_F(GameManagerTest, MissWhileImmuneCostsNothingButStillAwardsTheStar) {
   NoteObject star;
   star.Type = NoteType::Star;
   EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteMiss, nullptr, &star);
-  EXPECT_EQ(game->Combo, 2);
-  EXPECT_TRUE(game->isFullCombo);
-  EXPECT_EQ(game->HP, 3);
-  EXPECT_EQ(game->Star, 1);
+  EXPECT_EQ(game->run().Combo, 2);
+  EXPECT_TRUE(game->run().isFullCombo);
+  EXPECT_EQ(game->run().HP, 3);
+  EXPECT_EQ(game->run().Star, 1);
   EXPECT_TRUE(EffectManager::Instance()->IsNight) << "the first star turns the scene to night";
 }
 
@@ -121,11 +122,11 @@ TEST_F(GameManagerTest, MissBreaksComboDrainsFeverAndCostsAHitPoint) {
   for (int i = 0; i < 8; ++i) Perfect();
   NoteObject plain;
   EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteMiss, nullptr, &plain);
-  EXPECT_EQ(game->Combo, 0);
-  EXPECT_EQ(game->feverEnergy, 3);
-  EXPECT_EQ(game->HP, 2);
-  EXPECT_FALSE(game->isFullCombo);
-  EXPECT_FALSE(game->isAllClear);
+  EXPECT_EQ(game->run().Combo, 0);
+  EXPECT_EQ(game->run().feverEnergy, 3);
+  EXPECT_EQ(game->run().HP, 2);
+  EXPECT_FALSE(game->run().isFullCombo);
+  EXPECT_FALSE(game->run().isAllClear);
 }
 
 TEST_F(GameManagerTest, StarsSwitchNightDayAndTheThirdChangesNothing) {
@@ -139,7 +140,7 @@ TEST_F(GameManagerTest, StarsSwitchNightDayAndTheThirdChangesNothing) {
   fx->SwitchSceneColor(1);
   game->AddStar();
   EXPECT_TRUE(fx->IsNight) << "the third star leaves the colours alone";
-  EXPECT_EQ(game->Star, 3);
+  EXPECT_EQ(game->run().Star, 3);
 }
 
 TEST_F(GameManagerTest, StarMissedOnTheLastHitPointWaitsForTheRevive) {
@@ -148,9 +149,9 @@ TEST_F(GameManagerTest, StarMissedOnTheLastHitPointWaitsForTheRevive) {
   NoteObject star;
   star.Type = NoteType::Star;
   EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteMiss, nullptr, &star);
-  EXPECT_EQ(game->Star, 0);
-  EXPECT_TRUE(game->tempStar);
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().Star, 0);
+  EXPECT_TRUE(game->run().tempStar);
+  EXPECT_EQ(game->run().HP, 0);
   EXPECT_FALSE(game->IsPlay);
   EXPECT_FALSE(game->IsCanTouch);
   runner.RunFor(1.9);
@@ -159,16 +160,16 @@ TEST_F(GameManagerTest, StarMissedOnTheLastHitPointWaitsForTheRevive) {
   ASSERT_EQ(panels, std::vector<std::string>{"REVIVE"});
 
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
-  EXPECT_EQ(game->HP, 1);
-  EXPECT_EQ(game->Star, 1);
-  EXPECT_FALSE(game->tempStar);
+  EXPECT_EQ(game->run().HP, 1);
+  EXPECT_EQ(game->run().Star, 1);
+  EXPECT_FALSE(game->run().tempStar);
   EXPECT_TRUE(game->IsCanTouch);
 
   // The next drag continues the run with two seconds of immunity.
   touch->BeginDragAt(0.0f);
   EXPECT_TRUE(game->IsPlay);
-  EXPECT_TRUE(game->IsImmune);
-  EXPECT_FLOAT_EQ(game->immuneTime, 2.0f);
+  EXPECT_TRUE(game->run().IsImmune);
+  EXPECT_FLOAT_EQ(game->run().immuneTime, 2.0f);
   EXPECT_FALSE(touch->isReborn);
 
   // Offline the offer comes again at every loss of the last hit point.
@@ -182,15 +183,15 @@ TEST_F(GameManagerTest, ReviveRestoresTheSongsHitPointsPlusTheExtraOnes) {
   Play(Song("endless", 3));
   EXPECT_EQ(panels, std::vector<std::string>{"GETHP"});
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetHp, nullptr);
-  EXPECT_EQ(game->HP, 5);
+  EXPECT_EQ(game->run().HP, 5);
   Start();
   for (int i = 0; i < 5; ++i) {
     LoseHp();
-    game->IsImmune = false;
+    game->run().IsImmune = false;
   }
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().HP, 0);
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
-  EXPECT_EQ(game->HP, 5);
+  EXPECT_EQ(game->run().HP, 5);
 }
 
 TEST_F(GameManagerTest, HudShowsOneHeartPerHitPointIncludingTheExtraOnes) {
@@ -212,8 +213,8 @@ TEST_F(GameManagerTest, HudShowsOneHeartPerHitPointIncludingTheExtraOnes) {
 
 TEST_F(GameManagerTest, OnlineHasNoReviveAndStartsByItsCountdown) {
   Play(Song("online", 1));
-  EXPECT_TRUE(game->IsOnlineMode);
-  EXPECT_EQ(game->rebornTimes, 0);
+  EXPECT_TRUE(game->run().IsOnlineMode);
+  EXPECT_EQ(game->run().rebornTimes, 0);
   touch->BeginDragAt(100.0f);
   EXPECT_FALSE(game->IsPlay) << "a drag does not start an online match";
   EXPECT_FLOAT_EQ(touch->touchPoint, 100.0f);
@@ -231,7 +232,7 @@ TEST_F(GameManagerTest, FirstPlayIgnoresHitPointLosses) {
   Play(Song("normal", 1));
   Start();
   LoseHp();
-  EXPECT_EQ(game->HP, 1);
+  EXPECT_EQ(game->run().HP, 1);
   EXPECT_TRUE(game->IsPlay);
 }
 
@@ -270,8 +271,8 @@ TEST_F(GameManagerTest, WonRunShowsTheFinishAnimationOnlyWhenAllClear) {
     GameAnimations::ShowFinishAnimation(finish, "");
     Play(Song());
     Start();
-    game->isFullCombo = c.fullCombo;
-    game->isAllClear = c.allClear;
+    game->run().isFullCombo = c.fullCombo;
+    game->run().isAllClear = c.allClear;
     game->GameFinish(true);
     EXPECT_EQ(GameAnimations::FinishSkin(finish), c.skin);
   }
@@ -284,8 +285,8 @@ TEST_F(GameManagerTest, RestartPostsTheSameSongAgain) {
   Perfect();
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, nullptr);
   EXPECT_EQ(game->GetPlayingSong(), song);
-  EXPECT_EQ(game->Score, 0);
-  EXPECT_EQ(game->HP, 2);
+  EXPECT_EQ(game->run().Score, 0);
+  EXPECT_EQ(game->run().HP, 2);
   EXPECT_EQ(game->CurrentSceneIndex, 3);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gameplay/GetHpPanel.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "platform/LocalAds.h"
 
@@ -36,7 +37,7 @@ TEST_F(GetHpPanelTest, AWatchedVideoGivesFiveHeartsForTheRun) {
   Press(UIType::GETHP, "AcceptTouch");
   ASSERT_EQ(ads.overlay->shown.size(), 1u);
   ASSERT_TRUE(ads.Watch(true));
-  ASSERT_TRUE(LocalAds::StepUntil(runner, [this] { return game->HP == 5; }));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [this] { return game->run().HP == 5; }));
   EXPECT_EQ(ShownHearts(), 5);
   EXPECT_TRUE(Sent("add_hp"));
   runner.RunFor(0.5);
@@ -47,7 +48,7 @@ TEST_F(GetHpPanelTest, AWatchedVideoGivesFiveHeartsForTheRun) {
   LoseAllHitPoints();
   ASSERT_TRUE(ui->IsActive(UIType::REVIVE));
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
-  EXPECT_EQ(game->HP, 5);
+  EXPECT_EQ(game->run().HP, 5);
 }
 
 TEST_F(GetHpPanelTest, DecliningOrAnUnfinishedVideoKeepsTheSongsHitPoints) {
@@ -57,14 +58,14 @@ TEST_F(GetHpPanelTest, DecliningOrAnUnfinishedVideoKeepsTheSongsHitPoints) {
   Press(UIType::GETHP, "AcceptTouch");
   ASSERT_TRUE(ads.Watch(false));
   ASSERT_TRUE(ads.WaitForVideo(runner));
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
   EXPECT_TRUE(ui->IsActive(UIType::GETHP));
   EXPECT_FALSE(Sent("add_hp"));
 
   Press(UIType::GETHP, "CloseClick");
   runner.RunFor(0.5);
   EXPECT_FALSE(ui->IsActive(UIType::GETHP));
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
   EXPECT_EQ(ShownHearts(), 3);
 }
 
@@ -72,7 +73,7 @@ TEST_F(GetHpPanelTest, WithoutAVideoTheOfferSaysSo) {
   Play(Song("endless", 3));
   Press(UIType::GETHP, "AcceptTouch");
   EXPECT_EQ(TipText(), "Ad is loading...");
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
   EXPECT_TRUE(ui->IsActive(UIType::GETHP));
 }
 

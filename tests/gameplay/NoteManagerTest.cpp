@@ -4,6 +4,7 @@
 #include "engine/random/Random.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/GlobalColck.h"
+#include "gameplay/Run.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST_F(NoteManagerTest, EndlessRunLoopsAfterAnInterludeWithBonusCoins) {
   game->IsCanTouch = true;
   Start();
   AimAt(-0.2f);
-  while (game->endlessLoopCount == 0) runner.Step();
+  while (game->run().endlessLoopCount == 0) runner.Step();
   const int createdBefore = spawner->createdNotes;
   EXPECT_TRUE(game->IsPlay) << "the interlude keeps notes flying";
   EXPECT_EQ(GlobalColck::GetTrackTime(), 0);
@@ -216,7 +217,7 @@ TEST_F(NoteManagerTest, EndlessRunLoopsAfterAnInterludeWithBonusCoins) {
   EXPECT_FLOAT_EQ(spawner->SongSpeed, 1.1f);
   EXPECT_TRUE(engine::GameObject::FindIncludingInactive("BtnPause")->activeSelf());
   EXPECT_GT(GlobalColck::GetTrackTime(), 0) << "the next loop runs";
-  while (game->endlessLoopCount == 1) runner.Step();
+  while (game->run().endlessLoopCount == 1) runner.Step();
   runner.RunFor(7.1);
   EXPECT_FLOAT_EQ(spawner->SongSpeed, 1.2f);
 }
@@ -224,10 +225,10 @@ TEST_F(NoteManagerTest, EndlessRunLoopsAfterAnInterludeWithBonusCoins) {
 TEST_F(NoteManagerTest, StarsInLaterEndlessLoopsOnlyRecolourTheScene) {
   Play(Song("endless"));
   game->AddStar();
-  EXPECT_EQ(game->Star, 1);
-  game->endlessLoopCount = 1;
+  EXPECT_EQ(game->run().Star, 1);
+  game->run().endlessLoopCount = 1;
   game->AddStar();
-  EXPECT_EQ(game->Star, 1);
+  EXPECT_EQ(game->run().Star, 1);
   EXPECT_FALSE(EffectManager::Instance()->IsNight) << "1 - 3 is not 1: day colours";
 }
 

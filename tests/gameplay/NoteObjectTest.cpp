@@ -3,6 +3,7 @@
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/GlobalColck.h"
+#include "gameplay/Run.h"
 
 namespace {
 
@@ -47,18 +48,18 @@ TEST_F(NoteObjectTest, BombsAndCoinsAreNeverJudgedButTouchingThemCounts) {
   EXPECT_EQ(counter->perfect + counter->cool + counter->miss, 0);
   EXPECT_EQ(counter->triggers, 1);
   EXPECT_EQ(counter->minusHp, 1);
-  EXPECT_EQ(game->HP, 2);
+  EXPECT_EQ(game->run().HP, 2);
   EXPECT_EQ(SoundManager::Instance()->effectCounts["bomb"], 1);
 
   PlayOne("[0,3,6]", 0.2f);
   EXPECT_EQ(counter->perfect + counter->cool + counter->miss, 0);
   EXPECT_EQ(counter->coins, 1);
-  EXPECT_EQ(game->ExtraCoinNum, 1);
+  EXPECT_EQ(game->run().ExtraCoinNum, 1);
 
   // Passing untouched costs nothing.
   PlayOne("[0,1,5],[100,1,6]", 0.6f, 3.0f);
   EXPECT_EQ(counter->miss, 0);
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
 }
 
 TEST_F(NoteObjectTest, BombPastDepthMinusOneCannotBeHit) {
@@ -74,7 +75,7 @@ TEST_F(NoteObjectTest, BombPastDepthMinusOneCannotBeHit) {
   AimAt(-0.6f);
   runner.RunFor(0.5);
   EXPECT_EQ(counter->triggers, 0);
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
 }
 
 TEST_F(NoteObjectTest, CoinsFlyAtTwentyUnitsWhateverTheSpeeds) {
@@ -148,13 +149,13 @@ TEST_F(NoteObjectTest, HeldMultiHitLeftBySightFliesOnAndIsMissed) {
 TEST_F(NoteObjectTest, FeverTurnsPlainHitsIntoCoinsButStarsStillCount) {
   Play(Song(), "[[0,2,1],[400,2,2],[800,2,4,2,\"\",50]]");
   Start();
-  game->IsFever = true;
-  game->feverTime = 100.0f;
+  game->run().IsFever = true;
+  game->run().feverTime = 100.0f;
   AimAt(-0.2f);
   runner.RunFor(3.5);
   EXPECT_EQ(counter->coins, 2) << "the plain note and the multi-hit's last hit";
-  EXPECT_EQ(game->Star, 1);
-  EXPECT_EQ(game->ExtraCoinNum, 2);
+  EXPECT_EQ(game->run().Star, 1);
+  EXPECT_EQ(game->run().ExtraCoinNum, 2);
   EXPECT_TRUE(EffectManager::Instance()->lastNoteEffectFever);
   EXPECT_GT(EffectManager::Instance()->feverUIPlayed, 0);
 }

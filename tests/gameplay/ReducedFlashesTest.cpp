@@ -8,6 +8,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/Run.h"
 #include "player/PlaySettings.h"
 
 namespace {
@@ -38,7 +39,7 @@ class ReducedFlashesTest : public GameplayFixture {
     Play(Song("normal", 5), "[[1600,2,1]]");
     Start();
     Brightness b;
-    game->IsImmune = false;
+    game->run().IsImmune = false;
     LoseHp();
     b.missMask = PeakAlpha("MissMask", 0.6);
     game->ClickMaskEffect();
@@ -103,7 +104,7 @@ class ReducedFlashesPictureTest : public GameplayFixture {
     for (int i = 0; i < 10; ++i) render.Frame();
     const double before = Redness();
     // The last run's hit may still make the player immune for a moment.
-    game->IsImmune = false;
+    game->run().IsImmune = false;
     LoseHp();
     double peak = before;
     for (int i = 0; i < 30; ++i) {

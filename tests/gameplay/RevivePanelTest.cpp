@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/RevivePanel.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "meta/TaskManager.h"
 #include "platform/LocalAds.h"
@@ -64,7 +65,7 @@ TEST_F(RevivePanelTest, CoinReviveCostsTheCoinsRestoresTheHeartsAndTheOfferComes
     Press(UIType::REVIVE, "CoinBtnClick");
     EXPECT_EQ(PlayerLocalData::Coin(), c.left) << c.coins;
     EXPECT_GT(TaskProgress(TaskData::TaskType::REVIVE), revives) << "the revive tasks count it";
-    EXPECT_EQ(game->HP, 3);
+    EXPECT_EQ(game->run().HP, 3);
     EXPECT_TRUE(game->IsCanTouch);
     EXPECT_FALSE(Shown(UIType::REVIVE));
     EXPECT_TRUE(Sent("coin_revive"));
@@ -72,8 +73,8 @@ TEST_F(RevivePanelTest, CoinReviveCostsTheCoinsRestoresTheHeartsAndTheOfferComes
     // The next drag continues with two seconds of immunity.
     touch->BeginDragAt(0.0f);
     EXPECT_TRUE(game->IsPlay);
-    EXPECT_TRUE(game->IsImmune);
-    EXPECT_FLOAT_EQ(game->immuneTime, 2.0f);
+    EXPECT_TRUE(game->run().IsImmune);
+    EXPECT_FLOAT_EQ(game->run().immuneTime, 2.0f);
 
     // Offline the offer does not run out: losing again brings it back with a fresh countdown.
     runner.RunFor(2.1);
@@ -108,7 +109,7 @@ TEST_F(RevivePanelTest, TheCountdownRunsOutIntoTheGiveUpControlAndGivingUpEndsIn
   Press(UIType::REVIVE, "CancelClick");
   runner.RunFor(0.5);
   EXPECT_FALSE(Shown(UIType::REVIVE));
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().HP, 0);
   runner.RunFor(3.0);
   EXPECT_TRUE(Shown(UIType::GAMEOVER));
 }
@@ -123,7 +124,7 @@ TEST_F(RevivePanelTest, FiveTapsInTheFirstSecondEndTheCountdownAndTheButtonsStil
   runner.Step();
   EXPECT_TRUE(panel->cancelText.Get()->activeSelf());
   Press(UIType::REVIVE, "CoinBtnClick");
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
   EXPECT_EQ(PlayerLocalData::Coin(), 180);
 }
 
@@ -135,7 +136,7 @@ TEST_F(RevivePanelTest, TooFewCoinsOpenTheCoinShopAndTheRunWaitsForCoinsEarnedTh
   EXPECT_TRUE(Shown(UIType::COINSHOP));
   EXPECT_TRUE(Shown(UIType::REVIVE));
   EXPECT_EQ(PlayerLocalData::Coin(), GameConfig::reviveCoin - 1);
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().HP, 0);
   EXPECT_FALSE(Sent("coin_revive"));
 
   // Coins earned in the shop show on the waiting panel at once.
@@ -146,7 +147,7 @@ TEST_F(RevivePanelTest, TooFewCoinsOpenTheCoinShopAndTheRunWaitsForCoinsEarnedTh
   runner.RunFor(0.5);
   Press(UIType::REVIVE, "CoinBtnClick");
   EXPECT_EQ(PlayerLocalData::Coin(), earned - GameConfig::reviveCoin);
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
 }
 
 TEST_F(RevivePanelTest, WithoutAReadyVideoTheVideoButtonSaysSoAndChangesNothing) {
@@ -155,7 +156,7 @@ TEST_F(RevivePanelTest, WithoutAReadyVideoTheVideoButtonSaysSoAndChangesNothing)
   Press(UIType::REVIVE, "VideoBtnClic");
   EXPECT_EQ(TipText(), "Ad is loading...");
   EXPECT_TRUE(Shown(UIType::REVIVE));
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().HP, 0);
   runner.RunFor(2.2);
   EXPECT_EQ(TipText(), "");
 }
@@ -169,7 +170,7 @@ TEST_F(RevivePanelTest, AnAdNetworkWithoutFillOffersNoVideo) {
   Press(UIType::REVIVE, "VideoBtnClic");
   EXPECT_EQ(TipText(), "Ad is loading...");
   EXPECT_TRUE(ads.overlay->shown.empty());
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().HP, 0);
 }
 
 TEST_F(RevivePanelTest, AWatchedVideoRevivesAndAClosedOneLeavesThePanelWaiting) {
@@ -186,14 +187,14 @@ TEST_F(RevivePanelTest, AWatchedVideoRevivesAndAClosedOneLeavesThePanelWaiting) 
   // The next video loads once the closed one is done with.
   ASSERT_TRUE(ads.WaitForVideo(runner));
   EXPECT_TRUE(Shown(UIType::REVIVE));
-  EXPECT_EQ(game->HP, 0);
+  EXPECT_EQ(game->run().HP, 0);
   EXPECT_FALSE(Sent("video_revive"));
   EXPECT_EQ(TaskProgress(TaskData::TaskType::VIDEO), videos);
 
   Press(UIType::REVIVE, "VideoBtnClic");
   ASSERT_EQ(ads.overlay->shown.size(), 2u);
   ASSERT_TRUE(ads.Watch(true));
-  ASSERT_TRUE(LocalAds::StepUntil(runner, [this] { return game->HP == 3; }));
+  ASSERT_TRUE(LocalAds::StepUntil(runner, [this] { return game->run().HP == 3; }));
   EXPECT_FALSE(Shown(UIType::REVIVE));
   EXPECT_TRUE(Sent("video_revive"));
   EXPECT_EQ(PlayerLocalData::Coin(), 0);

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GlobalColck.h"
+#include "gameplay/Run.h"
 
 namespace {
 
@@ -131,14 +132,14 @@ TEST_F(RunControlTest, RestartDuringTheCountdownWaitsForItsOwnCountdown) {
 TEST_F(RunControlTest, RunLostInTheEndlessInterludeStaysEnded) {
   Play(Song("endless", 1, 500));
   Start();
-  while (game->endlessLoopCount == 0) runner.Step();
+  while (game->run().endlessLoopCount == 0) runner.Step();
   LoseHp();
   runner.RunFor(2.1);
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
   ASSERT_EQ(panels.back(), "GAMEOVER");
   runner.RunFor(6.0);
   EXPECT_FALSE(game->IsPlay) << "the next loop does not start behind the results panel";
-  EXPECT_EQ(game->endlessLoopCount, 0);
+  EXPECT_EQ(game->run().endlessLoopCount, 0);
 }
 
 // What holds a run in the endless interlude also holds its next loop; the drag that resumes lets
@@ -175,7 +176,7 @@ TEST_F(RunControlTest, WhatHoldsARunInTheEndlessInterludeHoldsItsNextLoop) {
     SCOPED_TRACE(h.what);
     Play(Song("endless", 1, 500));
     Start();
-    while (game->endlessLoopCount == 0) runner.Step();
+    while (game->run().endlessLoopCount == 0) runner.Step();
     runner.RunFor(1.0);
     ASSERT_TRUE(game->InEndlessInterlude());
     h.hold();
@@ -192,7 +193,7 @@ TEST_F(RunControlTest, WhatHoldsARunInTheEndlessInterludeHoldsItsNextLoop) {
     EXPECT_FALSE(game->InEndlessInterlude());
     EXPECT_TRUE(game->IsPlay);
     EXPECT_GT(GlobalColck::GetTrackTime(), 0) << "the next loop plays";
-    EXPECT_EQ(game->endlessLoopCount, 1);
+    EXPECT_EQ(game->run().endlessLoopCount, 1);
   }
 }
 
@@ -209,7 +210,7 @@ TEST_F(RunControlTest, PreviewResumesTheRollATenthLater) {
 TEST_F(RunControlTest, EndlessBannerShowsTheLoopFromSixSecondsForTwo) {
   Play(Song("endless", 3, 500));
   Start();
-  while (game->endlessLoopCount == 0) runner.Step();
+  while (game->run().endlessLoopCount == 0) runner.Step();
   auto banner = [] { return engine::GameObject::Find("Canvas/EndlessBanner/Endless/Text"); };
   runner.RunFor(5.9);
   EXPECT_EQ(banner(), nullptr);
@@ -235,7 +236,7 @@ TEST_F(ExtraBonusTest, CounterStaysUntilASecondAfterTheLatestCoinAndReadsTheTota
     EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, nullptr);
     runner.RunFor(0.1);
   }
-  EXPECT_EQ(game->ExtraCoinNum, 10);
+  EXPECT_EQ(game->run().ExtraCoinNum, 10);
   coinText = engine::GameObject::Find("Canvas/ExtraBonus/CoinText");
   ASSERT_NE(coinText, nullptr);
   runner.RunFor(0.85);

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameplayFixture.h"
+#include "gameplay/Run.h"
 #include "platform/Analytics.h"
 #include "ui/TipPanel.h"
 #include "ui/UIBase.h"
@@ -77,8 +78,8 @@ class RunPanelsFixture : public GameplayFixture {
   }
   // Loses every hit point of a started run and waits for the controller's decision.
   void LoseAllHitPoints() {
-    while (game->HP > 0) {
-      game->IsImmune = false;
+    while (game->run().HP > 0) {
+      game->run().IsImmune = false;
       LoseHp();
     }
     runner.RunFor(2.1);

@@ -8,6 +8,7 @@
 #include "engine/render/Screenshot.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"
+#include "gameplay/Run.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ class RunPanelsScreenshotTest : public GameplayFixture {
 };
 
 TEST_F(RunPanelsScreenshotTest, RevivePanelIsDrawnOverTheLostRun) {
-  while (game->HP > 0) {
-    game->IsImmune = false;
+  while (game->run().HP > 0) {
+    game->run().IsImmune = false;
     LoseHp();
   }
   Frames(150);  // the decision after 2 s, then the opening animation

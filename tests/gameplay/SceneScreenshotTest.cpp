@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/render/OffscreenRender.h"
 #include "gameplay/EffectManager.h"
+#include "gameplay/Run.h"
 #include "gameplay/SceneryBuilder.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(SceneScreenshotTest, FeverDarkensTheScenery) {
   const glm::ivec2 probe(render.width / 8, render.height * 7 / 8);
   const glm::ivec3 day = render.At(probe.x, probe.y);
   game->AddFeverEnergy(static_cast<int>(GameManager::feverEnergyLimit));
-  ASSERT_TRUE(game->IsFever);
+  ASSERT_TRUE(game->run().IsFever);
   Frames(125);
   const glm::ivec3 fever = render.At(probe.x, probe.y);
   // Driven materials go to value 0.3 of their colour; the picture's value follows.
@@ -176,7 +177,7 @@ TEST_F(SceneScreenshotTest, ScoreTextShowsTheRunsScore) {
   };
   game->AddScore(7);
   Frames(10);
-  EXPECT_EQ(text->text(), std::to_string(game->Score));
+  EXPECT_EQ(text->text(), std::to_string(game->run().Score));
   const int narrow = brightColumns();
   EXPECT_GT(narrow, 3);
   game->AddScore(123450);

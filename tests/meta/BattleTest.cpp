@@ -28,6 +28,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
+#include "gameplay/Run.h"
 #include "meta/BattleEndPanel.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
@@ -55,12 +56,12 @@ class BattleTest : public ContentFixture {
     // The hits here are posted by the test; the spawner only supplies the level's total.
     EventManager<GameSceneEvent, NoteObject*>::RemoveListener(spawner);
     game = controllers->AddComponent<GameManager>();
-    game->IsOnlineMode = true;
+    game->run().IsOnlineMode = true;
     song = std::make_shared<SongData>();
     song->HP = 3;
     song->Difficulty = "online";
     game->playingSong = song;
-    game->HP = 3;
+    game->run().HP = 3;
     battle = BattleManager::Instance();
     engine::GameObject* boardObject = engine::GameObject::Create("BattleBoard");
     board = boardObject->AddComponent<BattleUILogic>();
@@ -77,7 +78,7 @@ class BattleTest : public ContentFixture {
   // A note hit by the local player: the run scores it as Perfect, then the board hears the hit.
   void Hit(NoteType type) {
     note->Type = type;
-    game->Score += GameManager::Perfect[type];
+    game->run().Score += GameManager::Perfect[type];
     EventManager<GameSceneEvent, NoteObject*>::PostNotification(GameSceneEvent::NoteTrigger, nullptr, note);
   }
 
@@ -155,12 +156,12 @@ TEST_F(BattleTest, TheBoardFollowsTheHitsAndKeepsItsRowsInScoreOrder) {
     if (row.Get()->data->IsLocalPlayer()) local = row.Get();
   }
   ASSERT_NE(local, nullptr);
-  EXPECT_EQ(local->Score(), game->Score);
+  EXPECT_EQ(local->Score(), game->run().Score);
   for (size_t i = 1; i < board->battleUsers.size(); ++i) {
     EXPECT_GE(board->battleUsers[i - 1].Get()->Score(), board->battleUsers[i].Get()->Score());
   }
   // Each opponent scored Cool or Perfect per hit until it dropped out.
-  for (const BattleUserDataPtr& user : Opponents()) EXPECT_LE(user->score, game->Score);
+  for (const BattleUserDataPtr& user : Opponents()) EXPECT_LE(user->score, game->run().Score);
   // The rows slide to their slots: after the slide, left to right in board order.
   runner.Step(40);
   for (size_t i = 0; i < board->battleUsers.size(); ++i) {
@@ -168,13 +169,13 @@ TEST_F(BattleTest, TheBoardFollowsTheHitsAndKeepsItsRowsInScoreOrder) {
   }
 
   // A heart lost puts the player out on the board; a miss while immune does not.
-  game->IsImmune = true;
+  game->run().IsImmune = true;
   EventManager<GameSceneEvent, int>::PostNotification(GameSceneEvent::MinusHP, nullptr, 1);
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().HP, 3);
   EXPECT_FALSE(battle->LocalPlayer()->isDeath) << "no heart was taken";
-  game->IsImmune = false;
+  game->run().IsImmune = false;
   EventManager<GameSceneEvent, int>::PostNotification(GameSceneEvent::MinusHP, nullptr, 1);
-  EXPECT_EQ(game->HP, 2);
+  EXPECT_EQ(game->run().HP, 2);
   EXPECT_TRUE(battle->LocalPlayer()->isDeath);
 }
 
@@ -186,7 +187,7 @@ TEST_F(BattleTest, WithThePlayerOutTheEndScreenScoresTheOthersEveryOneAndAHalfSe
   battle->LocalPlayer()->isDeath = true;
   battle->LocalPlayer()->score = 9000;
   for (const BattleUserDataPtr& user : Opponents()) user->score = 1000;
-  game->Score = 9000;
+  game->run().Score = 9000;
   auto* panel = BattleEndPanel::Build(nullptr)->GetComponent<BattleEndPanel>();
   panel->gameObject()->SetActive(true);
   panel->RefreshUI();
@@ -234,8 +235,8 @@ TEST_F(BattleTest, NoOpponentPassesTheLevelTotalOverAHundredSeededMatches) {
   for (uint64_t seed = 1; seed <= 100; ++seed) {
     engine::Random::Get().InitState(seed);
     battle->Match(false);
-    game->Score = 0;
-    game->HP = 3;
+    game->run().Score = 0;
+    game->run().HP = 3;
     board->InitBattleUsers();
     // The level: 60 normal notes, 6 stars, 6 sliders and 4 multi-hit notes of 5 hits.
     int total = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/OffscreenRender.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "meta/GameOverPanel.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"
@@ -33,9 +34,9 @@ TEST_F(GameOverPanelScreenshotTest, ResultsAreDrawn) {
   song->Artist = "Tempo";
   song->Difficulty = "normal";
   game->playingSong = song;
-  game->Star = 3;
-  game->Score = 123456;
-  game->ExtraCoinNum = 42;
+  game->run().Star = 3;
+  game->run().Score = 123456;
+  game->run().ExtraCoinNum = 42;
   ASSERT_NE(UIManager::Instance()->ShowPanel(UIType::GAMEOVER, true), nullptr);
   for (int i = 0; i < 200; ++i) render.Frame();
   if (const char* dir = std::getenv("TEMPOSIGHT_SHOT_DIR")) {

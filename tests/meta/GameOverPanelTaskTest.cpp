@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Screen.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "meta/GameOverPanel.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
@@ -44,9 +45,9 @@ class GameOverPanelTaskTest : public ContentFixture {
   void Finish(int levelId, int stars, int score) {
     ui->HideAllPanel(false);
     game->playingSong = DataManager::Instance()->GetLevelDataByLevelID(levelId);
-    game->Star = stars;
-    game->Score = score;
-    game->ExtraCoinNum = 0;
+    game->run().Star = stars;
+    game->run().Score = score;
+    game->run().ExtraCoinNum = 0;
     ASSERT_NE(ui->ShowPanel(UIType::GAMEOVER, false), nullptr);
     runner.Step();
   }

@@ -22,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "meta/ChallengeManager.h"
 #include "meta/GameOverPanel.h"
 #include "platform/Analytics.h"
@@ -78,9 +79,9 @@ class GameOverPanelTest : public ContentFixture {
   SongDataPtr Level(int id) { return DataManager::Instance()->GetLevelDataByLevelID(id); }
   GameOverPanel* Finish(const SongDataPtr& song, int stars, int score, int coins = 0) {
     game->playingSong = song;
-    game->Star = stars;
-    game->Score = score;
-    game->ExtraCoinNum = coins;
+    game->run().Star = stars;
+    game->run().Score = score;
+    game->run().ExtraCoinNum = coins;
     return dynamic_cast<GameOverPanel*>(ui->ShowPanel(UIType::GAMEOVER, false));
   }
   void Press(GameOverPanel* panel, const std::string& handler) {
@@ -127,7 +128,7 @@ TEST_F(GameOverPanelTest, ALostRunsNewStarsCountLikeAWonRunsOnANormalLevel) {
   SongDataPtr delta = Level(1001);
   SongData::SetLevelStar(*delta, 1);
   PlayerLocalData::SetPlayerStar(5);
-  game->HP = 0;  // the run was lost
+  game->run().HP = 0;  // the run was lost
   Finish(delta, 2, 4000);
   EXPECT_EQ(PlayerLocalData::PlayerStar(), 6);
   EXPECT_EQ(delta->LevelStar, 2);

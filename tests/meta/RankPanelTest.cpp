@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "meta/ChallengeManager.h"
 #include "meta/GameOverPanel.h"
 #include "meta/RankItem.h"
@@ -251,8 +252,8 @@ TEST_F(RankPanelTest, TheResultsPanelShowsTheTopFourAndThePlayersPlaceAndOpensTh
   int levelId = 1001;
   for (const auto& c : cases) {
     game->playingSong = Level(levelId);
-    game->Star = 1;
-    game->Score = c.score;
+    game->run().Star = 1;
+    game->run().Score = c.score;
     auto* results = dynamic_cast<GameOverPanel*>(ui->ShowPanel(UIType::GAMEOVER, false));
     ASSERT_NE(results, nullptr);
     const auto& board = RankManager::Instance()->RankDataList;
@@ -299,8 +300,8 @@ TEST_F(RankPanelTest, TheResultsPlaceFollowsTheRunAgainstWhatAPerfectRunScores) 
   game->playingSong = Level(1001);
   RankDataPtr firstGenerated;
   for (const auto& r : runs) {
-    game->Star = 1;
-    game->Score = r.score;
+    game->run().Star = 1;
+    game->run().Score = r.score;
     auto* results = dynamic_cast<GameOverPanel*>(ui->ShowPanel(UIType::GAMEOVER, false));
     ASSERT_NE(results, nullptr);
     const auto& board = RankManager::Instance()->RankDataList;

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/OffscreenRender.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "meta/TrialPanel.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"
@@ -31,8 +32,8 @@ TEST_F(TrialPanelScreenshotTest, TheOfferShowsTheTrialLooksColour) {
   song->SongName = "Windfall";
   song->Difficulty = "normal";
   game->playingSong = song;
-  game->Star = 2;
-  game->Score = 4321;
+  game->run().Star = 2;
+  game->run().Score = 4321;
   ASSERT_NE(UIManager::Instance()->ShowPanel(UIType::GAMEOVER, true), nullptr);
   for (int i = 0; i < 240; ++i) render.Frame();  // past the "no" button's fade
   ASSERT_TRUE(UIManager::Instance()->IsActive(UIType::TRIAL));

@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/Run.h"
 #include "meta/GameOverPanel.h"
 #include "meta/TaskManager.h"
 #include "meta/TrialPanel.h"
@@ -46,8 +47,8 @@ class TrialPanelTest : public MenuFixture {
   int StartFromDownload(int levelId) { return DownLoadPanel::ChooseTheme(*Level(levelId)); }
   GameOverPanel* Results(int levelId) {
     game->playingSong = Level(levelId);
-    game->Star = 2;
-    game->Score = 5000;
+    game->run().Star = 2;
+    game->run().Score = 5000;
     auto* panel = dynamic_cast<GameOverPanel*>(manager->ShowPanel(UIType::GAMEOVER, false));
     for (int i = 0; i < 30; ++i) runner.Step();
     return panel;

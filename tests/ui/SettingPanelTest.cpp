@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
+#include "gameplay/Run.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "player/PlayerLocalData.h"
 #include "ui/SettingPanel.h"
@@ -187,16 +188,16 @@ TEST_F(SettingPanelTest, RestartFromThePauseFormGivesAFreshRun) {
   Perfect();
   Perfect();
   LoseHp();
-  ASSERT_GT(game->Score, 0);
-  ASSERT_EQ(game->HP, 2);
+  ASSERT_GT(game->run().Score, 0);
+  ASSERT_EQ(game->run().HP, 2);
   game->ClickPauseBtn();
   runner.RunFor(kOpening);
   ASSERT_TRUE(ui->IsActive(UIType::SETTING));
   Press(UIType::SETTING, "RestartGame");
   EXPECT_FALSE(ui->IsActive(UIType::SETTING));
-  EXPECT_EQ(game->Score, 0);
-  EXPECT_EQ(game->Combo, 0);
-  EXPECT_EQ(game->HP, 3);
+  EXPECT_EQ(game->run().Score, 0);
+  EXPECT_EQ(game->run().Combo, 0);
+  EXPECT_EQ(game->run().HP, 3);
   EXPECT_FALSE(game->IsPlay);
   EXPECT_TRUE(game->IsCanTouch);
   touch->BeginDragAt(0.0f);
