@@ -1,15 +1,22 @@
-// Save updates against temposight-server on SQLite and on PostgreSQL, side by side in one run: 50
-// parallel clients, each signed in as its own player, each sending 10 KB snapshots one after the
-// other over a kept-alive connection. Both stores are durable (SQLite WAL with full syncs; a
-// throw-away PostgreSQL 15 cluster with fsync and synchronous commits). Run from the build directory.
+// Save updates against temposight-server on SQLite and on PostgreSQL at 1, 50 and 200 parallel
+// clients, each signed in as its own player and sending 10 KB snapshots one after the other over a
+// kept-alive connection. Side by side in one run: the server of this build ("after"), an older
+// server ("before", the binary named by TEMPOSIGHT_SERVER_BEFORE) and, on the same PostgreSQL
+// cluster, pgbench running the statements of one update itself, one connection per client. Every
+// store is durable (SQLite WAL with full syncs; a throw-away PostgreSQL 15 cluster with fsync and
+// synchronous commits). Run from the build directory; each case reports the load average at its end.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -26,9 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 50;
-constexpr int kUpdatesPerClient = 20;  // per iteration: 1,000 updates
+constexpr int kMaxClients = 200;
 constexpr size_t kSnapshotBytes = 10 * 1024;
+constexpr int kPgbenchSeconds = 5;
 
 struct Player {
   std::string userId;
@@ -50,67 +57,122 @@ std::string Snapshot(std::mt19937& random) {
   return text;
 }
 
-bool SignInPlayers(Target& target, const std::string& prefix) {
-  httplib::Client client("127.0.0.1", target.server->port());
-  for (int i = 0; i < kClients; ++i) {
+std::vector<Player> SignIn(int port, const std::string& prefix, int count) {
+  httplib::Client client("127.0.0.1", port);
+  std::vector<Player> players;
+  for (int i = 0; i < count; ++i) {
     const auto result = client.Post("/third", httplib::Params{{"openid", prefix + std::to_string(i)}, {"user_name", "bench"}});
-    if (!result || result->status != 200) return false;
+    if (!result || result->status != 200) return {};
     const auto body = nlohmann::json::parse(result->body);
-    target.players.push_back({body["data"]["user"]["user_id"], body["data"]["token"]});
+    players.push_back({body["data"]["user"]["user_id"], body["data"]["token"]});
   }
-  return true;
+  return players;
+}
+
+double LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  double load = 0.0;
+  file >> load;
+  return load;
 }
 
 struct Environment {
   fs::path folder;
   ThrowAwayPostgres postgres;
-  Target sqlite;
-  Target postgresql;
+  std::map<std::string, Target> targets;  // "sqlite/after", "postgresql/before", ...
+  fs::path pgbenchScript;
+  std::string pgbenchError;
 
   Environment() {
     char exe[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) ServerProcess::BinaryPath() = (fs::path(exe).parent_path() / "tools/server/temposight-server").string();
+    std::map<std::string, std::string> builds;
+    if (n > 0) builds["after"] = (fs::path(exe).parent_path() / "tools/server/temposight-server").string();
+    if (const char* before = std::getenv("TEMPOSIGHT_SERVER_BEFORE")) builds["before"] = before;
     std::string pattern = (fs::temp_directory_path() / "temposight-serverbench-XXXXXX").string();
     folder = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    // 50 clients on one address, each signing in: above the per-address caps made for the open internet.
+    // 200 clients on one address, each signing in: above the per-address caps made for the open internet.
     const std::vector<std::string> options = {"--threads", "64", "--db-connections", "16", "--max-connections-per-address",
                                               "1000", "--login-burst", "1000"};
-    Start(sqlite, (folder / "server.db").string(), options, "sqlite-");
-    if (postgres.Start()) {
-      Start(postgresql, postgres.Url(), options, "pg-");
-    } else {
-      postgresql.error = "PostgreSQL cannot start here: " + postgres.why();
+    // Two servers of 16 connections each and pgbench's 200 clients.
+    const bool postgresUp = postgres.Start(300);
+    for (const auto& [build, binary] : builds) {
+      Start(targets["sqlite/" + build], binary, (folder / (build + ".db")).string(), options, "sqlite-");
+      if (postgresUp) {
+        Start(targets["postgresql/" + build], binary, postgres.Url(), options, "pg-" + build + "-");
+      } else {
+        targets["postgresql/" + build].error = "PostgreSQL cannot start here: " + postgres.why();
+      }
     }
+    if (!builds.contains("before")) {
+      targets["sqlite/before"].error = "set TEMPOSIGHT_SERVER_BEFORE to the older server";
+      targets["postgresql/before"].error = targets["sqlite/before"].error;
+    }
+    if (postgresUp) PreparePgbench();
   }
   ~Environment() {
-    sqlite.server.reset();
-    postgresql.server.reset();
+    targets.clear();
     std::error_code ec;
     if (!folder.empty()) fs::remove_all(folder, ec);
   }
-  static void Start(Target& target, const std::string& db, const std::vector<std::string>& options,
-                    const std::string& prefix) {
+
+  static void Start(Target& target, const std::string& binary, const std::string& db,
+                    const std::vector<std::string>& options, const std::string& prefix) {
+    ServerProcess::BinaryPath() = binary;
     target.server = std::make_unique<ServerProcess>();
     if (!target.server->Start(db, options)) {
       target.error = target.server->error();
-    } else if (!SignInPlayers(target, prefix)) {
-      target.error = "sign-in failed";
+      return;
     }
+    target.players = SignIn(target.server->port(), prefix, kMaxClients);
+    if (target.players.empty()) target.error = "sign-in failed";
   }
+
+  // pgbench's players are signed in through this build's server, one after the other, so their ids
+  // are consecutive and client N of pgbench updates player N, as client N of the benchmark does.
+  void PreparePgbench() {
+    const Target& server = targets["postgresql/after"];
+    if (!server.error.empty()) {
+      pgbenchError = "no server to sign in pgbench's players: " + server.error;
+      return;
+    }
+    const std::vector<Player> players = SignIn(server.server->port(), "pgbench-", kMaxClients);
+    if (players.empty()) {
+      pgbenchError = "sign-in of pgbench's players failed";
+      return;
+    }
+    const int64_t first = std::stoll(players.front().userId);
+    for (size_t i = 0; i < players.size(); ++i) {
+      if (std::stoll(players[i].userId) != first + static_cast<int64_t>(i)) {
+        pgbenchError = "pgbench's players got ids that are not consecutive";
+        return;
+      }
+    }
+    std::mt19937 random(7);
+    // The statements of one update: the session lookup (an index probe) and the update of the save,
+    // each its own transaction as in the server.
+    pgbenchScript = folder / "update.sql";
+    std::ofstream script(pgbenchScript);
+    script << "\\set id :client_id + " << first << "\n"
+           << "SELECT user_id FROM sessions WHERE token_hash = '" << std::string(64, '0') << "' AND expires_at > 0;\n"
+           << "UPDATE users SET per_data = '" << Snapshot(random) << "' WHERE user_id = :id;\n";
+  }
+
   static Environment& Get() {
     static Environment environment;
     return environment;
   }
 };
 
-void BM_SaveUpdates(benchmark::State& state, bool onPostgres) {
+void BM_SaveUpdates(benchmark::State& state, const std::string& name) {
   Environment& environment = Environment::Get();
-  Target& target = onPostgres ? environment.postgresql : environment.sqlite;
+  Target& target = environment.targets[name];
   if (!target.error.empty()) {
     state.SkipWithError(target.error.c_str());
     return;
   }
+  const int clientCount = static_cast<int>(state.range(0));
+  const int updatesPerClient = clientCount == 1 ? 200 : 20;
   std::vector<double> latencies;
   std::mutex latenciesMutex;
   int64_t updates = 0;
@@ -120,7 +182,7 @@ void BM_SaveUpdates(benchmark::State& state, bool onPostgres) {
     std::vector<std::thread> clients;
     std::atomic<int64_t> failed{0};
     const auto start = Clock::now();
-    for (int i = 0; i < kClients; ++i) {
+    for (int i = 0; i < clientCount; ++i) {
       clients.emplace_back([&, i] {
         std::mt19937 random(static_cast<unsigned>(i));
         const std::string snapshot = Snapshot(random);
@@ -128,9 +190,10 @@ void BM_SaveUpdates(benchmark::State& state, bool onPostgres) {
         httplib::Client client("127.0.0.1", target.server->port());
         client.set_keep_alive(true);
         client.set_tcp_nodelay(true);
+        client.set_read_timeout(60, 0);
         const httplib::Headers headers = {{"Authorization", "Bearer " + player.token}};
         std::vector<double> mine;
-        for (int n = 0; n < kUpdatesPerClient; ++n) {
+        for (int n = 0; n < updatesPerClient; ++n) {
           const std::string perData = std::to_string(n) + snapshot.substr(std::to_string(n).size());
           const auto sent = Clock::now();
           const auto result =
@@ -148,7 +211,7 @@ void BM_SaveUpdates(benchmark::State& state, bool onPostgres) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(elapsed);
     seconds += elapsed;
-    updates += kClients * kUpdatesPerClient;
+    updates += static_cast<int64_t>(clientCount) * updatesPerClient;
     failures += failed;
   }
   std::sort(latencies.begin(), latencies.end());
@@ -158,11 +221,82 @@ void BM_SaveUpdates(benchmark::State& state, bool onPostgres) {
   state.counters["p99_ms"] = at(0.99);
   state.counters["max_ms"] = latencies.back();
   state.counters["failed"] = static_cast<double>(failures);
+  state.counters["load1"] = LoadAverage();
 }
 
-BENCHMARK_CAPTURE(BM_SaveUpdates, sqlite, false)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SaveUpdates, postgresql, true)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+// pgbench against the same cluster: the database's own rate for these statements.
+void BM_Pgbench(benchmark::State& state) {
+  Environment& environment = Environment::Get();
+  if (!environment.targets["postgresql/after"].error.empty() || !environment.pgbenchError.empty()) {
+    const std::string why = environment.pgbenchError.empty() ? environment.targets["postgresql/after"].error
+                                                             : environment.pgbenchError;
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const int clientCount = static_cast<int>(state.range(0));
+  const std::string command = "pgbench -h 127.0.0.1 -p " + std::to_string(environment.postgres.port()) +
+                              " -U postgres -n -M prepared -c " + std::to_string(clientCount) + " -j " +
+                              std::to_string(std::min(clientCount, 8)) + " -T " + std::to_string(kPgbenchSeconds) +
+                              " -f " + environment.pgbenchScript.string() + " postgres 2>&1";
+  double transactions = 0.0;
+  double latencySum = 0.0;
+  int runs = 0;
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+      state.SkipWithError("cannot run pgbench");
+      return;
+    }
+    char line[512];
+    double tps = 0.0;
+    double latency = 0.0;
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::sscanf(line, "tps = %lf", &tps);
+      std::sscanf(line, "latency average = %lf", &latency);
+    }
+    pclose(pipe);
+    if (tps <= 0.0) {
+      state.SkipWithError("pgbench reported no rate");
+      return;
+    }
+    state.SetIterationTime(kPgbenchSeconds);
+    transactions += tps;
+    latencySum += latency;
+    ++runs;
+  }
+  state.counters["updates_per_s"] = transactions / runs;
+  state.counters["mean_ms"] = latencySum / runs;
+  state.counters["load1"] = LoadAverage();
+}
+
+void Register() {
+  for (const char* engine : {"sqlite", "postgresql"}) {
+    for (const char* build : {"before", "after"}) {
+      const std::string name = std::string(engine) + "/" + build;
+      benchmark::RegisterBenchmark(("BM_SaveUpdates/" + name).c_str(), BM_SaveUpdates, name)
+          ->Arg(1)
+          ->Arg(50)
+          ->Arg(kMaxClients)
+          ->UseManualTime()
+          ->Iterations(5)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RegisterBenchmark("BM_Pgbench", BM_Pgbench)
+      ->Arg(50)
+      ->Arg(kMaxClients)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

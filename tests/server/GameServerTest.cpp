@@ -210,6 +210,63 @@ TEST_P(GameServerTest, NoAcknowledgedUpdateIsLostWhenTheServerIsKilled) {
   }
 }
 
+// Many players at once, so that their updates share commits: every stored save after a SIGKILL in
+// the middle of the burst is, byte for byte, the last one its client had answered or the one it
+// had in flight. A batch is answered only once it is committed, so an answer never runs ahead.
+TEST_P(GameServerTest, NoAcknowledgedUpdateIsLostWhenTheServerIsKilledAmidGroupedCommits) {
+  constexpr int kClients = 48;
+  const std::vector<std::string> options = {"--threads", "64", "--max-connections-per-address", "200",
+                                            "--login-burst", "200"};
+  ServerProcess& server = StartServer(options);
+  std::vector<Login> logins;
+  for (int i = 0; i < kClients; ++i) logins.push_back(SignIn(server, "group-" + std::to_string(i)));
+  // Saves of differing sizes, each naming its client and its number.
+  const auto saveOf = [](int client, int n) {
+    return "c" + std::to_string(client) + "-n" + std::to_string(n) + "-" +
+           std::string(static_cast<size_t>(500 + (client * 131 + n * 17) % 3000), static_cast<char>('a' + n % 26));
+  };
+  std::vector<int> acknowledged(kClients, 0);
+  std::atomic<int> answered{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_keep_alive(true);
+      client.set_connection_timeout(5, 0);
+      client.set_read_timeout(30, 0);
+      while (!go) std::this_thread::yield();
+      for (int n = 1;; ++n) {
+        const auto result = client.Post("/userupdate", Bearer(logins[i].token),
+                                        httplib::Params{{"user_id", logins[i].userId}, {"per_data", saveOf(i, n)}});
+        if (!result || result->status != 200) return;
+        acknowledged[i] = n;
+        ++answered;
+      }
+    });
+  }
+  go = true;
+  while (answered < kClients * 8) std::this_thread::sleep_for(1ms);
+  server.Kill();
+  for (std::thread& t : clients) t.join();
+
+  ServerProcess& restarted = StartServer(options);
+  for (int i = 0; i < kClients; ++i) {
+    const Login fresh = SignIn(restarted, "group-" + std::to_string(i));
+    const Answer read = Read(restarted, fresh);
+    ASSERT_EQ(read.status, 200) << "client " << i;
+    const std::string stored = read.body["data"]["per_data"];
+    const int last = acknowledged[i];
+    const bool asAnswered = last == 0 ? stored.empty() : stored == saveOf(i, last);
+    EXPECT_TRUE(asAnswered || stored == saveOf(i, last + 1))
+        << "client " << i << ": acknowledged " << last << ", stored " << stored.substr(0, 16);
+  }
+  // The file takes writes again.
+  const Login after = SignIn(restarted, "group-0");
+  ASSERT_EQ(Update(restarted, after, "after the kill").status, 200);
+  EXPECT_EQ(Read(restarted, after).body["data"]["per_data"], "after the kill");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GameServerTest, ::testing::Values("sqlite", "postgresql"), EngineName);
 
 class SharedDatabaseTest : public ServerFixture {};

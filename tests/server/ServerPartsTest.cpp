@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "BatchQueue.h"
 #include "LoginRateLimiter.h"
 #include "PeerAddress.h"
 #include "RequestFraming.h"
@@ -148,6 +150,36 @@ TEST(WorkQueueTest, AFullQueueRefusesAtOnceAndStopRunsWhatIsQueued) {
   queue.Stop();
   EXPECT_EQ(ran, 5);
   EXPECT_FALSE(queue.TryPush([&] { ++ran; }));
+}
+
+// What waits while the worker is busy is taken as one batch, oldest first, up to the batch size; a
+// stopped queue refuses new jobs but still hands out those queued.
+TEST(BatchQueueTest, JobsWaitingTogetherAreTakenTogetherInOrder) {
+  using Jobs = std::vector<std::string>;
+  game_server::BatchQueue<std::string> queue;
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    std::string job = name;
+    ASSERT_TRUE(queue.Push(job));
+  }
+  EXPECT_EQ(queue.TakeBatch(3), (Jobs{"a", "b", "c"}));
+  EXPECT_EQ(queue.TakeBatch(10), (Jobs{"d", "e"}));
+
+  // A worker waiting on an empty queue wakes for the next job.
+  Jobs taken;
+  std::thread worker([&] { taken = queue.TakeBatch(10); });
+  std::string job = "f";
+  ASSERT_TRUE(queue.Push(job));
+  worker.join();
+  EXPECT_EQ(taken, (Jobs{"f"}));
+
+  job = "g";
+  ASSERT_TRUE(queue.Push(job));
+  queue.Stop();
+  job = "refused";
+  EXPECT_FALSE(queue.Push(job));
+  EXPECT_EQ(job, "refused");  // handed back, not moved from
+  EXPECT_EQ(queue.TakeBatch(10), (Jobs{"g"}));
+  EXPECT_TRUE(queue.TakeBatch(10).empty());
 }
 
 }  // namespace

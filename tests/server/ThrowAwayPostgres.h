@@ -29,7 +29,7 @@ class ThrowAwayPostgres {
   }
 
   // False, with the reason in why(), when PostgreSQL is missing or does not start here.
-  bool Start() {
+  bool Start(int maxConnections = 200) {
     if (access(Bin("initdb").c_str(), X_OK) != 0) return Fail("PostgreSQL 15 is not installed");
     std::string pattern = (std::filesystem::temp_directory_path() / "temposight-pg-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return Fail("no temporary folder");
@@ -47,7 +47,8 @@ class ThrowAwayPostgres {
       return Fail("initdb failed");
     port_ = FreePort();
     const std::string options = "-p " + std::to_string(port_) + " -k " + dataDir_ +
-                                " -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=on";
+                                " -c listen_addresses=127.0.0.1 -c max_connections=" + std::to_string(maxConnections) +
+                                " -c fsync=on";
     if (Run({Bin("pg_ctl"), "-D", dataDir_, "-o", options, "-l", dataDir_ + "/server.log", "-w", "start"}) != 0)
       return Fail("pg_ctl start failed");
     started_ = true;
@@ -55,6 +56,7 @@ class ThrowAwayPostgres {
   }
 
   std::string Url() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+  int port() const { return port_; }
   const std::string& why() const { return why_; }
 
  private:
