@@ -4,8 +4,8 @@
 #include "AllocationCounter.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
-#include "ui/EventManager.h"
-#include "ui/TestEvent.h"
+#include "base/EventManager.h"
+#include "base/TestEvent.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -17,7 +17,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "content/DataManager.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
 #include "engine/io/FileSystem.h"

@@ -1,6 +1,5 @@
 #include "audio/AudioManager.h"
 
-#include "audio/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioResources.h"
@@ -9,6 +8,15 @@
 #include "engine/io/Log.h"
 #include "audio/MusicName.h"
 #include "player/PlayerLocalData.h"
+
+namespace {
+engine::Ref<engine::AudioSource>& RunMusic() {
+  static engine::Ref<engine::AudioSource> music;
+  return music;
+}
+}  // namespace
+
+void AudioManager::SetRunMusic(engine::AudioSource* source) { RunMusic() = engine::Ref<engine::AudioSource>(source); }
 
 engine::Ref<AudioManager>& AudioManager::Current() {
   static engine::Ref<AudioManager> current;
@@ -65,8 +73,8 @@ void AudioManager::SetSoundVolume(float value) {
 
 void AudioManager::SetBgmVolume(float value) {
   if (BGM) BGM->SetVolume(value);
-  // The music setting is one for all music: the run's song follows it too, also mid-run.
-  if (SoundManager* run = SoundManager::Instance()) run->SetMusicVolume(value);
+  // The music setting is one for all music.
+  if (engine::AudioSource* run = RunMusic().Get()) run->SetVolume(value);
 }
 
 void AudioManager::PlayBGM() {

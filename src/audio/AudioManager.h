@@ -25,6 +25,9 @@ class AudioManager : public engine::Component {
   void SetSoundVolume(float value);
   // The music volume: the menu music and the run's music (SoundManager).
   void SetBgmVolume(float value);
+  // The run's song follows the music setting too, also mid-run: the run's music registers its
+  // source here (the source's death ends it).
+  static void SetRunMusic(engine::AudioSource* source);
   void PlayBGM();
   void StopBGM();
   void PauseBGM();

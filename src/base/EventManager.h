@@ -8,7 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneManager.h"
-#include "ui/ListenerInfo.h"
+#include "base/ListenerInfo.h"
 
 // Typed publish/subscribe bus: one process-wide instance per event enumeration and argument type.
 // EventManager<E> carries events without an argument, EventManager<E, A> events with one argument.

@@ -1,6 +1,4 @@
-#include "ui/UiFactory.h"
-
-#include "ui/UIBase.h"
+#include "base/UiFactory.h"
 
 #include <utility>
 
@@ -11,7 +9,7 @@
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
-#include "ui/UiTextures.h"
+#include "base/UiTextures.h"
 
 engine::GameObject* UiFactory::Node(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size) {
   engine::GameObject* o = engine::GameObject::Create(name, parent ? &parent->transform() : nullptr);
@@ -97,9 +95,4 @@ UiFactory::PanelParts UiFactory::PanelRoot(const std::string& name, engine::Tran
     parts.frame = Picture("Frame", parts.root, {0.0f, 0.0f}, frameSize, frameSprite)->gameObject();
   }
   return parts;
-}
-
-void UiFactory::Attach(UIBase* panel, const PanelParts& parts) {
-  panel->canvasGroup = parts.group;
-  panel->bgform = parts.frame;
 }

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -14,7 +15,6 @@ class GameObject;
 class Image;
 class Transform;
 }  // namespace engine
-class UIBase;
 
 // Small builders for the panels' UI trees. Positions and sizes are canvas units of the 720-wide
 // portrait canvas, relative to the parent's centre.
@@ -65,9 +65,8 @@ class UiFactory {
                                  float dim = 0.6f, const std::string& frameSprite = "ui_panel") {
     PanelOf<Panel> parts{PanelRoot(name, parent, frameSize, dim, frameSprite)};
     parts.panel = parts.root->template AddComponent<Panel>();
-    Attach(parts.panel, parts);
+    parts.panel->canvasGroup = parts.group;
+    parts.panel->bgform = parts.frame;
     return parts;
   }
-  // Gives a panel's component the group and frame of its parts.
-  static void Attach(UIBase* panel, const PanelParts& parts);
 };

@@ -1,4 +1,4 @@
-#include "ui/UiTextures.h"
+#include "base/UiTextures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/Run.h"
 #include "gameplay/TouchLogic.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 constexpr float kFlightSeconds = 0.7f;

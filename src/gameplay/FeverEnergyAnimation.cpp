@@ -4,8 +4,8 @@
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
 #include "gameplay/TouchLogic.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 void FeverEnergyAnimation::Start() {
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetFeverEnergy, this,

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/io/Log.h"
@@ -32,15 +32,15 @@
 #include "platform/Analytics.h"
 #include "platform/Vibration.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
+#include "base/EventManager.h"
 #include "ui/SettingPanel.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
 #include "content/GameStrings.h"
 #include "ui/UIType.h"
 #include "engine/io/Resources.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
 
 namespace {
 // A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.

@@ -9,7 +9,7 @@
 #include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "ui/GamePlayList.h"
+#include "content/GamePlayList.h"
 #include "gameplay/NoteType.h"
 #include "gameplay/RunRules.h"
 

@@ -1,6 +1,6 @@
 #include "gameplay/GameScene.h"
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/physics/BoxCollider.h"

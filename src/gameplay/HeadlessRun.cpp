@@ -22,8 +22,8 @@
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
 #include "gameplay/RunSetup.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 constexpr const char* kTag = "Headless";

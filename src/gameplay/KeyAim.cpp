@@ -1,14 +1,14 @@
 #include "gameplay/KeyAim.h"
 
+#include "base/PanelHost.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Gamepad.h"
 #include "engine/ui/Input.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/TouchLogic.h"
-#include "ui/UIManager.h"
 
 namespace {
-bool PanelOnTop() { return UIManager::HasInstance() && UIManager::Instance()->TopPanel() != nullptr; }
+bool PanelOnTop() { return PanelHost::PanelOnTop(); }
 }  // namespace
 
 float KeyAim::ReadPush() {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "content/DataManager.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
@@ -20,8 +20,8 @@
 #include "content/ContentLimits.h"
 #include "content/TextValue.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 // A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.

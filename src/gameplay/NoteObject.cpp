@@ -1,6 +1,6 @@
 #include "gameplay/NoteObject.h"
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -13,8 +13,8 @@
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/Run.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 // Where parked notes wait, far behind the player and out of every contact.

@@ -7,8 +7,8 @@
 #include "engine/physics/Collider.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/Run.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 void NoteTrigger::OnTriggerEnter(engine::Collider& other) {
   NoteObject* note = other.gameObject()->GetComponent<NoteObject>();

@@ -3,8 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "gameplay/GameAnimations.h"
 #include "gameplay/NoteType.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 void PlayerControl::Start() {
   EventManager<GameSceneEvent, NoteType>::AddListener(

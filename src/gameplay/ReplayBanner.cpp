@@ -4,7 +4,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ReplayTape.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 ReplayBanner* ReplayBanner::Build(engine::GameObject* canvas) {
   // Below the fever bar, clear of the score, the hearts and the stars.

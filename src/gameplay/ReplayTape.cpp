@@ -16,8 +16,8 @@
 #include "gameplay/TouchLogic.h"
 #include "player/PlayerLocalData.h"
 #include "player/PlaySettings.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 constexpr const char* kTag = "Replay";

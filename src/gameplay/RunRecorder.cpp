@@ -5,10 +5,10 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/Run.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
-#include "ui/GamePlayList.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
+#include "content/GamePlayList.h"
 
 void RunRecorder::Awake() {
   using engine::Component;

@@ -11,9 +11,9 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/RunInputs.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GamePlayList.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "content/GamePlayList.h"
+#include "base/MainSceneEvent.h"
 
 namespace {
 // The music of a run without one: silence at a low rate, long enough for the level.

@@ -1,4 +1,4 @@
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
@@ -12,8 +12,8 @@
 #include "engine/random/Random.h"
 #include "gameplay/GlobalColck.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 // A weak handle: an engine torn down without lifecycle calls leaves no dangling instance.
@@ -26,6 +26,7 @@ void SoundManager::Awake() {
   g_instance = this;
   if (!backgourndMusic) backgourndMusic = gameObject()->AddComponent<engine::AudioSource>();
   backgourndMusic->SetVolume(PlayerLocalData::BgmVolume());
+  AudioManager::SetRunMusic(backgourndMusic);
   GlobalColck::FollowMusic(backgourndMusic);
   soundNames = {MusicName::typeOne, MusicName::typeTwo,    MusicName::typeThree,
                 MusicName::typeFour, MusicName::typeOneCool, MusicName::brokeCoin};

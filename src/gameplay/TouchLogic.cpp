@@ -8,8 +8,8 @@
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 class NoteObject;
 

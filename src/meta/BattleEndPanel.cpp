@@ -23,12 +23,12 @@
 #include "meta/MatchPanel.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "BattleEnd";

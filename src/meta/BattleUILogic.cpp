@@ -7,8 +7,8 @@
 #include "engine/tween/Tween.h"
 #include "gameplay/NoteObject.h"
 #include "meta/BattleUserItem.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 engine::Ref<BattleUILogic> g_board;

@@ -14,9 +14,9 @@
 #include "gameplay/Run.h"
 #include "meta/BattleManager.h"
 #include "meta/MatchPanel.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/UiFactory.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/UiFactory.h"
 
 namespace {
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);

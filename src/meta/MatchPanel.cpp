@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content/DataManager.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/SongDifficulty.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/anim/SkeletonData.h"
@@ -20,7 +20,7 @@
 #include "meta/BattleManager.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "Match";

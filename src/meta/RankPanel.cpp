@@ -24,7 +24,7 @@
 #include "player/SignInReward.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "Rank";

@@ -13,8 +13,8 @@
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 
 namespace {
 constexpr const char* kTag = "Tasks";

@@ -11,10 +11,10 @@
 #include "meta/TaskItem.h"
 #include "meta/TaskListView.h"
 #include "meta/TaskManager.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr float kFrameWidth = 680.0f;

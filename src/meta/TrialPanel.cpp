@@ -18,7 +18,7 @@
 #include "ui/PanelTools.h"
 #include "ui/ThemePanel.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 #include "ui/RewardedOffer.h"
 
 namespace {

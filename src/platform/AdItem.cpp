@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "platform/AppIcon.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 engine::GameObject* AdItem::Build(engine::Transform* parent) {
   engine::GameObject* row = engine::GameObject::Create("AdItem", parent);

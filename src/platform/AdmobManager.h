@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/AdRequest.h"
-#include "ui/Singleton.h"
+#include "base/Singleton.h"
 
 class RewardedVideoAd;
 class RewardedVideoService;

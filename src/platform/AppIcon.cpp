@@ -15,8 +15,8 @@
 #include "engine/ui/Text.h"
 #include "platform/PlatformTool.h"
 #include "platform/PromoManager.h"
-#include "ui/UiFactory.h"
-#include "ui/UiTextures.h"
+#include "base/UiFactory.h"
+#include "base/UiTextures.h"
 
 using VorniskTools::PromoManager;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/AppData.h"
-#include "ui/Singleton.h"
+#include "base/Singleton.h"
 
 class DownloadUnit;
 

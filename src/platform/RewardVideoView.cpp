@@ -17,8 +17,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "ui/UiFactory.h"
-#include "ui/UiTextures.h"
+#include "base/UiFactory.h"
+#include "base/UiTextures.h"
 
 namespace {
 constexpr const char* kTag = "ads";

@@ -5,7 +5,7 @@
 
 #include "player/AvatarRefresh.h"
 #include "player/FBUserInfo.h"
-#include "ui/Singleton.h"
+#include "base/Singleton.h"
 
 namespace engine {
 struct Sprite;

@@ -18,8 +18,8 @@
 #include "player/HttpSever.h"
 #include "player/PlayerLocalData.h"
 #include "player/SyncRecord.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 

@@ -2,20 +2,20 @@
 
 #include <string>
 
+#include "base/PanelHost.h"
 #include "content/GameConfig.h"
 #include "content/GameStrings.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
 #include "player/PlayerLocalData.h"
 #include "player/SaveManager.h"
-#include "ui/UIManager.h"
 
 namespace {
 
 constexpr const char* kTag = "Login";
 
 void ShowTip(const std::string& text) {
-  if (UIManager::HasInstance()) UIManager::Instance()->ShowTip(text, 1.5f);
+  PanelHost::ShowTip(text, 1.5f);
 }
 
 }  // namespace

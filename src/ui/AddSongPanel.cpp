@@ -22,7 +22,7 @@
 #include "ui/PanelTools.h"
 #include "ui/SongListView.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "MySongs";

@@ -25,7 +25,7 @@
 #include "ui/SettingPanel.h"
 #include "ui/TouchStrip.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "Calibration";

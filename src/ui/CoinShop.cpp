@@ -13,10 +13,10 @@
 #include "meta/TaskManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 #include "ui/RewardedOffer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +31,11 @@
 #include "engine/ui/Text.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "DownLoad";

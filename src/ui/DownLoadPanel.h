@@ -6,7 +6,7 @@
 
 #include "content/SongData.h"
 #include "engine/core/Object.h"
-#include "ui/GamePlayList.h"
+#include "content/GamePlayList.h"
 #include "ui/UIBase.h"
 
 namespace engine {

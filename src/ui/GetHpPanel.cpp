@@ -1,4 +1,4 @@
-#include "gameplay/GetHpPanel.h"
+#include "ui/GetHpPanel.h"
 
 #include <string>
 
@@ -12,10 +12,10 @@
 #include "engine/ui/Text.h"
 #include "meta/TaskManager.h"
 #include "platform/Analytics.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 #include "ui/RewardedOffer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "content/LoadScene.h"
+#include "ui/LoadScene.h"
 
 #include <exception>
 

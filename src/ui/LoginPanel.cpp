@@ -1,11 +1,11 @@
-#include "player/LoginPanel.h"
+#include "ui/LoginPanel.h"
 
 #include <cmath>
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/DataManager.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
@@ -24,9 +24,9 @@
 #include "player/PlayerLocalData.h"
 #include "player/SaveManager.h"
 #include "player/SignInReward.h"
-#include "ui/EventManager.h"
+#include "base/EventManager.h"
 #include "ui/FocusNavigator.h"
-#include "ui/MainSceneEvent.h"
+#include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/MoreGamePanel.h"
+#include "ui/MoreGamePanel.h"
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
@@ -9,10 +9,10 @@
 #include "engine/ui/Text.h"
 #include "platform/AppIcon.h"
 #include "platform/PromoManager.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 // Icons appear one after another rather than all at once.

@@ -13,7 +13,7 @@
 #include "engine/ui/Text.h"
 #include "player/PlayerLocalData.h"
 #include "ui/PanelTools.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "Protocol";

@@ -13,7 +13,7 @@
 #include "ui/MainView.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 }  // namespace

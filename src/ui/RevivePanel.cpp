@@ -1,4 +1,4 @@
-#include "gameplay/RevivePanel.h"
+#include "ui/RevivePanel.h"
 
 #include <cmath>
 #include <string>
@@ -16,12 +16,12 @@
 #include "meta/TaskManager.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 #include "ui/RewardedOffer.h"
 
 namespace {

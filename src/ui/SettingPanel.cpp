@@ -26,13 +26,13 @@
 #include "player/PlaySettings.h"
 #include "player/PlayerLocalData.h"
 #include "player/SignInReward.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
 #include "ui/PanelTools.h"
 #include "ui/TouchStrip.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 constexpr const char* kTag = "SettingPanel";

@@ -36,7 +36,7 @@
 #include "platform/Analytics.h"
 #include "ui/MainView.h"
 #include "ui/SongListView.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 #include "ui/SongPreview.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "content/StartupScene.h"
+#include "ui/StartupScene.h"
 
-#include "content/LoadScene.h"
+#include "ui/LoadScene.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/UIManager.h"
-#include "ui/UiTextures.h"
+#include "base/UiTextures.h"
 
 namespace app {
 const char* GameVersion();

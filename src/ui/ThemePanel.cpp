@@ -18,12 +18,12 @@
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/PanelTools.h"
 #include "ui/ThemeItem.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 #include "ui/RewardedOffer.h"
 
 namespace {

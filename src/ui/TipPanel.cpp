@@ -10,7 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 const glm::vec2 kFrameSize{250.0f, 100.0f};

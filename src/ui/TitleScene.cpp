@@ -1,4 +1,4 @@
-#include "player/TitleScene.h"
+#include "ui/TitleScene.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -12,11 +12,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameTextures.h"
-#include "player/LoginPanel.h"
+#include "ui/LoginPanel.h"
 #include "engine/io/Resources.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
-#include "ui/UiTextures.h"
+#include "base/UiFactory.h"
+#include "base/UiTextures.h"
 
 void TitleScene::Register(engine::SceneManager& scenes) {
   scenes.Register(kName, [](engine::Scene&) { Build(); });

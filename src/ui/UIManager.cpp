@@ -47,12 +47,14 @@ bool UIManager::HasInstance() { return Current().Get() != nullptr; }
 
 void UIManager::Awake() {
   if (!Current().Get()) Current() = engine::Ref<UIManager>(this);
+  if (Current().Get() == this) PanelHost::Serve(this, this);
   UIPanels::RegisterAll();
   focus_ = gameObject()->AddComponent<FocusNavigator>();
 }
 
 void UIManager::OnDestroy() {
   if (Current().Get() == this) Current() = engine::Ref<UIManager>();
+  PanelHost::Retire(this);
 }
 
 void UIManager::Update() {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/PanelHost.h"
 #include "engine/core/Component.h"
 #include "ui/UIType.h"
 
@@ -12,7 +13,7 @@ class UIBase;
 // Opens and closes panels by type. Each panel is built from its prefab "UIPanel/" + asset name on
 // its first show, kept for the rest of the process, and placed under the manager's canvas. The
 // back key (Escape, the mouse's back button) closes the panels of the stacked set in turn.
-class UIManager : public engine::Component {
+class UIManager : public engine::Component, public PanelHost {
  public:
   static inline const std::string uiPath = "UIPanel/";
   // Sorting order of the panel canvas: above the game's HUD.
@@ -63,4 +64,8 @@ class UIManager : public engine::Component {
   std::vector<std::pair<UIType, UIBase*>> panelDict;
   std::vector<std::pair<UIType, UIBase*>> panelStack;
   FocusNavigator* focus_ = nullptr;
+ private:
+  // Served to the layers below.
+  void ShowHostedTip(const std::string& text, float seconds) override { ShowTip(text, seconds); }
+  bool HasPanelOnTop() const override { return TopPanel() != nullptr; }
 };

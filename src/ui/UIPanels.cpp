@@ -1,11 +1,11 @@
 #include "ui/UIPanels.h"
 
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "engine/io/Resources.h"
-#include "gameplay/GetHpPanel.h"
-#include "gameplay/RevivePanel.h"
+#include "ui/GetHpPanel.h"
+#include "ui/RevivePanel.h"
 #include "engine/render/TextureLibrary.h"
-#include "platform/MoreGamePanel.h"
+#include "ui/MoreGamePanel.h"
 #include "meta/BattleEndPanel.h"
 #include "meta/ChanllengePanel.h"
 #include "meta/DailyPanel.h"
@@ -26,7 +26,7 @@
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
-#include "ui/UiTextures.h"
+#include "base/UiTextures.h"
 
 namespace {
 template <class Panel>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/AudioManager.h"
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
@@ -20,8 +20,8 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"

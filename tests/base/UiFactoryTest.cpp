@@ -5,7 +5,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 

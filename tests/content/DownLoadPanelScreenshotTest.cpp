@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ContentFixture.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
 #include "engine/render/OffscreenRender.h"
 #include "ui/UIManager.h"

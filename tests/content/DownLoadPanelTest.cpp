@@ -11,7 +11,7 @@
 #include "ContentFixture.h"
 #include "DownloadTestServer.h"
 #include "content/DataManager.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
 #include "content/GameConfig.h"
@@ -22,9 +22,9 @@
 #include "engine/ui/Text.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GamePlayList.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "content/GamePlayList.h"
+#include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
 
 namespace {

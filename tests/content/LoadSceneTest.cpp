@@ -12,7 +12,7 @@
 #include "content/DownloadMgr.h"
 #include "content/GameConfig.h"
 #include "content/GameStrings.h"
-#include "content/LoadScene.h"
+#include "ui/LoadScene.h"
 #include "content/MD5Utils.h"
 #include "content/NetworkTool.h"
 #include "content/SongListRefresh.h"

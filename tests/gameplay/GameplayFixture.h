@@ -12,7 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "gameplay/GameManager.h"
-#include "ui/GamePlayList.h"
+#include "content/GamePlayList.h"
 #include "gameplay/GameScene.h"
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteManager.h"
@@ -20,9 +20,9 @@
 #include "content/PathData.h"
 #include "gameplay/TouchLogic.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
 
 // A fresh engine with the game scene built, a level given as JSON text and lane-weight sets given
 // in code; panels opened by the controller are recorded instead of shown.

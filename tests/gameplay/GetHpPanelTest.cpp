@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gameplay/GetHpPanel.h"
+#include "ui/GetHpPanel.h"
 #include "gameplay/Run.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "platform/LocalAds.h"

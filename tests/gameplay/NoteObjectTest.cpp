@@ -1,5 +1,5 @@
 #include "GameplayFixture.h"
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/EffectManager.h"
 #include "gameplay/GlobalColck.h"

@@ -5,7 +5,7 @@
 #include "content/GameConfig.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "gameplay/RevivePanel.h"
+#include "ui/RevivePanel.h"
 #include "gameplay/Run.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "meta/TaskManager.h"

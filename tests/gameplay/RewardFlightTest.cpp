@@ -10,8 +10,8 @@
 #include "gameplay/RunPanelsFixture.h"
 #include "player/PlayerLocalData.h"
 #include "ui/CoinShop.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "GameplayFixture.h"
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Text.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
 #include "gameplay/EffectManager.h"

@@ -2,12 +2,12 @@
 // The game's own song player and track clock driven by the sync scenario: SoundManager takes the
 // music and answers GameStart and GamePause, GlobalColck gives the track time.
 #include "AudioSyncScenario.h"
-#include "audio/SoundManager.h"
+#include "gameplay/SoundManager.h"
 #include "engine/core/GameObject.h"
 #include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace syncscenario {
 

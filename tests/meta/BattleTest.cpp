@@ -34,8 +34,8 @@
 #include "meta/BattleUILogic.h"
 #include "meta/BattleUserItem.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
 

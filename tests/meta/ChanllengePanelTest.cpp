@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "engine/render/Screenshot.h"
 #include "engine/time/WallClock.h"
 #include "engine/ui/Image.h"

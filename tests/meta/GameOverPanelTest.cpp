@@ -8,7 +8,7 @@
 #include "content/ContentFixture.h"
 #include "platform/LocalAds.h"
 #include "content/DataManager.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "engine/anim/Animator.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/core/GameObject.h"
@@ -29,12 +29,12 @@
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
+#include "base/MainSceneEvent.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/time/WallClock.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "meta/TaskManager.h"
 #include "meta/TaskPanel.h"
 #include "ui/MenuFixture.h"
-#include "gameplay/GetHpPanel.h"
+#include "ui/GetHpPanel.h"
 #include "platform/LocalAds.h"
 #include "ui/CoinShop.h"
 #include "ui/TipPanel.h"

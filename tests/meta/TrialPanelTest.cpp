@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"

@@ -11,7 +11,7 @@
 #include "content/DownloadTestSupport.h"
 #include "content/GameConfig.h"
 #include "content/GameStrings.h"
-#include "content/LoadScene.h"
+#include "ui/LoadScene.h"
 #include "content/NetworkTool.h"
 #include "content/SongListRefresh.h"
 #include "content/StartUpTestSupport.h"

@@ -17,9 +17,9 @@
 #include "engine/ui/RectTransform.h"
 #include "platform/AdItem.h"
 #include "platform/AppIcon.h"
-#include "platform/MoreGamePanel.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "ui/MoreGamePanel.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "engine/ui/Text.h"
 #include "ui/UIManager.h"
 

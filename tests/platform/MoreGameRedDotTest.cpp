@@ -4,8 +4,8 @@
 
 #include "engine/ui/Text.h"
 #include "platform/PromoManager.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/MenuFixture.h"
 
 using VorniskTools::PromoManager;

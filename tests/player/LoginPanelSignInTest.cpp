@@ -8,8 +8,8 @@
 #include "platform/Loom.h"
 #include "player/DeviceLab.h"
 #include "player/FakeGameServer.h"
-#include "player/LoginPanel.h"
-#include "player/TitleScene.h"
+#include "ui/LoginPanel.h"
+#include "ui/TitleScene.h"
 #include "ui/UIManager.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "player/FakeGameServer.h"
 #include "player/SaveData.h"
 #include "player/SyncRecord.h"
-#include "ui/EventManager.h"
-#include "ui/GameSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/GameSceneEvent.h"
 
 namespace {
 

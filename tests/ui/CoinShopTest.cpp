@@ -13,8 +13,8 @@
 #include "platform/LocalAds.h"
 #include "player/PlayerLocalData.h"
 #include "ui/CoinShop.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/TipPanel.h"
 #include "ui/UIManager.h"
 

@@ -21,7 +21,7 @@
 #include "ui/TapKey.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 

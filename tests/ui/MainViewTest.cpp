@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/AudioManager.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/NetworkTool.h"
 #include "content/DownloadTestServer.h"
 #include "engine/audio/AudioSource.h"
@@ -22,8 +22,8 @@
 #include "engine/ui/Text.h"
 #include "meta/RankPanel.h"
 #include "platform/Analytics.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "engine/render/HostilePictures.h"
 #include "ui/MenuFixture.h"
 #include "ui/SongItem.h"

@@ -7,7 +7,7 @@
 #include "engine/app/HeadlessRunner.h"
 #include "engine/core/GameObject.h"
 #include "ui/SDKManager.h"
-#include "ui/Singleton.h"
+#include "base/Singleton.h"
 
 using VorniskTools::SDKManager;
 using VorniskTools::Singleton;

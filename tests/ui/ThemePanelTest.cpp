@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/ContentFixture.h"
-#include "content/DownLoadPanel.h"
+#include "ui/DownLoadPanel.h"
 #include "content/SongData.h"
 #include "engine/app/HeadlessRunner.h"
 #include "engine/core/GameObject.h"
@@ -18,8 +18,8 @@
 #include "platform/Analytics.h"
 #include "platform/LocalAds.h"
 #include "player/PlayerLocalData.h"
-#include "ui/EventManager.h"
-#include "ui/MainSceneEvent.h"
+#include "base/EventManager.h"
+#include "base/MainSceneEvent.h"
 #include "ui/ThemeItem.h"
 #include "ui/ThemePanel.h"
 #include "ui/TipPanel.h"

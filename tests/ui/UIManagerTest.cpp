@@ -17,7 +17,7 @@
 #include "ui/TipPanel.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "ui/MyButton.h"
 #include "ui/UIShiny.h"
-#include "ui/UiFactory.h"
+#include "base/UiFactory.h"
 
 namespace {
 
