@@ -26,6 +26,7 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
+#include "gameplay/RunRequest.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
 #include "meta/BattleUILogic.h"
@@ -162,6 +163,15 @@ void GameManager::RegisterListeners() {
 }
 
 // ---- run set-up -------------------------------------------------------------------------------
+
+bool GameManager::StartRun(const RunRequest& request) {
+  // Through the bus, so that whoever counts a run (the recorder) hears its start first-hand.
+  EventManager<MainSceneEvent, GamePlayList>::PostNotification(
+      MainSceneEvent::GamePlay, request.from, GamePlayList{request.song, request.clip, request.look});
+  GameManager* game = Instance();
+  if (!game) engine::Log::Error(kTag, "no game scene to start a run in");
+  return game && request.song && !game->levelReadFailed;
+}
 
 void GameManager::OnGamePlay(const GamePlayList& list) {
   if (!list.song) {
@@ -805,10 +815,8 @@ void GameManager::InitSceneData(SceneConfig* asset, int index) {
 
 void GameManager::OnRestart() {
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
-  GamePlayList list{playingSong,
-                    SoundManager::Instance() ? SoundManager::Instance()->GetBackMusic() : backMusic,
-                    CurrentSceneIndex};
-  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, this, list);
+  StartRun(RunRequest{playingSong, SoundManager::Instance() ? SoundManager::Instance()->GetBackMusic() : backMusic,
+                      CurrentSceneIndex, this});
 }
 
 void GameManager::OnOverGame() {

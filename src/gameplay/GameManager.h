@@ -15,6 +15,7 @@
 
 class NoteObject;
 class Run;
+struct RunRequest;
 class SceneConfig;
 
 // The scene's glue over the run (`Run` holds its rules and state): sets a run up, turns the scene's
@@ -25,6 +26,11 @@ class GameManager : public engine::Component {
   GameManager();
   ~GameManager() override;
   static GameManager* Instance();
+
+  // The one way a run starts: sets the run up for the level of `request` (everyone who listens for
+  // the run's start hears it). False when there is no game scene or its level was refused (the
+  // menu then says why, and `levelError` of the spawner tells it).
+  static bool StartRun(const RunRequest& request);
 
   // The run being played (or the last one): read by the HUD, panels, players and the recorder.
   Run& run() { return *run_; }

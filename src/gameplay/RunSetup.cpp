@@ -10,10 +10,8 @@
 #include "gameplay/GameScene.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/RunInputs.h"
+#include "gameplay/RunRequest.h"
 #include "player/PlayerLocalData.h"
-#include "base/EventManager.h"
-#include "content/GamePlayList.h"
-#include "base/MainSceneEvent.h"
 
 namespace {
 // The music of a run without one: silence at a low rate, long enough for the level.
@@ -77,11 +75,9 @@ bool RunSetup::Start(const Inputs& inputs, const SongDataPtr& song, std::shared_
     return false;
   }
   RunInputs::FeedSpawner(*spawner, inputs.levelFile, inputs.sets);
-  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, game,
-                                                               GamePlayList{song, std::move(clip), look});
   // Content that cannot be played is refused, never reported as a run.
-  if (!spawner->levelError.empty()) {
-    error = spawner->levelError;
+  if (!GameManager::StartRun(RunRequest{song, std::move(clip), look, game})) {
+    error = spawner->levelError.empty() ? "the run did not start" : spawner->levelError;
     return false;
   }
   return true;

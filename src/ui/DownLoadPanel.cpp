@@ -29,6 +29,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/RunRequest.h"
 #include "platform/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
@@ -406,6 +408,6 @@ void DownLoadPanel::StartGame() {
   const int theme = ChooseTheme(song);
   dataArr = GamePlayList{curSong, clip, theme};
   UIManager::Instance()->HideAllPanel(false);
-  EventManager<MainSceneEvent, GamePlayList>::PostNotification(MainSceneEvent::GamePlay, this, dataArr);
+  GameManager::StartRun(RunRequest{curSong, clip, theme, this});
   Analytics::LevelStart(std::to_string(song.LevelID));
 }
