@@ -206,6 +206,10 @@ void FileTool::DownLoadFile(const std::string& url, const std::string& savePath,
       });
 }
 
+bool FileTool::IsBrokenPicture(const engine::Texture* texture) {
+  return !texture || texture->width() == 8 || texture->height() == 8 || texture->width() <= 0 || texture->height() <= 0;
+}
+
 std::shared_ptr<engine::Sprite> FileTool::GetSprite2dFromFile(const std::string& filePath) {
   if (filePath.empty() || !engine::FileSystem::Exists(filePath) ||
       engine::FileSystem::IsDirectory(filePath)) {

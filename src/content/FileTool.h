@@ -9,6 +9,7 @@
 namespace engine {
 struct Sprite;
 class AudioClip;
+class Texture;
 }  // namespace engine
 
 namespace VorniskTools {
@@ -36,6 +37,8 @@ class FileTool {
   // A PNG or JPEG file as a sprite of the whole picture (pivot at the centre); null with the log
   // line "file is nothing." for an empty path or a missing or undecodable file.
   static std::shared_ptr<engine::Sprite> GetSprite2dFromFile(const std::string& filePath);
+  // A picture that failed to decode, or the 8-pixel stand-in of a broken one.
+  static bool IsBrokenPicture(const engine::Texture* texture);
   // Task: a picture from an http(s) URL, a local path or a "file://" URL to `result`. An empty or
   // missing path, a failed request or an undecodable picture ends with a log line and no callback.
   static void IEGetSprite2dFromUrl(const std::string& url, const SpriteResult& result);

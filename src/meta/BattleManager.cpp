@@ -18,7 +18,6 @@
 #include "meta/RankManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
-#include "ui/SongItem.h"
 
 namespace {
 constexpr const char* kTag = "Battle";
@@ -133,7 +132,7 @@ void BattleManager::LoadAvatar(int index, uint64_t ticket, const std::string& pa
   // The slot has had another occupant since the draw.
   if (avatarTickets_[static_cast<size_t>(index)] != ticket) return;
   std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
-  if (!sprite || SongItem::IsBrokenCover(sprite->texture.get())) {
+  if (!sprite || VorniskTools::FileTool::IsBrokenPicture(sprite->texture.get())) {
     engine::Log::Warnf(kTag, "broken avatar {}; deleted", path);
     // Deleted so that a later draw fetches it again.
     engine::FileSystem::Remove(path);

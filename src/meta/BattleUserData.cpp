@@ -12,3 +12,5 @@ void BattleUserData::Clear() {
 }
 
 bool BattleUserData::IsLocalPlayer() const { return id == GameConfig::myLocalId; }
+
+const char* BattleUserData::DefaultAvatar() const { return IsLocalPlayer() ? "default_avatar" : "default_avatar_ui"; }

@@ -26,6 +26,8 @@ class BattleUserData {
 
   void Clear();
   bool IsLocalPlayer() const;
+  // The picture of a player who has no avatar of their own.
+  const char* DefaultAvatar() const;
 };
 
 using BattleUserDataPtr = std::shared_ptr<BattleUserData>;

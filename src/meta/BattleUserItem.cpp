@@ -13,7 +13,6 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/Run.h"
 #include "meta/BattleManager.h"
-#include "meta/MatchPanel.h"
 #include "base/EventManager.h"
 #include "base/GameSceneEvent.h"
 #include "base/UiFactory.h"
@@ -83,7 +82,7 @@ void BattleUserItem::InitData(int initId) {
   data->isDeath = false;
   if (engine::Text* s = score.Get()) s->SetText("0");
   BattleManager::ShowAvatar(avatar.Get(), *data,
-                            IsLocal() && Res() ? Res()->defaultAvatar : MatchPanel::DefaultAvatar(*data));
+                            IsLocal() && Res() ? Res()->defaultAvatar : data->DefaultAvatar());
   if (engine::GameObject* flag = deathFlag.Get()) flag->SetActive(false);
   starNum = 0;
   failOdds = 0;

@@ -1,4 +1,4 @@
-#include "meta/BattleEndPanel.h"
+#include "ui/BattleEndPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@
 #include "gameplay/Run.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUserItem.h"
-#include "meta/MatchPanel.h"
+#include "ui/MatchPanel.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
@@ -125,7 +125,7 @@ void BattleEndPanel::SetPersonData() {
     const BattleUserData& user = *userList[i];
     if (user.IsLocalPlayer()) myUserData = userList[i];
     const Row& r = rows[i];
-    BattleManager::ShowAvatar(r.avatar.Get(), user, MatchPanel::DefaultAvatar(user));
+    BattleManager::ShowAvatar(r.avatar.Get(), user, user.DefaultAvatar());
     if (engine::Text* n = r.name.Get()) n->SetText(BattleUserItem::FitName(*n, user.userName, 210.0f));
     PanelTools::SetText(r.score, engine::Text::FormatN0(user.score));
     if (engine::Image* bg = r.bg.Get()) bg->SetSprite(user.IsLocalPlayer() ? "ui_row_mine" : "ui_row");

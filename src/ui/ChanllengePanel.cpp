@@ -1,4 +1,4 @@
-#include "meta/ChanllengePanel.h"
+#include "ui/ChanllengePanel.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/ChallengeManager.h"
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"
@@ -130,7 +130,7 @@ void ChanllengePanel::LoadSongPicture(const std::string& path, bool deleteBroken
   std::shared_ptr<engine::Texture> texture = sprite ? sprite->texture : nullptr;
   delectSp = nullptr;
   engine::Image* pic = songPic.Get();
-  if (SongItem::IsBrokenCover(texture.get())) {
+  if (VorniskTools::FileTool::IsBrokenPicture(texture.get())) {
     engine::Log::Warnf(kTag, "broken song picture {}", path);
     // Deleted so that the next opening fetches it again.
     if (deleteBroken) engine::FileSystem::Remove(path);

@@ -1,4 +1,4 @@
-#include "meta/DailyPanel.h"
+#include "ui/DailyPanel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "meta/GameOverPanel.h"
+#include "ui/GameOverPanel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,9 +36,9 @@
 #include "platform/AppIcon.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
-#include "meta/RankItem.h"
+#include "ui/RankItem.h"
 #include "meta/RankManager.h"
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"

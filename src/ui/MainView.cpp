@@ -341,7 +341,7 @@ void MainView::RefreshNextSong() {
       if (!texture && engine::FileSystem::Exists(path)) {
         std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
         texture = sprite ? sprite->texture : nullptr;
-        if (SongItem::IsBrokenCover(texture.get())) {
+        if (VorniskTools::FileTool::IsBrokenPicture(texture.get())) {
           engine::FileSystem::Remove(path);
           texture = nullptr;
         } else if (list) {

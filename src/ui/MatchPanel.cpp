@@ -1,4 +1,4 @@
-#include "meta/MatchPanel.h"
+#include "ui/MatchPanel.h"
 
 #include <cmath>
 #include <string>
@@ -93,10 +93,6 @@ engine::GameObject* MatchPanel::Build(engine::Transform* parent) {
   return parts.root;
 }
 
-const char* MatchPanel::DefaultAvatar(const BattleUserData& user) {
-  return user.IsLocalPlayer() ? "default_avatar" : "default_avatar_ui";
-}
-
 void MatchPanel::RefreshUI() {
   ++opening_;
   userList = BattleManager::Instance()->UserList;
@@ -128,7 +124,7 @@ void MatchPanel::SetPersonData() {
 void MatchPanel::RefreshAvatar(int idx) {
   if (idx < 0 || idx >= static_cast<int>(userList.size()) || idx >= static_cast<int>(rows.size())) return;
   const BattleUserData& user = *userList[static_cast<size_t>(idx)];
-  BattleManager::ShowAvatar(rows[static_cast<size_t>(idx)].avatar.Get(), user, DefaultAvatar(user));
+  BattleManager::ShowAvatar(rows[static_cast<size_t>(idx)].avatar.Get(), user, user.DefaultAvatar());
 }
 
 void MatchPanel::MatchAction() {

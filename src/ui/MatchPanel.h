@@ -54,9 +54,6 @@ class MatchPanel : public UIBase {
   void PlayGame();
   void Update() override;
 
-  // The default picture of a row whose player has no avatar.
-  static const char* DefaultAvatar(const BattleUserData& user);
-
  private:
   void OnSongAnimComplete(const std::string& animation);
   // Drops the delayed steps of an earlier opening.

@@ -1,4 +1,4 @@
-#include "meta/RankItem.h"
+#include "ui/RankItem.h"
 
 #include <memory>
 

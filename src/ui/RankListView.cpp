@@ -1,7 +1,7 @@
-#include "meta/RankListView.h"
+#include "ui/RankListView.h"
 
 #include "engine/core/GameObject.h"
-#include "meta/RankItem.h"
+#include "ui/RankItem.h"
 #include "meta/RankManager.h"
 
 bool RankListView::ScoreRange(const std::string& diffi, int& minScore, int& maxScore) {

@@ -1,4 +1,4 @@
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 
 #include <memory>
 
@@ -16,9 +16,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "meta/ChallengeManager.h"
-#include "meta/GameOverPanel.h"
-#include "meta/RankItem.h"
-#include "meta/RankListView.h"
+#include "ui/GameOverPanel.h"
+#include "ui/RankItem.h"
+#include "ui/RankListView.h"
 #include "meta/RankManager.h"
 #include "player/FBManager.h"
 #include "player/SignInReward.h"

@@ -15,9 +15,6 @@
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
 
-namespace {
-}  // namespace
-
 engine::GameObject* RemoveSongPanel::Build(engine::Transform* parent) {
   auto parts = UiFactory::NewPanel<RemoveSongPanel>("RemoveSongPanel", parent, {600.0f, 440.0f});
   RemoveSongPanel* panel = parts.panel;

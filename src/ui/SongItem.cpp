@@ -9,7 +9,7 @@
 #include "content/ContentLimits.h"
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 #include "gameplay/LevelRatingCache.h"
 #include "ui/PanelTools.h"
 #include "ui/RemoveSongPanel.h"
@@ -338,10 +338,6 @@ std::string SongItem::CoverFilePath(int songId) {
   return GameConfig::persistentDataPath() + "/pictures/" + std::to_string(songId) + ".png";
 }
 
-bool SongItem::IsBrokenCover(const engine::Texture* texture) {
-  return !texture || texture->width() == 8 || texture->height() == 8 || texture->width() <= 0 || texture->height() <= 0;
-}
-
 void SongItem::ShowDefaultCover() {
   if (auto* pic = songPic.Get()) pic->SetSprite(deSongPic);
 }
@@ -382,7 +378,7 @@ void SongItem::LoadCoverFile(const std::string& path, bool deleteBroken) {
   engine::Engine::Get().delays().AfterUnscaled(0.0, [self, list, path, songId, deleteBroken] {
     std::shared_ptr<engine::Sprite> sprite = VorniskTools::FileTool::GetSprite2dFromFile(path);
     std::shared_ptr<engine::Texture> texture = sprite ? sprite->texture : nullptr;
-    const bool broken = IsBrokenCover(texture.get());
+    const bool broken = VorniskTools::FileTool::IsBrokenPicture(texture.get());
     if (broken) {
       engine::Log::Warnf(kTag, "broken cover picture for song {}", songId);
       if (deleteBroken) engine::FileSystem::Remove(path);

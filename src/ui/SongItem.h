@@ -88,8 +88,6 @@ class SongItem : public engine::Component {
   bool ShowsSong(int songId) const;
   // The downloaded cover of a song: P + "/pictures/" + id + ".png".
   static std::string CoverFilePath(int songId);
-  // A picture that failed to decode, or the 8-pixel stand-in of a broken one.
-  static bool IsBrokenCover(const engine::Texture* texture);
 
   void Update() override;
   // Reads the cover file on a later frame; a broken file shows the default cover and, when

@@ -1,4 +1,4 @@
-#include "meta/TaskItem.h"
+#include "ui/TaskItem.h"
 
 #include <algorithm>
 

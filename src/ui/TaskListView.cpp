@@ -1,7 +1,7 @@
-#include "meta/TaskListView.h"
+#include "ui/TaskListView.h"
 
 #include "engine/core/GameObject.h"
-#include "meta/TaskItem.h"
+#include "ui/TaskItem.h"
 #include "meta/TaskManager.h"
 
 void TaskListView::ReloadData(int type) {

@@ -1,4 +1,4 @@
-#include "meta/TaskPanel.h"
+#include "ui/TaskPanel.h"
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
@@ -8,8 +8,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "meta/TaskItem.h"
-#include "meta/TaskListView.h"
+#include "ui/TaskItem.h"
+#include "ui/TaskListView.h"
 #include "meta/TaskManager.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"

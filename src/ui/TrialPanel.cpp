@@ -1,4 +1,4 @@
-#include "meta/TrialPanel.h"
+#include "ui/TrialPanel.h"
 
 #include <string>
 

@@ -29,7 +29,7 @@
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/Run.h"
-#include "meta/BattleEndPanel.h"
+#include "ui/BattleEndPanel.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
 #include "meta/BattleUserItem.h"

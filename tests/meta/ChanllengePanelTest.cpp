@@ -11,7 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/ChallengeManager.h"
-#include "meta/ChanllengePanel.h"
+#include "ui/ChanllengePanel.h"
 #include "ui/MenuFixture.h"
 #include "ui/SongItem.h"
 

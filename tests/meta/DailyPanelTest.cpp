@@ -7,7 +7,7 @@
 #include "engine/time/WallClock.h"
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
-#include "meta/DailyPanel.h"
+#include "ui/DailyPanel.h"
 #include "meta/TaskManager.h"
 #include "platform/LocalAds.h"
 #include "ui/MenuFixture.h"

@@ -9,7 +9,7 @@
 #include "engine/render/Screen.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Run.h"
-#include "meta/GameOverPanel.h"
+#include "ui/GameOverPanel.h"
 #include "meta/TaskManager.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"

@@ -24,7 +24,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/Run.h"
 #include "meta/ChallengeManager.h"
-#include "meta/GameOverPanel.h"
+#include "ui/GameOverPanel.h"
 #include "platform/Analytics.h"
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"

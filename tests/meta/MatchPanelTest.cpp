@@ -5,7 +5,7 @@
 #include "content/NetworkTool.h"
 #include "engine/ui/Text.h"
 #include "meta/BattleManager.h"
-#include "meta/MatchPanel.h"
+#include "ui/MatchPanel.h"
 #include "ui/MenuFixture.h"
 
 namespace {

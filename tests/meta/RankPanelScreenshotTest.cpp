@@ -7,7 +7,7 @@
 #include "engine/io/KeyValueStore.h"
 #include "engine/render/OffscreenRender.h"
 #include "meta/RankManager.h"
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 #include "platform/LocalAds.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"

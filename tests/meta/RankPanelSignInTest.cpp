@@ -6,7 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/RankManager.h"
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 #include "player/DeviceLab.h"
 #include "player/FakeGameServer.h"
 #include "ui/TipPanel.h"

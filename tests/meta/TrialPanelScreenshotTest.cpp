@@ -8,7 +8,7 @@
 #include "engine/render/OffscreenRender.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Run.h"
-#include "meta/TrialPanel.h"
+#include "ui/TrialPanel.h"
 #include "player/PlayerLocalData.h"
 #include "ui/UIManager.h"
 

@@ -20,7 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "meta/RankPanel.h"
+#include "ui/RankPanel.h"
 #include "platform/Analytics.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"
