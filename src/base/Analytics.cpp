@@ -1,4 +1,4 @@
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 
 #include <utility>
 

@@ -21,7 +21,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureLibrary.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 
 namespace VorniskTools {
 

@@ -30,7 +30,7 @@
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
 #include "meta/BattleUILogic.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/Vibration.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"

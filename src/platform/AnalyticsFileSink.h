@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 
 // The local analytics service: every event becomes one JSON line {time, name, label, attributes}
 // appended to "analytics.jsonl" in the data directory. Only what the game passes as the event is

@@ -9,7 +9,7 @@
 #include "content/ContentLimits.h"
 #include "content/DownloadMgr.h"
 #include "content/DownloadUnit.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "content/GameConfig.h"
 #include "engine/app/Engine.h"
 #include "engine/io/FileSystem.h"

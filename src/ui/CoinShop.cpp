@@ -11,7 +11,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/CollectCoinsEff.h"
 #include "meta/TaskManager.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"

@@ -31,7 +31,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/RunRequest.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"

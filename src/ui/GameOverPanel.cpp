@@ -34,7 +34,7 @@
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
 #include "platform/AppIcon.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/PromoManager.h"
 #include "ui/RankItem.h"
 #include "meta/RankManager.h"

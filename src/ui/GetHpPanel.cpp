@@ -11,7 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "meta/TaskManager.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "base/EventManager.h"
 #include "base/GameSceneEvent.h"
 #include "ui/UIManager.h"

@@ -16,7 +16,7 @@
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
 

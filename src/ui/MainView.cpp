@@ -27,7 +27,7 @@
 #include "ui/DownLoadPanel.h"
 #include "content/FileTool.h"
 #include "content/NetworkTool.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"

@@ -4,7 +4,7 @@
 
 #include "content/GameStrings.h"
 #include "platform/AdmobManager.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "ui/UIManager.h"
 
 bool RewardedOffer::Play(std::function<void()> grant, const std::string& failLabel) {

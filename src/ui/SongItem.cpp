@@ -33,7 +33,7 @@
 #include "engine/ui/Text.h"
 #include "platform/AdItem.h"
 #include "player/PlayerLocalData.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "ui/MainView.h"
 #include "ui/SongListView.h"
 #include "base/UiFactory.h"

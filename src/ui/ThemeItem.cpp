@@ -13,7 +13,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "meta/TaskManager.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"

@@ -20,7 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Text.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
 #include "content/GamePlayList.h"

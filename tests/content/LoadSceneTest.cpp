@@ -18,7 +18,7 @@
 #include "content/SongListRefresh.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Screen.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
 

@@ -11,7 +11,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameplayFixture.h"
 #include "gameplay/Run.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "ui/TipPanel.h"
 #include "ui/UIBase.h"
 #include "ui/UIManager.h"

@@ -25,7 +25,7 @@
 #include "gameplay/Run.h"
 #include "meta/ChallengeManager.h"
 #include "ui/GameOverPanel.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
 #include "player/PlayerLocalData.h"

@@ -13,7 +13,7 @@
 #include "ui/GameOverPanel.h"
 #include "meta/TaskManager.h"
 #include "ui/TrialPanel.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/LocalAds.h"
 #include "ui/MenuFixture.h"
 #include "ui/TipPanel.h"

@@ -16,7 +16,7 @@
 #include "content/SongListRefresh.h"
 #include "content/StartUpTestSupport.h"
 #include "engine/core/GameObject.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "content/ContentFixture.h"
 #include "content/GameConfig.h"
 #include "engine/time/WallClock.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/AnalyticsFileSink.h"
 
 namespace {

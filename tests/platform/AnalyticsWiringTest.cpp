@@ -9,7 +9,7 @@
 #include "content/FileTool.h"
 #include "content/LoopbackContent.h"
 #include "gameplay/GameplayFixture.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "platform/LocalAds.h"
 #include "player/PlayerLocalData.h"
 #include "ui/CoinShop.h"

@@ -21,7 +21,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "ui/RankPanel.h"
-#include "platform/Analytics.h"
+#include "base/Analytics.h"
 #include "base/EventManager.h"
 #include "base/MainSceneEvent.h"
 #include "engine/render/HostilePictures.h"
