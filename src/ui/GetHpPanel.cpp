@@ -16,35 +16,19 @@
 #include "base/GameSceneEvent.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 #include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "GetHpPanel";
-// Hearts the offer shows: the extra two of the reward.
-constexpr int kExtraHearts = 2;
 }  // namespace
 
 engine::GameObject* GetHpPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<GetHpPanel>("GetHpPanel", parent, {560.0f, 520.0f});
-  GetHpPanel* panel = parts.panel;
-  engine::GameObject* frame = parts.frame;
-
-  UiFactory::Label("Title", frame, {0.0f, 190.0f}, {480.0f, 70.0f}, "Extra lives", 48)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  for (int i = 0; i < kExtraHearts; ++i) {
-    UiFactory::Picture("Heart" + std::to_string(i + 1), frame, {-60.0f + 120.0f * i, 70.0f}, {100.0f, 100.0f},
-                       "fav_on");
-  }
-  UiFactory::Label("Hint", frame, {0.0f, -40.0f}, {480.0f, 60.0f}, "+2 hearts for this run", 32,
-                   glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
-  engine::Button* accept = UiFactory::HandlerButton("AcceptTouch", frame, {0.0f, -150.0f}, {380.0f, 90.0f},
-                                                    "btn_green", "", 0, [panel] { panel->AcceptTouch(); });
-  UiFactory::Picture("Icon", accept->gameObject(), {-120.0f, 0.0f}, {56.0f, 56.0f}, "icon_video");
-  UiFactory::Label("Text", accept->gameObject(), {30.0f, 0.0f}, {260.0f, 70.0f}, "Watch a video", 34)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  engine::Button* close = UiFactory::HandlerButton("CloseClick", frame, {235.0f, 215.0f}, {76.0f, 76.0f}, "btn_red",
-                                                   "", 0, [panel] { panel->CloseClick(); });
-  UiFactory::Picture("Icon", close->gameObject(), {0.0f, 0.0f}, {44.0f, 44.0f}, "icon_close");
+  // The tree (its two hearts among it) is the layout file's; the code gives the handlers.
+  auto parts = PanelLayout::Load("layouts/GetHpPanel").Build<GetHpPanel>(parent, [](GetHpPanel* panel) {
+    return PanelLayout::Handlers{{"AcceptTouch", [panel] { panel->AcceptTouch(); }},
+                                 {"CloseClick", [panel] { panel->CloseClick(); }}};
+  });
   parts.root->SetActive(false);
   return parts.root;
 }

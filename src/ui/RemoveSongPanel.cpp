@@ -11,22 +11,18 @@
 #include "engine/io/Log.h"
 #include "engine/ui/Text.h"
 #include "ui/MainView.h"
+#include "ui/PanelLayout.h"
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
 
 engine::GameObject* RemoveSongPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<RemoveSongPanel>("RemoveSongPanel", parent, {600.0f, 440.0f});
-  RemoveSongPanel* panel = parts.panel;
-  UiFactory::Label("Title", parts.frame, {0.0f, 160.0f}, {520.0f, 70.0f}, "Remove song", 44)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  engine::Text* question = UiFactory::Label("Question", parts.frame, {0.0f, 40.0f}, {520.0f, 150.0f}, "", 28);
-  question->SetWrap(true);
-  panel->questionText = question;
-  UiFactory::HandlerButton("RemoveClick", parts.frame, {-130.0f, -140.0f}, {220.0f, 86.0f}, "btn_red", "Remove", 34,
-                           [panel] { panel->RemoveClick(); });
-  UiFactory::HandlerButton("KeepClick", parts.frame, {130.0f, -140.0f}, {220.0f, 86.0f}, "btn_grey", "Keep", 34,
-                           [panel] { panel->KeepClick(); });
+  // The tree is the layout file's; the code gives the handlers and takes back the question.
+  auto parts = PanelLayout::Load("layouts/RemoveSongPanel").Build<RemoveSongPanel>(parent, [](RemoveSongPanel* panel) {
+    return PanelLayout::Handlers{{"RemoveClick", [panel] { panel->RemoveClick(); }},
+                                 {"KeepClick", [panel] { panel->KeepClick(); }}};
+  });
+  parts.panel->questionText = PanelLayout::TextAt(parts.frame, "Question");
   parts.root->SetActive(false);
   return parts.root;
 }
