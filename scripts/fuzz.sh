@@ -25,17 +25,30 @@ out="$sanitized_build/fuzzing"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-status=0
-for t in $run; do
-  mkdir -p "$out/corpus/$t" $out/crashes
-  echo "== fuzz_$t for ${seconds}s"
-  mkdir -p $out/logs
+# Each fuzzer uses one core: on a machine with several, targets run side by side (FUZZ_PARALLEL,
+# default: the number of cores), and each prints its summary when all are done, in order.
+fuzz_one() {
+  local t=$1
+  shift
+  mkdir -p "$out/corpus/$t" "$out/crashes" "$out/logs"
   "$sanitized_build/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix=$out/crashes/"$t"- "$@" \
-    "$out/corpus/$t" "fuzz/corpus/$t" > "$out/logs/$t.log" 2>&1 || status=1
+    -print_final_stats=1 -artifact_prefix="$out/crashes/$t-" "$@" \
+    "$out/corpus/$t" "fuzz/corpus/$t" > "$out/logs/$t.log" 2>&1
+}
+status=0
+parallel="${FUZZ_PARALLEL:-$(nproc)}"
+declare -A pids
+for t in $run; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  fuzz_one "$t" "$@" &
+  pids[$t]=$!
+done
+for t in $run; do
+  echo "== fuzz_$t for ${seconds}s"
+  wait "${pids[$t]}" || status=1
   grep -E "^#[0-9]+[[:space:]]+(DONE|INITED)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|runtime error" \
     "$out/logs/$t.log" | tail -n 8 || true
-  if ls $out/crashes/"$t"-* >/dev/null 2>&1; then
+  if ls "$out/crashes/$t"-* >/dev/null 2>&1; then
     echo "fuzz_$t: findings in $out/crashes/"
     status=1
   fi

@@ -24,5 +24,15 @@ else
   cmake -S . -B "$build" -G Ninja "${configure[@]}"
 fi
 cmake --build "$build" --parallel "$(nproc)"
+root=$PWD
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+# ctest starts the tests that took longest first when it knows their times; a fresh build folder
+# gets the times of a sanitized run (tests/ctest-costs.txt), so that a long test does not start
+# last and run alone. One job more than cores keeps them busy while tests wait on child processes
+# and sockets.
+costs=Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p Testing/Temporary
+  cp "$root/tests/ctest-costs.txt" "$costs"
+fi
+ctest --output-on-failure --parallel "$(( $(nproc) + 1 ))" --timeout 600 "$@"

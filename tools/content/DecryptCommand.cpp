@@ -1,4 +1,3 @@
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 
@@ -10,15 +9,7 @@
 
 namespace content_tool {
 
-int RunDecrypt(int argc, char** argv) {
-  CLI::App cli{"Prints the plaintext of an encrypted data file"};
-  std::string file;
-  cli.add_option("FILE", file, "Encrypted data file")->required()->check(CLI::ExistingFile);
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
-  }
+int Decrypt(const std::string& file) {
   const auto text = engine::FileSystem::ReadText(file);
   if (!text) {
     engine::Log::Error("Decrypt", "cannot read " + file);

@@ -1,4 +1,3 @@
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
 
@@ -56,20 +55,10 @@ int EncryptFolder(const std::string& sourceDir, const std::string& outDir) {
 
 }  // namespace
 
-int RunEncrypt(int argc, char** argv) {
-  CLI::App cli{
-      "Encrypts every .json below the level and game-data folders into OUT/Level/ and OUT/GameData/"};
-  std::string levelDir;
-  std::string gameDataDir;
-  std::string out;
-  cli.add_option("--level", levelDir, "Folder of plain level files")->check(CLI::ExistingDirectory);
-  cli.add_option("--gamedata", gameDataDir, "Folder of plain game-data files")->check(CLI::ExistingDirectory);
-  cli.add_option("--out", out, "Output folder (the data directory layout)")->required();
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
-  }
+int Encrypt(const EncryptOptions& options) {
+  const std::string& levelDir = options.levelDir;
+  const std::string& gameDataDir = options.gameDataDir;
+  std::string out = options.out;
   if (levelDir.empty() && gameDataDir.empty()) {
     engine::Log::Error(kTag, "nothing to do: give --level and/or --gamedata");
     return 2;

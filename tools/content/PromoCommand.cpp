@@ -1,4 +1,3 @@
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 
@@ -7,11 +6,7 @@
 
 namespace content_tool {
 
-int RunPromo(int argc, char** argv) {
-  CLI::App cli{"Build the promotion host's folder: the app list, icons, animated GIFs and banners"};
-  std::string out;
-  cli.add_option("--out", out, "Document root of the promotion host")->required();
-  CLI11_PARSE(cli, argc, argv);
+int Promo(const std::string& out) {
   try {
     const int apps = contentbuild::PromoBuilder::Build(out);
     std::fprintf(stderr, "temposight-content promo: %d apps\n", apps);

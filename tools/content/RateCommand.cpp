@@ -1,4 +1,3 @@
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -92,21 +91,13 @@ void PrintRating(const std::string& label, const LevelRating::Result& result, bo
 
 }  // namespace
 
-int RunRate(int argc, char** argv) {
-  CLI::App cli{"Rate a level's difficulty by letting the three autoplay players play it"};
-  std::string level, record, pathWeights, dataDir;
-  int levelId = -1, seeds = LevelRating::kDefaultSeeds;
-  bool json = false;
-  cli.add_option("LEVEL", level, "Level file (plain JSON or the encrypted envelope)");
-  cli.add_option("--record", record,
-                 "Song record file: one record, or a list holding the level's (default: NAME-songlist.json "
-                 "beside the level)");
-  cli.add_option("--level-id", levelId, "A level of the catalogue instead of a file")->excludes("LEVEL");
-  cli.add_option("--data-dir", dataDir, "Data directory whose downloaded catalogue --level-id looks in");
-  cli.add_option("--path-weights", pathWeights, "Lane-weight file (default: the built-in one)");
-  cli.add_option("--seeds", seeds, "Seeds each player plays")->check(CLI::Range(1, 20));
-  cli.add_flag("--json", json, "Print the rating and every run as JSON");
-  CLI11_PARSE(cli, argc, argv);
+int Rate(RateOptions options) {
+  std::string& level = options.level;
+  const std::string& record = options.record;
+  const std::string& pathWeights = options.pathWeights;
+  const std::string& dataDir = options.dataDir;
+  const int levelId = options.levelId, seeds = options.seeds;
+  const bool json = options.json;
   engine::Log::SetQuiet(true);
   std::string error;
   std::optional<CatalogueLevel> catalogue;

@@ -1,7 +1,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -51,19 +50,10 @@ class StopOnSignal {
 
 }  // namespace
 
-int RunServe(int argc, char** argv) {
-  CLI::App app{"Serves a folder over HTTP, with byte ranges.", "temposight-content serve"};
-  std::string root;
-  std::string host = "127.0.0.1";
-  int port = -1;
-  app.add_option("--root", root, "folder to serve")->required();
-  app.add_option("--host", host, "address to listen on")->capture_default_str();
-  app.add_option("--port", port, "port (0: any free port)")->required()->check(CLI::Range(0, 65535));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
-  }
+int Serve(const ServeOptions& options) {
+  const std::string& root = options.root;
+  const std::string& host = options.host;
+  const int port = options.port;
   if (!engine::FileSystem::IsDirectory(root)) {
     std::fprintf(stderr, "temposight-content serve: not a folder: %s\n", root.c_str());
     return 2;
