@@ -1,6 +1,7 @@
 // Save updates against temposight-server on SQLite and on PostgreSQL at 1, 50 and 200 parallel
 // clients, each signed in as its own player and sending 10 KB snapshots one after the other over a
-// kept-alive connection. Side by side in one run: the server of this build ("after"), an older
+// kept-alive connection; and reads of those saves at 200 clients, which commit nothing: the
+// ceiling of the server's HTTP path on this machine. Side by side in one run: the server of this build ("after"), an older
 // server ("before", the binary named by TEMPOSIGHT_SERVER_BEFORE) and, on the same PostgreSQL
 // cluster, pgbench running the statements of one update itself, one connection per client. Every
 // store is durable (SQLite WAL with full syncs; a throw-away PostgreSQL 15 cluster with fsync and
@@ -164,7 +165,8 @@ struct Environment {
   }
 };
 
-void BM_SaveUpdates(benchmark::State& state, const std::string& name) {
+// Updates, or with `reads` reads of the player's save (no commit: the server's own ceiling).
+void BM_SaveUpdates(benchmark::State& state, const std::string& name, bool reads) {
   Environment& environment = Environment::Get();
   Target& target = environment.targets[name];
   if (!target.error.empty()) {
@@ -173,6 +175,17 @@ void BM_SaveUpdates(benchmark::State& state, const std::string& name) {
   }
   const int clientCount = static_cast<int>(state.range(0));
   const int updatesPerClient = clientCount == 1 ? 200 : 20;
+  if (reads) {
+    // Each player's save is 10 KB, as after the updates, whatever order the cases run in.
+    std::mt19937 random(1);
+    const std::string snapshot = Snapshot(random);
+    httplib::Client client("127.0.0.1", target.server->port());
+    for (int i = 0; i < clientCount; ++i) {
+      const Player& player = target.players[static_cast<size_t>(i)];
+      client.Post("/userupdate", {{"Authorization", "Bearer " + player.token}},
+                  httplib::Params{{"user_id", player.userId}, {"per_data", snapshot}});
+    }
+  }
   std::vector<double> latencies;
   std::mutex latenciesMutex;
   int64_t updates = 0;
@@ -192,12 +205,14 @@ void BM_SaveUpdates(benchmark::State& state, const std::string& name) {
         client.set_tcp_nodelay(true);
         client.set_read_timeout(60, 0);
         const httplib::Headers headers = {{"Authorization", "Bearer " + player.token}};
+        const std::string readPath = "/user/msg?user_id=" + player.userId + "&aim_user_id=" + player.userId;
         std::vector<double> mine;
         for (int n = 0; n < updatesPerClient; ++n) {
           const std::string perData = std::to_string(n) + snapshot.substr(std::to_string(n).size());
           const auto sent = Clock::now();
           const auto result =
-              client.Post("/userupdate", headers, httplib::Params{{"user_id", player.userId}, {"per_data", perData}});
+              reads ? client.Get(readPath, headers)
+                    : client.Post("/userupdate", headers, httplib::Params{{"user_id", player.userId}, {"per_data", perData}});
           mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
           if (!result || result->status != 200) {
             if (++failed == 1) std::fprintf(stderr, "update failed: %s\n", result ? result->body.c_str() : httplib::to_string(result.error()).c_str());
@@ -216,7 +231,7 @@ void BM_SaveUpdates(benchmark::State& state, const std::string& name) {
   }
   std::sort(latencies.begin(), latencies.end());
   const auto at = [&](double q) { return latencies[static_cast<size_t>(q * static_cast<double>(latencies.size() - 1))]; };
-  state.counters["updates_per_s"] = static_cast<double>(updates) / seconds;
+  state.counters[reads ? "reads_per_s" : "updates_per_s"] = static_cast<double>(updates) / seconds;
   state.counters["p50_ms"] = at(0.50);
   state.counters["p99_ms"] = at(0.99);
   state.counters["max_ms"] = latencies.back();
@@ -273,7 +288,7 @@ void Register() {
   for (const char* engine : {"sqlite", "postgresql"}) {
     for (const char* build : {"before", "after"}) {
       const std::string name = std::string(engine) + "/" + build;
-      benchmark::RegisterBenchmark(("BM_SaveUpdates/" + name).c_str(), BM_SaveUpdates, name)
+      benchmark::RegisterBenchmark(("BM_SaveUpdates/" + name).c_str(), BM_SaveUpdates, name, false)
           ->Arg(1)
           ->Arg(50)
           ->Arg(kMaxClients)
@@ -281,6 +296,12 @@ void Register() {
           ->Iterations(5)
           ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark(("BM_SaveReads/" + std::string(engine) + "/after").c_str(), BM_SaveUpdates,
+                                 std::string(engine) + "/after", true)
+        ->Arg(kMaxClients)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_Pgbench", BM_Pgbench)
       ->Arg(50)

@@ -269,6 +269,30 @@ TEST_P(GameServerTest, NoAcknowledgedUpdateIsLostWhenTheServerIsKilledAmidGroupe
 
 INSTANTIATE_TEST_SUITE_P(Engines, GameServerTest, ::testing::Values("sqlite", "postgresql"), EngineName);
 
+class DatabaseRestartTest : public ServerFixture {};
+
+// Every connection of the server is cut when the database goes down; each is opened anew when it is
+// next used, and the statement it failed runs once more, so no player sees the restart.
+TEST_P(DatabaseRestartTest, UpdatesAreAnsweredAfterTheDatabaseRestarts) {
+  ServerProcess& server = StartServer({"--db-connections", "4"});
+  std::vector<Login> logins;
+  for (int i = 0; i < 8; ++i) logins.push_back(SignIn(server, "restart-" + std::to_string(i)));
+  ASSERT_EQ(Update(server, logins[0], "before").status, 200);
+  ASSERT_TRUE(postgres_->Restart());
+  // Together, so that the updates share pipelines on the reopened connections.
+  std::vector<int> statuses(logins.size());
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < logins.size(); ++i)
+    clients.emplace_back([&, i] { statuses[i] = Update(server, logins[i], "after-" + std::to_string(i)).status; });
+  for (std::thread& t : clients) t.join();
+  for (size_t i = 0; i < logins.size(); ++i) {
+    EXPECT_EQ(statuses[i], 200) << "player " << i;
+    EXPECT_EQ(Read(server, logins[i]).body["data"]["per_data"], "after-" + std::to_string(i)) << "player " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, DatabaseRestartTest, ::testing::Values("postgresql"), EngineName);
+
 class SharedDatabaseTest : public ServerFixture {};
 
 // Stateless processes: a session made by one is honoured by the other, and logins of one identity

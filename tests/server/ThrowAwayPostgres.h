@@ -46,13 +46,19 @@ class ThrowAwayPostgres {
     if (Run({Bin("initdb"), "-D", dataDir_, "-A", "trust", "-U", "postgres", "--no-sync"}) != 0)
       return Fail("initdb failed");
     port_ = FreePort();
-    const std::string options = "-p " + std::to_string(port_) + " -k " + dataDir_ +
+    options_ = "-p " + std::to_string(port_) + " -k " + dataDir_ +
                                 " -c listen_addresses=127.0.0.1 -c max_connections=" + std::to_string(maxConnections) +
                                 " -c fsync=on";
-    if (Run({Bin("pg_ctl"), "-D", dataDir_, "-o", options, "-l", dataDir_ + "/server.log", "-w", "start"}) != 0)
+    if (Run({Bin("pg_ctl"), "-D", dataDir_, "-o", options_, "-l", dataDir_ + "/server.log", "-w", "start"}) != 0)
       return Fail("pg_ctl start failed");
     started_ = true;
     return true;
+  }
+
+  // Stops the cluster (its connections are cut, as in a crash of the database) and starts it again.
+  bool Restart() {
+    return started_ && Run({Bin("pg_ctl"), "-D", dataDir_, "-m", "immediate", "-w", "stop"}) == 0 &&
+           Run({Bin("pg_ctl"), "-D", dataDir_, "-o", options_, "-l", dataDir_ + "/server.log", "-w", "start"}) == 0;
   }
 
   std::string Url() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
@@ -98,6 +104,7 @@ class ThrowAwayPostgres {
   std::string root_;
   std::string dataDir_;
   std::string asUser_;
+  std::string options_;
   std::string why_;
   int port_ = 0;
   bool started_ = false;

@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -53,13 +55,21 @@ PGconn* Connect(const std::string& url) {
 
 // A failed statement: the storage failing (lost connection, out of resources, shutting down, a
 // conflict to retry) is a StoreError (503); a statement refused for its content is our fault (500).
-[[noreturn]] void ThrowFailure(PGconn* connection, const PGresult* result) {
-  const std::string message = "postgresql: " + ConnectionError(connection);
+std::exception_ptr FailureOf(PGconn* connection, const PGresult* result) {
+  const char* own = result ? PQresultErrorMessage(result) : nullptr;
+  std::string message = own && *own ? own : ConnectionError(connection);
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  message = "postgresql: " + message;
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   const std::string_view kind = state && std::strlen(state) >= 2 ? std::string_view(state, 2) : std::string_view();
   const bool refusedContent = kind == "22" || kind == "23" || kind == "42";
-  if (refusedContent) throw std::runtime_error(message);
-  throw StoreError(message);
+  if (refusedContent) return std::make_exception_ptr(std::runtime_error(message));
+  return std::make_exception_ptr(StoreError(message));
+}
+
+bool Succeeded(const PGresult* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 void ExecOrThrow(PGconn* connection, const char* sql) {
@@ -86,18 +96,17 @@ struct PostgresSaveStore::Result {
   }
 };
 
-// A connection taken from the pool for one statement.
-class PostgresSaveStore::Lease {
- public:
-  explicit Lease(PostgresSaveStore& store) : store_(store), connection_(store.Acquire()) {}
-  ~Lease() { store_.Release(connection_); }
-  Lease(const Lease&) = delete;
-  Lease& operator=(const Lease&) = delete;
-  PGconn* get() const { return connection_; }
-
- private:
-  PostgresSaveStore& store_;
-  PGconn* connection_;
+struct PostgresSaveStore::Statement {
+  const char* sql;
+  std::vector<std::string> params;
+  bool grouped;
+  int64_t rowKey;
+  // Set by the thread that ran the batch; `finished` under the store's lock once both are final.
+  Result result{};
+  std::exception_ptr failure{};
+  bool finished = false;
+  // Its thread waits here: for the answer, or for its turn to run a batch.
+  std::condition_variable wake{};
 };
 
 bool PostgresSaveStore::IsPostgresUrl(std::string_view url) {
@@ -106,11 +115,7 @@ bool PostgresSaveStore::IsPostgresUrl(std::string_view url) {
 
 std::unique_ptr<PostgresSaveStore> PostgresSaveStore::Open(const std::string& url, int connections) {
   std::unique_ptr<PostgresSaveStore> store(new PostgresSaveStore());
-  for (int i = 0; i < std::max(1, connections); ++i) {
-    PGconn* connection = Connect(url);
-    store->all_.push_back(connection);
-    store->idle_.push_back(connection);
-  }
+  for (int i = 0; i < std::max(1, connections); ++i) store->all_.push_back(Connect(url));
   PGconn* first = store->all_.front();
   ExecOrThrow(first, "SET client_min_messages = warning");
   ExecOrThrow(first, kSchemaLock);
@@ -121,6 +126,10 @@ std::unique_ptr<PostgresSaveStore> PostgresSaveStore::Open(const std::string& ur
     throw;
   }
   ExecOrThrow(first, kSchemaUnlock);
+  const size_t readers = store->all_.size() / 4;
+  store->separateReads_ = readers > 0;
+  for (size_t i = 0; i < store->all_.size(); ++i)
+    (i < readers ? store->reads_ : store->writes_).idle.push_back(store->all_[i]);
   return store;
 }
 
@@ -128,51 +137,134 @@ PostgresSaveStore::~PostgresSaveStore() {
   for (PGconn* connection : all_) PQfinish(connection);
 }
 
-PGconn* PostgresSaveStore::Acquire() {
+PostgresSaveStore::Result PostgresSaveStore::Run(const char* sql, std::vector<std::string> params, Work work,
+                                                 int64_t rowKey) {
+  Statement statement{sql, std::move(params), work == Work::kSaveUpdate, rowKey};
+  Lane& lane = work == Work::kRead && separateReads_ ? reads_ : writes_;
   std::unique_lock lock(mutex_);
-  available_.wait(lock, [this] { return !idle_.empty(); });
-  PGconn* connection = idle_.back();
-  idle_.pop_back();
-  return connection;
-}
-
-void PostgresSaveStore::Release(PGconn* connection) {
-  {
-    std::lock_guard lock(mutex_);
-    idle_.push_back(connection);
-  }
-  available_.notify_one();
-}
-
-PostgresSaveStore::Result PostgresSaveStore::Run(const char* sql, const std::vector<std::string>& params) {
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-  for (const std::string& p : params) {
-    values.push_back(p.c_str());
-    lengths.push_back(static_cast<int>(p.size()));
-  }
-  Lease lease(*this);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    Result out;
-    out.result.reset(PQexecParams(lease.get(), sql, static_cast<int>(params.size()), nullptr, values.data(),
-                                  lengths.data(), nullptr, 0));
-    const ExecStatusType status = PQresultStatus(out.result.get());
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return out;
-    // A lost connection (the database restarted) is reopened once; any other failure is final.
-    if (attempt == 0 && PQstatus(lease.get()) == CONNECTION_BAD) {
-      PQreset(lease.get());
-      if (PQstatus(lease.get()) == CONNECTION_OK) continue;
+  lane.waiting.push_back(&statement);
+  while (!statement.finished) {
+    if (lane.idle.empty() || lane.waiting.empty()) {
+      statement.wake.wait(lock);
+      continue;
     }
-    ThrowFailure(lease.get(), out.result.get());
+    // This thread runs the next batch itself: no hand-over to another thread and back.
+    PGconn* connection = lane.idle.back();
+    lane.idle.pop_back();
+    std::vector<Statement*> batch;
+    while (!lane.waiting.empty() && batch.size() < kMaxBatch) {
+      batch.push_back(lane.waiting.front());
+      lane.waiting.pop_front();
+    }
+    lock.unlock();
+    RunBatch(connection, batch);
+    lock.lock();
+    for (Statement* done : batch) {
+      done->finished = true;
+      done->wake.notify_one();
+    }
+    lane.idle.push_back(connection);
+    // The oldest waiting statement's thread takes the connection for the next batch.
+    if (!lane.waiting.empty()) lane.waiting.front()->wake.notify_one();
   }
-  throw StoreError("postgresql: connection lost");
+  if (statement.failure) std::rethrow_exception(statement.failure);
+  return std::move(statement.result);
+}
+
+void PostgresSaveStore::RunBatch(PGconn* connection, std::vector<Statement*>& batch) {
+  std::vector<Statement*> again;
+  // A pipeline cut short leaves the connection in a state of its own: it is opened anew (a lost
+  // connection, after the database restarted, likewise).
+  if (!RunPipeline(connection, batch, true, again)) PQreset(connection);
+  // Once more, each statement on its own: a group that failed answers every statement by itself.
+  if (!again.empty() && PQstatus(connection) == CONNECTION_OK) {
+    std::vector<Statement*> lost;
+    if (!RunPipeline(connection, again, false, lost)) PQreset(connection);
+    again = std::move(lost);
+  }
+  for (Statement* statement : again)
+    statement->failure = std::make_exception_ptr(StoreError("postgresql: connection lost: " + ConnectionError(connection)));
+}
+
+bool PostgresSaveStore::RunPipeline(PGconn* connection, std::vector<Statement*>& batch, bool group,
+                                    std::vector<Statement*>& again) {
+  // Each statement is a transaction of its own (up to its sync), but for the save updates, which
+  // with `group` share one, sent last so that the reads before them are not held by its commit.
+  std::vector<std::vector<Statement*>> transactions;
+  std::vector<Statement*> grouped;
+  for (Statement* statement : batch) {
+    if (group && statement->grouped) {
+      grouped.push_back(statement);
+    } else {
+      transactions.push_back({statement});
+    }
+  }
+  std::stable_sort(grouped.begin(), grouped.end(),
+                   [](const Statement* a, const Statement* b) { return a->rowKey < b->rowKey; });
+  if (!grouped.empty()) transactions.push_back(std::move(grouped));
+
+  const auto retryAll = [&](size_t fromTransaction) {
+    for (size_t t = fromTransaction; t < transactions.size(); ++t)
+      again.insert(again.end(), transactions[t].begin(), transactions[t].end());
+  };
+  if (PQenterPipelineMode(connection) != 1) {
+    retryAll(0);
+    return false;
+  }
+  bool sent = true;
+  for (const std::vector<Statement*>& transaction : transactions) {
+    for (Statement* statement : transaction) {
+      std::vector<const char*> values;
+      std::vector<int> lengths;
+      for (const std::string& p : statement->params) {
+        values.push_back(p.c_str());
+        lengths.push_back(static_cast<int>(p.size()));
+      }
+      sent = sent && PQsendQueryParams(connection, statement->sql, static_cast<int>(values.size()), nullptr,
+                                       values.data(), lengths.data(), nullptr, 0) == 1;
+    }
+    sent = sent && PQpipelineSync(connection) == 1;
+  }
+  if (!sent) {
+    retryAll(0);
+    return false;
+  }
+  for (size_t t = 0; t < transactions.size(); ++t) {
+    std::vector<Statement*>& transaction = transactions[t];
+    std::vector<Result> results(transaction.size());
+    bool ok = true;
+    for (Result& result : results) {
+      // One result per statement, then the null that ends it.
+      result.result.reset(PQgetResult(connection));
+      if (!result.result) {
+        retryAll(t);
+        return false;
+      }
+      ok = ok && Succeeded(result.result.get());
+      while (PGresult* extra = PQgetResult(connection)) PQclear(extra);
+    }
+    // The sync: the transaction is committed (or rolled back, after a failure).
+    std::unique_ptr<PGresult, decltype(&PQclear)> sync(PQgetResult(connection), &PQclear);
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQstatus(connection) != CONNECTION_OK) {
+      retryAll(t);
+      return false;
+    }
+    if (ok) {
+      for (size_t i = 0; i < transaction.size(); ++i) transaction[i]->result = std::move(results[i]);
+    } else if (transaction.size() == 1) {
+      transaction.front()->failure = FailureOf(connection, results.front().result.get());
+    } else {
+      again.insert(again.end(), transaction.begin(), transaction.end());
+    }
+  }
+  return PQexitPipelineMode(connection) == 1;
 }
 
 int64_t PostgresSaveStore::LoginUser(std::string_view kind, std::string_view identity, std::string_view userName) {
   const Result r = Run(
       "INSERT INTO users (kind, identity, user_name) VALUES ($1, $2, $3) "
       "ON CONFLICT (kind, identity) DO UPDATE SET user_name = EXCLUDED.user_name RETURNING user_id",
-      {std::string(kind), std::string(identity), std::string(userName)});
+      {std::string(kind), std::string(identity), std::string(userName)}, Work::kWrite);
   if (r.rows() != 1) throw StoreError("postgresql: login returned no user");
   return r.Int(0, 0);
 }
@@ -186,24 +278,26 @@ void PostgresSaveStore::AddSession(std::string_view tokenHash, int64_t userId, i
       "DELETE FROM sessions WHERE user_id = $2 AND seq <= "
       "(SELECT seq FROM sessions WHERE user_id = $2 ORDER BY seq DESC LIMIT 1 OFFSET $5)",
       {std::string(tokenHash), std::to_string(userId), std::to_string(expiresAt), std::to_string(now),
-       std::to_string(std::max(0, maxLive - 1))});
+       std::to_string(std::max(0, maxLive - 1))},
+      Work::kWrite);
 }
 
 std::optional<int64_t> PostgresSaveStore::SessionUser(std::string_view tokenHash, int64_t now) {
   const Result r = Run("SELECT user_id FROM sessions WHERE token_hash = $1 AND expires_at > $2",
-                       {std::string(tokenHash), std::to_string(now)});
+                       {std::string(tokenHash), std::to_string(now)}, Work::kRead);
   if (r.rows() == 0) return std::nullopt;
   return r.Int(0, 0);
 }
 
 std::optional<std::string> PostgresSaveStore::ReadPerData(int64_t userId) {
-  const Result r = Run("SELECT per_data FROM users WHERE user_id = $1", {std::to_string(userId)});
+  const Result r = Run("SELECT per_data FROM users WHERE user_id = $1", {std::to_string(userId)}, Work::kRead);
   if (r.rows() == 0) return std::nullopt;
   return r.Text(0, 0);
 }
 
 bool PostgresSaveStore::WritePerData(int64_t userId, std::string_view perData) {
-  const Result r = Run("UPDATE users SET per_data = $1 WHERE user_id = $2", {std::string(perData), std::to_string(userId)});
+  const Result r = Run("UPDATE users SET per_data = $1 WHERE user_id = $2", {std::string(perData), std::to_string(userId)},
+                       Work::kSaveUpdate, userId);
   return r.affected() > 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,9 +13,14 @@ struct pg_conn;
 
 namespace game_server {
 
-// PostgreSQL through libpq: a small pool of connections, each used by one request at a time. No
-// state lives in the process, so any number of servers can share one database. Commits wait for
-// the server's own durable commit (its default synchronous_commit).
+// PostgreSQL through libpq: a pool of connections. A request thread whose statement waits takes an
+// idle connection, if there is one, and sends every statement waiting at that moment (at most
+// kMaxBatch) in one pipeline (libpq's pipeline mode: one round trip); the others wait for their
+// answers. The save updates of a batch share one transaction, so one commit and one flush of the
+// database's WAL answer them all; each statement is answered once the commit that holds it is done
+// (the server's own durable commit, its default synchronous_commit). A quarter of the connections
+// take only reads, so that a session lookup never waits behind a commit. No state lives in the
+// process, so any number of servers can share one database.
 class PostgresSaveStore : public SaveStore {
  public:
   // Connects `connections` times to `url` and creates the tables when missing; throws StoreError.
@@ -30,18 +37,35 @@ class PostgresSaveStore : public SaveStore {
   // True for the URL forms this store takes.
   static bool IsPostgresUrl(std::string_view url);
 
+  // Most statements in one pipeline.
+  static constexpr size_t kMaxBatch = 64;
+
  private:
-  class Lease;
   struct Result;
+  struct Statement;
+  enum class Work { kRead, kWrite, kSaveUpdate };
+  // Statements waiting and the idle connections that may take them.
+  struct Lane {
+    std::deque<Statement*> waiting;
+    std::vector<pg_conn*> idle;
+  };
   PostgresSaveStore() = default;
-  pg_conn* Acquire();
-  void Release(pg_conn* connection);
-  // Runs one parameterised statement; reconnects once when the connection was lost.
-  Result Run(const char* sql, const std::vector<std::string>& params);
+  // Runs one parameterised statement in the next batch of a connection. A save update shares its
+  // transaction with the others of the batch; `rowKey` orders them (by user) so two batches never
+  // take the same rows' locks in opposite orders.
+  Result Run(const char* sql, std::vector<std::string> params, Work work, int64_t rowKey = 0);
+  // Sends the batch and answers each statement; reconnects once when the connection was lost.
+  static void RunBatch(pg_conn* connection, std::vector<Statement*>& batch);
+  // One pipeline round: every statement of `batch` answered, or handed back in `again` when it must
+  // run once more (its group failed, or the connection was lost). False when the pipeline was cut
+  // short and the connection must be opened anew.
+  static bool RunPipeline(pg_conn* connection, std::vector<Statement*>& batch, bool group,
+                          std::vector<Statement*>& again);
 
   std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<pg_conn*> idle_;
+  Lane reads_;  // the reading connections', when there are any
+  Lane writes_;
+  bool separateReads_ = false;
   std::vector<pg_conn*> all_;
 };
 
