@@ -157,7 +157,14 @@ PostgresSaveStore::Result PostgresSaveStore::Run(const char* sql, std::vector<st
       lane.waiting.pop_front();
     }
     lock.unlock();
-    RunBatch(connection, batch);
+    try {
+      RunBatch(connection, batch);
+    } catch (...) {
+      // Out of memory, say: every statement of the batch still gets an answer, or its thread would
+      // wait for ever.
+      for (Statement* unanswered : batch)
+        if (!unanswered->result.result && !unanswered->failure) unanswered->failure = std::current_exception();
+    }
     lock.lock();
     for (Statement* done : batch) {
       done->finished = true;
