@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/io/Log.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string DenseLevel() {
 
 struct Files {
   std::filesystem::path dir;
-  HeadlessRun::Options options;
+  LevelDriver::Options options;
 };
 
 Files& Prepared() {
@@ -71,7 +71,7 @@ void BM_DenseTwoMinuteLevelAt120Fps(benchmark::State& state) {
   int64_t notes = 0;
   for (auto _ : state) {
     std::string error;
-    auto result = HeadlessRun::Play(files.options, error);
+    auto result = LevelDriver::PlayHeadless(files.options, error);
     if (!result || (*result)["miss"] != 0 || (*result)["won"] != true) {
       state.SkipWithError(result ? ("perfect player did not clear: " + result->dump()).c_str()
                                  : error.c_str());

@@ -7,14 +7,14 @@
 
 #include "content/CatalogueLevel.h"
 #include "engine/io/Log.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/ReplayData.h"
 
 namespace {
 
 struct Prepared {
   std::optional<CatalogueLevel> level;
-  HeadlessRun::Options options;
+  LevelDriver::Options options;
   ReplayData replay;
   std::string text;
 };
@@ -30,9 +30,9 @@ Prepared& Level() {
     out.options.songRecord = out.level->songRecordFile;
     out.options.player = "good";
     out.options.version = "bench";
-    HeadlessRun::Options recorded = out.options;
+    LevelDriver::Options recorded = out.options;
     recorded.recordInto = &out.replay;
-    HeadlessRun::Play(recorded, error);
+    LevelDriver::PlayHeadless(recorded, error);
     out.text = out.replay.ToText();
     return out;
   }();
@@ -42,7 +42,7 @@ Prepared& Level() {
 void BM_RunWithoutRecording(benchmark::State& state) {
   Prepared& p = Level();
   std::string error;
-  for (auto _ : state) benchmark::DoNotOptimize(HeadlessRun::Play(p.options, error));
+  for (auto _ : state) benchmark::DoNotOptimize(LevelDriver::PlayHeadless(p.options, error));
 }
 BENCHMARK(BM_RunWithoutRecording)->Unit(benchmark::kMillisecond);
 
@@ -51,9 +51,9 @@ void BM_RunRecorded(benchmark::State& state) {
   std::string error;
   for (auto _ : state) {
     ReplayData replay;
-    HeadlessRun::Options o = p.options;
+    LevelDriver::Options o = p.options;
     o.recordInto = &replay;
-    benchmark::DoNotOptimize(HeadlessRun::Play(o, error));
+    benchmark::DoNotOptimize(LevelDriver::PlayHeadless(o, error));
   }
   state.counters["inputs"] = static_cast<double>(p.replay.events.size());
   state.counters["file_bytes"] = static_cast<double>(p.text.size());
@@ -63,9 +63,9 @@ BENCHMARK(BM_RunRecorded)->Unit(benchmark::kMillisecond);
 void BM_RunReplayed(benchmark::State& state) {
   Prepared& p = Level();
   std::string error;
-  HeadlessRun::Options o = p.options;
+  LevelDriver::Options o = p.options;
   o.replay = &p.replay;
-  for (auto _ : state) benchmark::DoNotOptimize(HeadlessRun::Play(o, error));
+  for (auto _ : state) benchmark::DoNotOptimize(LevelDriver::PlayHeadless(o, error));
 }
 BENCHMARK(BM_RunReplayed)->Unit(benchmark::kMillisecond);
 

@@ -68,33 +68,30 @@ bool DesktopGame::ParseWindowSize(const std::string& text, int& width, int& heig
   return true;
 }
 
-void DesktopGame::WatchRuns(const Options& options, const RunSetup::Inputs& inputs, const std::filesystem::path& dataDir) {
-  ReplayTape& tape = ReplayTape::Get();
-  tape.version = app::GameVersion();
-  tape.seed = options.seed;
-  tape.fps = options.fps;
-  tape.player = options.autoplay ? options.player : "";
-  tape.pathWeights = options.pathWeights.string();
-  tape.levelFile = inputs.levelFile;
-  tape.songRecord = inputs.record;
-  if (!options.replay) {
-    tape.RecordRuns(true);
-    tape.onRecorded = [dataDir](const ReplayData& replay) { ReplayLibrary::Add(dataDir, replay); };
-    return;
-  }
-  tape.PlayNext(*options.replay);
-  // The results of the replay go to standard output as the headless command prints them.
-  auto* recorder = engine::GameObject::Create("ReplayResult")->AddComponent<RunRecorder>();
-  const engine::Ref<RunRecorder> held(recorder);
+LevelDriver::Options DesktopGame::LevelOptions(const Options& options) {
+  LevelDriver::Options level;
+  level.levelFile = options.levelFile;
+  level.songRecord = options.songRecord;
+  level.pathWeights = options.pathWeights;
+  level.dataDir = options.dataDir;
+  level.fps = options.fps;
+  level.seed = options.seed;
+  level.player = options.player;
+  level.autoplay = options.autoplay;
+  level.replay = options.replay;
+  level.version = app::GameVersion();
+  return level;
+}
+
+void DesktopGame::PrintReplayResult(const LevelDriver& driver, const Options& options) {
   GameManager* game = GameManager::Instance();
   // Frames are counted from the run's start, after the set-up frame, as the headless host counts.
   const int64_t firstFrame = engine::Engine::Get().time().frameCount() + 1;
-  game->panelOpener = [held, game, firstFrame, fps = options.fps, seed = options.seed,
-                       player = options.replay->player](const std::string& panel) {
-    if ((panel == "GAMEOVER" || panel == "BATTLEEND") && held && NoteManager::Instance()) {
+  game->panelOpener = [&driver, game, firstFrame, player = options.replay->player](const std::string& panel) {
+    if ((panel == "GAMEOVER" || panel == "BATTLEEND") && driver.recorder() && NoteManager::Instance()) {
       const int64_t frames = engine::Engine::Get().time().frameCount() - firstFrame;
-      const RunResult::Context context{held->gaveUp ? "hp" : "song_end", game->run().endlessLoopCount, frames, fps, seed, player};
-      std::printf("%s\n", RunResult::Build(*game, *NoteManager::Instance(), *held, context).dump().c_str());
+      const std::string endedBy = driver.recorder()->gaveUp ? "hp" : "song_end";
+      std::printf("%s\n", driver.Result(endedBy, game->run().endlessLoopCount, frames, player).dump().c_str());
       std::fflush(stdout);
     }
     if (const std::optional<UIType> type = UITypes::FromName(panel)) UIManager::Instance()->ShowPanel(*type, true);
@@ -112,10 +109,8 @@ int DesktopGame::Run(const Options& options) {
     std::fprintf(stderr, "temposight: unknown player '%s'\n", options.player.c_str());
     return 2;
   }
-  std::optional<RunSetup::Inputs> inputs =
-      options.replay ? RunSetup::Read(options.levelFile, options.replay->songRecord, options.pathWeights, error)
-                     : RunSetup::Read(options.levelFile, options.songRecord, options.pathWeights, error);
-  if (!inputs) {
+  std::optional<LevelDriver> driver = LevelDriver::Read(LevelOptions(options), error);
+  if (!driver) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
@@ -147,19 +142,21 @@ int DesktopGame::Run(const Options& options) {
   }
   engine::WindowedRunner runner(engine, *window);
 
-  SongDataPtr song = RunSetup::MakeSong(inputs->record, error);
-  if (!song) {
+  const bool opened = driver->Open(engine.scenes(), error, [&] {
+    // The panels of a run (results, and from there the menu) are the game's own.
+    UIManager::Instance();
+    if (options.replay) return;
+    ReplayTape& tape = ReplayTape::Get();
+    tape.RecordRuns(true);
+    tape.onRecorded = [dataDir](const ReplayData& replay) { ReplayLibrary::Add(dataDir, replay); };
+  });
+  if (!opened) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }
-  RunSetup::PrepareProfile(false);
-  // The panels of a run (results, and from there the menu) are the game's own.
-  UIManager::Instance();
-  RunSetup::OpenGameScene(engine.scenes());
+  const SongDataPtr& song = driver->song();
   GameManager* game = GameManager::Instance();
-  if (options.autoplay && !options.replay)
-    engine::GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>(skill, options.seed);
-  WatchRuns(options, *inputs, dataDir);
+  if (options.replay) PrintReplayResult(*driver, options);
 
   std::shared_ptr<engine::AudioClip> clip = options.music.empty() ? nullptr : engine::AudioClip::LoadFile(options.music);
   // Without --music, the song's built-in music when the game ships one.
@@ -172,7 +169,7 @@ int DesktopGame::Run(const Options& options) {
   }
   runner.StepFrame(1.0 / options.fps);
   const int look = options.sceneIndex >= 2 && options.sceneIndex <= 7 ? options.sceneIndex : GameConfig::deThemeID;
-  if (!RunSetup::Start(*inputs, song, clip, look, error)) {
+  if (!driver->Start(clip, look, error)) {
     std::fprintf(stderr, "temposight: %s\n", error.c_str());
     return 2;
   }

@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <string>
 
-#include "gameplay/RunSetup.h"
+#include "gameplay/LevelDriver.h"
 
 namespace CLI {
 class App;
 }
 class ReplayData;
 
-// The game in a window: one level from files, played with the mouse (drag to start and aim) or
-// a touch screen, from the start hint to the finish. It can also render the frame at a given
-// track time to a PNG and exit (works with SDL_VIDEODRIVER=offscreen).
+// The window host of one level from files (the level itself is LevelDriver's): played with the
+// mouse (drag to start and aim) or a touch screen, from the start hint to the finish. It can also
+// render the frame at a given track time to a PNG and exit (works with SDL_VIDEODRIVER=offscreen).
 class DesktopGame {
  public:
   struct Options {
@@ -44,6 +44,7 @@ class DesktopGame {
   static int Run(const Options& options);
 
  private:
-  // Records the runs into the data directory's replays, or plays `options.replay`.
-  static void WatchRuns(const Options& options, const RunSetup::Inputs& inputs, const std::filesystem::path& dataDir);
+  static LevelDriver::Options LevelOptions(const Options& options);
+  // A replay's results go to standard output as the headless command prints them.
+  static void PrintReplayResult(const LevelDriver& driver, const Options& options);
 };

@@ -5,7 +5,7 @@
 
 #include "app/GameVersion.h"
 #include "engine/io/Log.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/ReplayData.h"
 #include "gameplay/ReplayFile.h"
 
@@ -37,7 +37,7 @@ int ReplayCommand::Run(const Options& options, DesktopGame::Options window) {
     return DesktopGame::Run(window);
   }
   engine::Log::SetQuiet(true);
-  HeadlessRun::Options run;
+  LevelDriver::Options run;
   run.levelFile = *level;
   run.pathWeights = *laneWeights;
   run.fps = fps;
@@ -46,7 +46,7 @@ int ReplayCommand::Run(const Options& options, DesktopGame::Options window) {
   run.maxLoops = replay->maxLoops;
   run.replay = &*replay;
   run.version = app::GameVersion();
-  const auto result = HeadlessRun::Play(run, error);
+  const auto result = LevelDriver::PlayHeadless(run, error);
   if (!result) return Refuse(error);
   std::cout << result->dump() << std::endl;
   return 0;

@@ -17,7 +17,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/device/ProcessOutput.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/LevelRating.h"
 #include "gameplay/LevelRatingCache.h"
 #include "gameplay/ReplayData.h"
@@ -29,7 +29,7 @@
 namespace {
 // Plays one level headless with the autoplay player and prints the result as one JSON object.
 // The run's replay goes to the data directory's replays (when one is given) and to `saveReplay`.
-int RunHeadlessLevel(HeadlessRun::Options options, const std::string& saveReplay) {
+int RunHeadlessLevel(LevelDriver::Options options, const std::string& saveReplay) {
   engine::Log::SetQuiet(true);
   std::string error;
   std::optional<engine::DataFolderLock> lock;
@@ -44,7 +44,7 @@ int RunHeadlessLevel(HeadlessRun::Options options, const std::string& saveReplay
   ReplayData replay;
   options.recordInto = &replay;
   options.version = app::GameVersion();
-  const auto result = HeadlessRun::Play(options, error);
+  const auto result = LevelDriver::PlayHeadless(options, error);
   if (!result) {
     std::cerr << "temposight: " << error << "\n";
     return 2;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   std::string levelFile;
   std::string songRecord;
   std::string pathWeights;
-  HeadlessRun::Options run;
+  LevelDriver::Options run;
   int levelId = -1;
   std::string contentUrl;
   std::string serverUrl;

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "content/JsonText.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/RunInputs.h"
 
 namespace {
@@ -61,14 +61,14 @@ std::optional<LevelRating::Run> LevelRating::PlayOnce(const std::filesystem::pat
                                                       const std::filesystem::path& songRecord,
                                                       const std::filesystem::path& pathWeights,
                                                       const std::string& player, uint64_t seed, std::string& error) {
-  HeadlessRun::Options options;
+  LevelDriver::Options options;
   options.levelFile = levelFile;
   options.songRecord = songRecord;
   options.pathWeights = pathWeights;
   options.player = player;
   options.seed = seed;
   options.maxLoops = 0;
-  const auto out = HeadlessRun::Play(options, error);
+  const auto out = LevelDriver::PlayHeadless(options, error);
   if (!out) return std::nullopt;
   Run run;
   run.player = player;

@@ -4,7 +4,7 @@
 
 #include "ContentFixture.h"
 #include "content/CatalogueLevel.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ TEST_F(CatalogueLevelTest, DownloadedLevelIsFoundAndPlayedHeadless) {
   ASSERT_TRUE(found) << error;
   EXPECT_EQ(found->levelFile, GameConfig::songLevelPatch() + "Custom-normal.json");
 
-  HeadlessRun::Options options;
+  LevelDriver::Options options;
   options.levelFile = found->levelFile;
   options.songRecord = found->songRecordFile;
   options.dataDir = dataDir();
-  const auto result = HeadlessRun::Play(options, error);
+  const auto result = LevelDriver::PlayHeadless(options, error);
   ASSERT_TRUE(result) << error;
   EXPECT_EQ((*result)["level_id"], 1777);
   EXPECT_EQ((*result)["total_score"], 250 + 3 * 150);
@@ -94,11 +94,11 @@ TEST_F(CatalogueLevelTest, DamagedDownloadedLevelsAreDeletedOnTheWayIntoARun) {
   WriteFile(level, Encrypt(R"([[1000,"1",1],[1500,"2",99]])"));
   auto found = CatalogueLevel::Find(1777, dataDir(), error);
   ASSERT_TRUE(found) << error;
-  HeadlessRun::Options options;
+  LevelDriver::Options options;
   options.levelFile = found->levelFile;
   options.songRecord = found->songRecordFile;
   options.dataDir = dataDir();
-  EXPECT_FALSE(HeadlessRun::Play(options, error));
+  EXPECT_FALSE(LevelDriver::PlayHeadless(options, error));
   EXPECT_NE(error.find("damaged or unreadable"), std::string::npos) << error;
   EXPECT_FALSE(engine::FileSystem::Exists(level));
 }

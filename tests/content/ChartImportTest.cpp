@@ -20,7 +20,7 @@
 #include "content/MySongImport.h"
 #include "content/MySongs.h"
 #include "engine/io/ZipArchive.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/LevelRating.h"
 
 namespace {
@@ -133,10 +133,10 @@ class ChartImportTest : public ContentFixture {
     WriteText(dir / "level.json", SongCharter::LevelJson(hard ? song.chart.hard : song.chart.normal).dump());
     WriteText(dir / "record.json", song.chart.records[hard ? 1 : 0].dump());
     std::string error;
-    HeadlessRun::Options options;
+    LevelDriver::Options options;
     options.levelFile = dir / "level.json";
     options.songRecord = dir / "record.json";
-    const auto result = HeadlessRun::Play(options, error);
+    const auto result = LevelDriver::PlayHeadless(options, error);
     ASSERT_TRUE(result.has_value()) << what << ": " << error;
     const std::string level = what + (hard ? " hard" : " normal");
     EXPECT_TRUE((*result)["won"].get<bool>()) << level << " is lost by the perfect player: " << result->dump();

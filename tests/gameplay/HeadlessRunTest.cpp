@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <string>
 
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 
 namespace {
 
 const std::filesystem::path kFixtures =
     std::filesystem::path(TEMPOSIGHT_SOURCE_DIR) / "tests/fixtures/gameplay";
 
-HeadlessRun::Options Options(const std::string& song, const std::string& player = "perfect", int fps = 60) {
-  HeadlessRun::Options o;
+LevelDriver::Options Options(const std::string& song, const std::string& player = "perfect", int fps = 60) {
+  LevelDriver::Options o;
   o.levelFile = kFixtures / "all_types.json";
   o.songRecord = kFixtures / song;
   o.pathWeights = kFixtures / "pathweights.json";
@@ -23,9 +23,9 @@ HeadlessRun::Options Options(const std::string& song, const std::string& player 
   return o;
 }
 
-nlohmann::ordered_json PlayLevel(const HeadlessRun::Options& o) {
+nlohmann::ordered_json PlayLevel(const LevelDriver::Options& o) {
   std::string error;
-  auto result = HeadlessRun::Play(o, error);
+  auto result = LevelDriver::PlayHeadless(o, error);
   EXPECT_TRUE(result) << error;
   return result.value_or(nlohmann::ordered_json::object());
 }
@@ -114,13 +114,13 @@ TEST(HeadlessRunTest, BadInputsAreReported) {
   std::string error;
   auto o = Options("song_normal.json");
   o.player = "expert";
-  EXPECT_FALSE(HeadlessRun::Play(o, error));
+  EXPECT_FALSE(LevelDriver::PlayHeadless(o, error));
   EXPECT_NE(error.find("player"), std::string::npos);
   o = Options("missing.json");
-  EXPECT_FALSE(HeadlessRun::Play(o, error));
+  EXPECT_FALSE(LevelDriver::PlayHeadless(o, error));
   o = Options("song_normal.json");
   o.levelFile = kFixtures / "nope.json";
-  EXPECT_FALSE(HeadlessRun::Play(o, error));
+  EXPECT_FALSE(LevelDriver::PlayHeadless(o, error));
 }
 
 TEST(HeadlessRunTest, GameBinaryPrintsOneJsonObject) {
@@ -177,7 +177,7 @@ TEST(LevelFilesTest, EncryptedLevelPlaysLikeThePlainOne) {
   std::ofstream(dir / "broken.txt") << "not base64 at all";
   o.levelFile = dir / "broken.txt";
   std::string error;
-  EXPECT_FALSE(HeadlessRun::Play(o, error)) << "an unreadable level is refused, never a won run";
+  EXPECT_FALSE(LevelDriver::PlayHeadless(o, error)) << "an unreadable level is refused, never a won run";
   EXPECT_NE(error.find("damaged or unreadable"), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::exists(dir / "broken.txt")) << "a file outside the level folder is never deleted";
   std::filesystem::remove_all(dir);

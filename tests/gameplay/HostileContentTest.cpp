@@ -17,7 +17,7 @@
 #include "content/SongData.h"
 #include "engine/app/Engine.h"
 #include "engine/io/FileSystem.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/LevelFileReader.h"
 #include "gameplay/NoteData.h"
 
@@ -50,8 +50,8 @@ class HostileContentTest : public ::testing::Test {
   }
 
   // Options of a run of `level` with the record `record` and the fixture lane-weight sets.
-  HeadlessRun::Options Run(const std::string& level, const std::string& record = Record()) {
-    HeadlessRun::Options o;
+  LevelDriver::Options Run(const std::string& level, const std::string& record = Record()) {
+    LevelDriver::Options o;
     o.levelFile = Write("level.json", level);
     o.songRecord = Write("record.json", record);
     o.pathWeights = kFixtures / "pathweights.json";
@@ -97,17 +97,17 @@ TEST_F(HostileContentTest, UnplayableContentIsRefusedWithItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HeadlessRun::Options o = Run(c.level, c.record);
+    LevelDriver::Options o = Run(c.level, c.record);
     if (!c.pathWeights.empty()) o.pathWeights = Write("weights.json", c.pathWeights);
     std::string error;
-    const auto result = HeadlessRun::Play(o, error);
+    const auto result = LevelDriver::PlayHeadless(o, error);
     EXPECT_FALSE(result) << result->dump();
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
 }
 
 TEST_F(HostileContentTest, HeadlessBinaryExitsWithStatusTwoAndTheReason) {
-  const HeadlessRun::Options o = Run("[[2000,1,1],[2500,2", Record());
+  const LevelDriver::Options o = Run("[[2000,1,1],[2500,2", Record());
   const ChildResult run =
       RunChild({std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight", "--headless", "--autoplay", "--level-file",
                 o.levelFile.string(), "--song-record", o.songRecord.string(), "--path-weights", o.pathWeights.string()},
@@ -168,10 +168,10 @@ TEST_F(HostileContentTest, HugeNumbersPlayWithinBounds) {
   // lanes and multi-hit lengths at the int limits overflowed.
   const std::string level =
       R"([[2000,"2147483647",1],[2600,"-2147483648",1],[3200,"",1],[3800,1,4,"-2147483648","",100],[4800,2,1]])";
-  HeadlessRun::Options o = Run(level, Record("2147483647", "8000"));
+  LevelDriver::Options o = Run(level, Record("2147483647", "8000"));
   o.pathWeights = Write("weights.json", R"([["Fixture",2147483647,1000000000,2147483647,0,"0"]])");
   std::string error;
-  const auto r = HeadlessRun::Play(o, error);
+  const auto r = LevelDriver::PlayHeadless(o, error);
   ASSERT_TRUE(r) << error;
   EXPECT_EQ((*r)["ended_by"], "song_end") << r->dump();
   EXPECT_LE((*r)["score"].get<int>(), 2 * (*r)["total_score"].get<int>()) << r->dump();
@@ -181,9 +181,9 @@ TEST_F(HostileContentTest, HugeNumbersPlayWithinBounds) {
 }
 
 TEST_F(HostileContentTest, NotesOutOfTimeOrderAreSortedSoThePerfectPlayerStaysPerfect) {
-  HeadlessRun::Options o = Run("[[3000,3,1],[2000,1,1],[2500,2,1],[4000,4,1],[3500,1,1]]");
+  LevelDriver::Options o = Run("[[3000,3,1],[2000,1,1],[2500,2,1],[4000,4,1],[3500,1,1]]");
   std::string error;
-  const auto r = HeadlessRun::Play(o, error);
+  const auto r = LevelDriver::PlayHeadless(o, error);
   ASSERT_TRUE(r) << error;
   EXPECT_EQ((*r)["perfect"], 5) << r->dump();
   EXPECT_EQ((*r)["cool"], 0) << r->dump();

@@ -9,7 +9,7 @@
 
 #include "content/CatalogueLevel.h"
 #include "engine/app/Engine.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/ReplayData.h"
 #include "gameplay/ReplayFile.h"
 #include "player/PlaySettings.h"
@@ -45,8 +45,8 @@ const std::vector<Level>& BuiltInLevels() {
   return levels;
 }
 
-HeadlessRun::Options RunOf(const Level& level, const std::string& player, int fps) {
-  HeadlessRun::Options o;
+LevelDriver::Options RunOf(const Level& level, const std::string& player, int fps) {
+  LevelDriver::Options o;
   o.levelFile = level.levelFile;
   o.songRecord = level.songRecord;
   o.player = player;
@@ -59,11 +59,11 @@ HeadlessRun::Options RunOf(const Level& level, const std::string& player, int fp
 }
 
 // Plays `options` recorded; the recording comes back through the text it is stored as.
-nlohmann::ordered_json Record(HeadlessRun::Options options, ReplayData& replay) {
+nlohmann::ordered_json Record(LevelDriver::Options options, ReplayData& replay) {
   ReplayData recorded;
   options.recordInto = &recorded;
   std::string error;
-  auto result = HeadlessRun::Play(options, error);
+  auto result = LevelDriver::PlayHeadless(options, error);
   EXPECT_TRUE(result) << error;
   std::optional<ReplayData> read = ReplayData::FromText(recorded.ToText(), error);
   EXPECT_TRUE(read) << error;
@@ -72,7 +72,7 @@ nlohmann::ordered_json Record(HeadlessRun::Options options, ReplayData& replay) 
 }
 
 nlohmann::ordered_json Replay(const ReplayData& replay, const std::filesystem::path& levelFile, int fps) {
-  HeadlessRun::Options o;
+  LevelDriver::Options o;
   o.levelFile = levelFile;
   o.fps = fps;
   o.seed = replay.seed;
@@ -81,7 +81,7 @@ nlohmann::ordered_json Replay(const ReplayData& replay, const std::filesystem::p
   o.replay = &replay;
   o.version = kVersion;
   std::string error;
-  auto result = HeadlessRun::Play(o, error);
+  auto result = LevelDriver::PlayHeadless(o, error);
   EXPECT_TRUE(result) << error;
   return result.value_or(nlohmann::ordered_json::object());
 }
@@ -151,7 +151,7 @@ TEST(ReplayTest, TheRunsOwnOffsetsJudgeItsReplay) {
     PlaySettings::SetAudioOffsetMs(150);
     PlaySettings::SetVisualOffsetMs(40);
   }
-  HeadlessRun::Options run = RunOf(level, "good", 60);
+  LevelDriver::Options run = RunOf(level, "good", 60);
   run.dataDir = dir;
   ReplayData replay;
   const auto played = Record(run, replay);

@@ -9,7 +9,7 @@
 #include "app/GameVersion.h"
 #include "content/CatalogueLevel.h"
 #include "content/MD5Utils.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/ReplayData.h"
 #include "server/ServerFixture.h"
 
@@ -26,7 +26,7 @@ ReplayData Recorded(int recordLevel, const std::filesystem::path& levelFile, con
   std::optional<CatalogueLevel> level = CatalogueLevel::Find(recordLevel, {}, error);
   EXPECT_TRUE(level) << error;
   if (!level) return {};
-  HeadlessRun::Options run;
+  LevelDriver::Options run;
   run.levelFile = levelFile.empty() ? level->levelFile : levelFile;
   run.songRecord = level->songRecordFile;
   run.player = player;
@@ -34,7 +34,7 @@ ReplayData Recorded(int recordLevel, const std::filesystem::path& levelFile, con
   run.version = app::GameVersion();
   ReplayData recorded;
   run.recordInto = &recorded;
-  EXPECT_TRUE(HeadlessRun::Play(run, error)) << error;
+  EXPECT_TRUE(LevelDriver::PlayHeadless(run, error)) << error;
   return recorded;
 }
 

@@ -7,7 +7,7 @@
 #include "content/ContentLimits.h"
 #include "content/MD5Utils.h"
 #include "engine/io/FileSystem.h"
-#include "gameplay/HeadlessRun.h"
+#include "gameplay/LevelDriver.h"
 #include "gameplay/ReplayData.h"
 
 namespace game_server {
@@ -76,7 +76,7 @@ ReplayVerifier::Verdict ReplayVerifier::VerifyNow(std::string_view replayText, i
     return Refuse("the replay's song record is not the catalogue's record of level " +
                   std::to_string(replay->levelId));
 
-  HeadlessRun::Options run;
+  LevelDriver::Options run;
   run.levelFile = level->levelFile;
   run.fps = replay->fps;
   run.seed = replay->seed;
@@ -84,7 +84,7 @@ ReplayVerifier::Verdict ReplayVerifier::VerifyNow(std::string_view replayText, i
   run.maxLoops = replay->maxLoops;
   run.replay = &*replay;
   run.version = version_;
-  std::optional<nlohmann::ordered_json> result = HeadlessRun::Play(run, error);
+  std::optional<nlohmann::ordered_json> result = LevelDriver::PlayHeadless(run, error);
   if (!result) return Refuse("the replay does not play: " + error);
   const int64_t played = result->value("score", int64_t{-1});
   if (played != claimedScore)
