@@ -39,7 +39,7 @@ void ExtraBonus::OnGetCoin() {
   Show(true);
   GameManager* game = GameManager::Instance();
   if (!game) return;
-  game->run().ExtraCoinNum += 1;
+  game->run().AddCoin();
   if (coinImg) FlyCoin();
 }
 
