@@ -17,6 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian appstream desktop-file-utils help2man nginx
   ccache
+  libboost-dev
 )
 
 SUDO=""

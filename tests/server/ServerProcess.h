@@ -56,6 +56,7 @@ class ServerProcess {
       return Fail("server did not start: " + text);
     }
     port_ = std::stoi(text.substr(colon + 1));
+    firstLine_ = text;
     return true;
   }
   // Sends `signal` and reaps the process.
@@ -72,6 +73,8 @@ class ServerProcess {
   int port() const { return port_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::string& error() const { return error_; }
+  // The server's first line of output (its addresses).
+  const std::string& firstLine() const { return firstLine_; }
 
  private:
   bool Fail(const std::string& why) {
@@ -81,4 +84,5 @@ class ServerProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   std::string error_;
+  std::string firstLine_;
 };

@@ -7,15 +7,22 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "GameServer.h"
 #include "Leaderboard.h"
+#include "MatchCatalogue.h"
+#include "MatchFront.h"
+#include "MatchService.h"
 #include "PostgresBoardStore.h"
 #include "PostgresSaveStore.h"
 #include "ReplayVerifier.h"
 #include "SqliteBoardStore.h"
+#include "SessionTokens.h"
 #include "SqliteSaveStore.h"
 #include "app/GameVersion.h"
 #include "engine/io/Log.h"
@@ -26,7 +33,7 @@ namespace {
 // outside a signal handler.
 class StopOnSignal {
  public:
-  explicit StopOnSignal(game_server::GameServer& server) : server_(server) {
+  explicit StopOnSignal(std::function<void()> stop) : stop_(std::move(stop)) {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
@@ -43,13 +50,13 @@ class StopOnSignal {
     const timespec tick{0, 100'000'000};
     while (!done_) {
       if (sigtimedwait(&signals_, nullptr, &tick) > 0) {
-        server_.Stop();
+        stop_();
         return;
       }
     }
   }
 
-  game_server::GameServer& server_;
+  std::function<void()> stop_;
   sigset_t signals_{};
   std::atomic<bool> done_{false};
   std::thread thread_;
@@ -138,6 +145,15 @@ int main(int argc, char** argv) {
   app.add_option("--verify-waiting", verifyLimits.maxWaiting, "score submissions that may wait for a verification")
       ->capture_default_str()
       ->check(CLI::Range(size_t{0}, size_t{1024}));
+  int matchPort = -1;
+  app.add_option("--match-port", matchPort,
+                 "port of the match service's WebSocket (0: any free port; default: no match service)")
+      ->check(CLI::Range(0, 65535));
+  uint64_t matchSeed = 0;
+  app.add_option("--match-seed", matchSeed, "seed of the matches' draws (default: a random one)");
+  bool steppedClock = false;
+  app.add_flag("--stepped-clock", steppedClock,
+               "for tests only: the match service's time moves only by \"clock\" messages");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -168,17 +184,59 @@ int main(int argc, char** argv) {
 
   // The replayed runs log like the game; only their warnings reach the server's standard error.
   engine::Log::SetQuiet(true);
+  // Read with the game's engine before any other engine of the process runs.
+  std::optional<game_server::MatchCatalogue> catalogue;
+  if (matchPort >= 0) {
+    try {
+      catalogue = game_server::MatchCatalogue::Load(gameData);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "temposight-server: no match service: %s\n", e.what());
+      return 1;
+    }
+  }
   game_server::ReplayVerifier verifier(gameData, app::GameVersion(), verifyLimits);
   game_server::Leaderboard leaderboard(*boards, verifier);
   game_server::GameServer server(*store, limits);
   server.ServeLeaderboard(leaderboard);
-  StopOnSignal stopper(server);  // before the server's threads exist, so they inherit the mask
+
+  // Before the server's threads exist, so they inherit the mask.
+  std::atomic<game_server::MatchFront*> stoppable{nullptr};
+  StopOnSignal stopper([&server, &stoppable] {
+    if (game_server::MatchFront* front = stoppable.load()) front->Stop();
+    server.Stop();
+  });
+  game_server::MatchFront matchFront({}, [&store](const std::string& token) -> std::optional<int64_t> {
+    if (!game_server::SessionTokens::LooksLikeToken(token)) return std::nullopt;
+    return store->SessionUser(game_server::SessionTokens::Hash(token), std::time(nullptr));
+  });
+  stoppable = &matchFront;
+  std::optional<game_server::MatchService> matches;
+  if (catalogue) {
+    game_server::MatchService::Settings settings;
+    settings.seed = matchSeed != 0 ? matchSeed : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    settings.steppedClock = steppedClock;
+    matches.emplace(std::move(*catalogue), settings, matchFront);
+    matchFront.Attach(*matches);
+  }
   const int bound = server.Bind(host, port);
   if (bound < 0) {
     std::fprintf(stderr, "temposight-server: cannot listen on %s:%d\n", host.c_str(), port);
     return 1;
   }
-  std::printf("temposight-server listening on http://%s:%d (%s)\n", host.c_str(), bound, engineName.c_str());
+  const int matchBound = matches ? matchFront.Bind(host, matchPort) : -1;
+  if (matches && matchBound < 0) {
+    std::fprintf(stderr, "temposight-server: cannot listen on %s:%d for matches\n", host.c_str(), matchPort);
+    return 1;
+  }
+  std::string matchNote;
+  if (matches) matchNote = ", matches on ws://" + host + ":" + std::to_string(matchBound) + "/match";
+  std::printf("temposight-server listening on http://%s:%d (%s)%s\n", host.c_str(), bound, engineName.c_str(),
+              matchNote.c_str());
   std::fflush(stdout);
-  return server.Run() ? 0 : 1;
+  std::thread matchThread;
+  if (matches) matchThread = std::thread([&matchFront] { matchFront.Run(); });
+  const bool served = server.Run();
+  matchFront.Stop();
+  if (matchThread.joinable()) matchThread.join();
+  return served ? 0 : 1;
 }
