@@ -12,6 +12,7 @@
 #include "content/ContentLimits.h"
 #include "content/DownloadMgr.h"
 #include "content/GameConfig.h"
+#include "content/LevelProgress.h"
 #include "content/MySongs.h"
 #include "content/ResourceIOTool.h"
 #include "content/SongDifficulty.h"
@@ -19,6 +20,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/FileSystem.h"
+#include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 
@@ -130,17 +132,21 @@ void DataManager::LoadDataList() {
   pathDataList_.clear();
   allSongList_.clear();
   levelDic_.clear();
+  levelsGrouped_ = false;
+  levelById_.clear();
 
   LoadConfigData(kPathWeightResource, [this](const Record& record) { pathDataList_.emplace_back(record); });
 
-  const auto addSong = [this](const Record& record) {
-    songDataList_.push_back(std::make_shared<SongData>(record));
+  // The player's values of every level in one read of the profile.
+  const LevelProgress progress = LevelProgress::Read(engine::KeyValueStore::Get());
+  const auto addSong = [this, &progress](const Record& record) {
+    songDataList_.push_back(std::make_shared<SongData>(record, progress));
   };
   const std::string downloaded = GameConfig::songlistPatch();
   if (!engine::FileSystem::Exists(downloaded)) {
     LoadResourDataDecrypt(GameConfig::songlistLocalPatch, addSong);
   } else if (!LoadConfigDataFromPath(downloaded, addSong)) {
-    FallBackToBuiltInSongList();
+    FallBackToBuiltInSongList(progress);
   }
   // The player's own songs after the catalogue; an id the catalogue already uses is skipped.
   mySongIds_.clear();
@@ -148,7 +154,7 @@ void DataManager::LoadDataList() {
   for (const SongDataPtr& level : songDataList_) catalogueIds.insert(level->SongID);
   for (const Record& record : MySongs::LoadRecords()) {
     try {
-      auto level = std::make_shared<SongData>(record);
+      auto level = std::make_shared<SongData>(record, progress);
       if (catalogueIds.count(level->SongID)) continue;
       mySongIds_.insert(level->SongID);
       songDataList_.push_back(std::move(level));
@@ -156,17 +162,25 @@ void DataManager::LoadDataList() {
       engine::Log::Errorf(kTag, "own song record skipped: {}", e.what());
     }
   }
+  IndexLevels();
   engine::Log::Infof(kTag, "catalogue: {} levels, {} lane-weight sets", songDataList_.size(),
                      pathDataList_.size());
 }
 
-void DataManager::FallBackToBuiltInSongList() {
+void DataManager::IndexLevels() {
+  levelById_.reserve(songDataList_.size());
+  // The first level of an id answers for it, as a search from the front would.
+  for (const SongDataPtr& level : songDataList_) levelById_.emplace(level->LevelID, level);
+}
+
+void DataManager::FallBackToBuiltInSongList(const LevelProgress& progress) {
   // Records read before the damage are dropped: half a list mixed with the built-in one would
   // hold some songs twice.
   songDataList_.clear();
   engine::Log::Warn(kTag, "the downloaded song list was refused and deleted; playing the built-in list this session");
-  LoadResourDataDecrypt(GameConfig::songlistLocalPatch,
-                        [this](const Record& record) { songDataList_.push_back(std::make_shared<SongData>(record)); });
+  LoadResourDataDecrypt(GameConfig::songlistLocalPatch, [this, &progress](const Record& record) {
+    songDataList_.push_back(std::make_shared<SongData>(record, progress));
+  });
   // Once per process: a catalogue reloaded in the same session does not queue it again.
   static std::atomic<bool> queued{false};
   if (queued.exchange(true)) return;
@@ -209,12 +223,14 @@ std::vector<SongDataPtr> DataManager::GetFavoriteSongList() const {
 }
 
 const std::vector<SongDataPtr>& DataManager::GetLevelListBySongID(int songID) {
-  if (auto it = levelDic_.find(songID); it != levelDic_.end()) return it->second;
-  std::vector<SongDataPtr>& levels = levelDic_[songID];
-  for (const SongDataPtr& level : songDataList_) {
-    if (level->SongID == songID) levels.push_back(level);
+  // Every song's levels in one pass on the first call: a search per song would cost the square
+  // of the catalogue.
+  if (!levelsGrouped_) {
+    levelsGrouped_ = true;
+    for (const SongDataPtr& level : songDataList_) levelDic_[level->SongID].push_back(level);
   }
-  return levels;
+  if (auto it = levelDic_.find(songID); it != levelDic_.end()) return it->second;
+  return levelDic_[songID];
 }
 
 std::vector<SongDataPtr> DataManager::GetMySongList() const {
@@ -225,10 +241,8 @@ std::vector<SongDataPtr> DataManager::GetMySongList() const {
 }
 
 SongDataPtr DataManager::GetLevelDataByLevelID(int levelID) const {
-  for (const SongDataPtr& level : songDataList_) {
-    if (level->LevelID == levelID) return level;
-  }
-  return nullptr;
+  const auto it = levelById_.find(levelID);
+  return it == levelById_.end() ? nullptr : it->second;
 }
 
 const PathData* DataManager::GetPathListByTitle(const std::string& title) const {

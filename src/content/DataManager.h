@@ -4,9 +4,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "content/JsonText.h"
+#include "content/LevelProgress.h"
 #include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -69,7 +71,8 @@ class DataManager : public engine::Component {
   static void HandOver(const std::string& jsonText, const RecordAction& action, int maxRecords = -1);
   // The downloaded list could not be used: this session plays the built-in one, and a fresh copy
   // is fetched for the next start.
-  void FallBackToBuiltInSongList();
+  void FallBackToBuiltInSongList(const LevelProgress& progress);
+  void IndexLevels();
 
   std::vector<SongDataPtr> songDataList_;
   std::set<int> mySongIds_;
@@ -78,4 +81,6 @@ class DataManager : public engine::Component {
   std::vector<SongDataPtr> hotSongList_;
   std::vector<SongDataPtr> newSongList_;
   std::map<int, std::vector<SongDataPtr>> levelDic_;
+  bool levelsGrouped_ = false;
+  std::unordered_map<int, SongDataPtr> levelById_;
 };

@@ -43,6 +43,22 @@ std::optional<std::string> UnsetWhenEmpty(std::string text) {
 }  // namespace
 
 SongData::SongData(const JsonText::Value& record, bool isDaily) : isDailySong(isDaily) {
+  ReadRecord(record);
+  const auto& store = engine::KeyValueStore::Get();
+  LevelScore = store.GetInt(LevelScoreKey(LevelID), 0);
+  LevelStar = store.GetInt(LevelStarKey(LevelID), 0);
+  IsFavorite = store.GetInt(IsFavoriteKey(LevelID), 0);
+}
+
+SongData::SongData(const JsonText::Value& record, const LevelProgress& progress, bool isDaily) : isDailySong(isDaily) {
+  ReadRecord(record);
+  const LevelProgress::Values stored = progress.Of(LevelID);
+  LevelScore = stored.score;
+  LevelStar = stored.star;
+  IsFavorite = stored.favorite;
+}
+
+void SongData::ReadRecord(const JsonText::Value& record) {
   if (JsonText::PositionCount(record) < kPositionCount) {
     throw std::runtime_error("song record has " + std::to_string(JsonText::PositionCount(record)) +
                              " positions, needs " + std::to_string(kPositionCount));
@@ -73,11 +89,6 @@ SongData::SongData(const JsonText::Value& record, bool isDaily) : isDailySong(is
   Speed = speed.empty() ? 1.0f
                         : Limits::Bounded("Speed", Limits::Positive("Speed", JsonText::ToFloat(speed)),
                                           Limits::kMinSpeed, Limits::kMaxSpeed);
-
-  const auto& store = engine::KeyValueStore::Get();
-  LevelScore = store.GetInt(LevelScoreKey(LevelID), 0);
-  LevelStar = store.GetInt(LevelStarKey(LevelID), 0);
-  IsFavorite = store.GetInt(IsFavoriteKey(LevelID), 0);
 }
 
 std::string SongData::LevelScoreKey(int levelID) { return std::to_string(levelID) + "LevelScore"; }

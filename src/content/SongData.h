@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/JsonText.h"
+#include "content/LevelProgress.h"
 
 // One level of the catalogue, read by position from a song list record, with the player's best
 // score, stars and favourite mark for it (kept in the key-value store under keys of the level id).
@@ -21,6 +22,8 @@ class SongData {
   // above zero or a decimal that is not finite. Other numbers are clamped to their range
   // (ContentLimits).
   explicit SongData(const VorniskTools::JsonText::Value& record, bool isDaily = false);
+  // The same with the stored values taken from `progress` (read once for a whole catalogue).
+  SongData(const VorniskTools::JsonText::Value& record, const LevelProgress& progress, bool isDaily = false);
 
   int SongID = 0;
   int LevelID = 0;
@@ -67,6 +70,9 @@ class SongData {
   std::string MusicResourcePath() const;
   // True when SongName is a plain file name (no separator, "..", NUL or absolute path).
   bool HasSafeSongName() const;
+
+ private:
+  void ReadRecord(const VorniskTools::JsonText::Value& record);
 };
 
 using SongDataPtr = std::shared_ptr<SongData>;

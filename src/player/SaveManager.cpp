@@ -1,9 +1,12 @@
 #include "player/SaveManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "content/DataManager.h"
 #include "content/GameConfig.h"
@@ -11,6 +14,7 @@
 #include "content/SongDifficulty.h"
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Log.h"
@@ -80,17 +84,24 @@ void SaveManager::Awake() {
   // Every way out of a run to the menu posts OverGame: what the run earned goes up then.
   EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, this,
                                             [this](engine::Component*) { GetGameDataFromHttp(); });
+  // The next scene reads the levels as they were raised to the start-up snapshot's.
+  unloadedListener_ = engine::Engine::Get().scenes().AddSceneUnloadedListener(
+      [self = engine::Ref<SaveManager>(this)](engine::Scene&) {
+        if (SaveManager* alive = self.Get()) alive->FinishStartSnapshot();
+      });
 }
 
 void SaveManager::OnEnable() {
   if (snapshotTaken_) return;
   snapshotTaken_ = true;
-  const SaveData snapshot = CreatSaveDataFromLocal();
-  ApplyLevels(snapshot);
-  SaveGameDataToJson(snapshot);
+  StartSnapshotInBackground();
 }
 
 void SaveManager::Update() {
+  if (pendingSnapshot_.valid() &&
+      pendingSnapshot_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    FinishStartSnapshot();
+  }
   const uint64_t changes = SyncRecord::Changes();
   if (changes == seenChanges_) return;
   seenChanges_ = changes;
@@ -105,12 +116,17 @@ void SaveManager::Update() {
 }
 
 void SaveManager::OnDestroy() {
+  // The file is written whole before the manager goes; the levels it raises are raised again by
+  // the next start's snapshot, which reads the same file.
+  if (pendingSnapshot_.valid()) pendingSnapshot_.wait();
+  if (unloadedListener_ != 0 && engine::Engine::HasInstance())
+    engine::Engine::Get().scenes().RemoveSceneUnloadedListener(unloadedListener_);
   EventManager<GameSceneEvent>::RemoveListener(this);
   if (CurrentInstance().Is(this)) CurrentInstance() = nullptr;
 }
 
 bool SaveManager::Busy() const {
-  return syncing_ || again_ || changeWait_ != 0 || SyncRecord::Changes() != seenChanges_;
+  return StartSnapshotPending() || syncing_ || again_ || changeWait_ != 0 || SyncRecord::Changes() != seenChanges_;
 }
 
 SaveData SaveManager::CreatSaveDataFromLocal() {
@@ -120,10 +136,31 @@ SaveData SaveManager::CreatSaveDataFromLocal() {
   return data;
 }
 
-std::optional<SaveData> SaveManager::StoredCopy() const {
-  if (!engine::FileSystem::Exists(filePath_)) return std::nullopt;
+void SaveManager::StartSnapshotInBackground() {
+  // The profile and the catalogue are read here, on the main thread, as they are now; reading the
+  // stored copy, merging, packing and writing work on that copy alone.
+  LocalState state = GatherLocal();
+  state.data.version = PlayerLocalData::GetSaveVersion() + 1;
+  PlayerLocalData::SetSaveVersion(state.data.version);
+  pendingSnapshot_ = std::async(std::launch::async, [state = std::move(state), path = filePath_] {
+    SaveData snapshot = Combine(state, StoredCopy(path));
+    WriteSaveFile(path, snapshot);
+    return snapshot;
+  });
+}
+
+void SaveManager::FinishStartSnapshot() {
+  if (!pendingSnapshot_.valid()) return;
+  const SaveData snapshot = pendingSnapshot_.get();
+  ApplyLevels(snapshot);
+}
+
+bool SaveManager::StartSnapshotPending() const { return pendingSnapshot_.valid(); }
+
+std::optional<SaveData> SaveManager::StoredCopy(const std::string& filePath) {
+  if (!engine::FileSystem::Exists(filePath)) return std::nullopt;
   try {
-    const std::optional<std::string> packed = engine::FileSystem::ReadText(filePath_);
+    const std::optional<std::string> packed = engine::FileSystem::ReadText(filePath);
     if (!packed) throw std::runtime_error("cannot read it");
     return SaveData::FromJsonText(SaveData::Unpack(*packed));
   } catch (const std::exception& e) {
@@ -134,8 +171,14 @@ std::optional<SaveData> SaveManager::StoredCopy() const {
   }
 }
 
-SaveData SaveManager::TakeSnapshot() const {
-  SaveData data;
+SaveData SaveManager::TakeSnapshot() {
+  FinishStartSnapshot();
+  return Combine(GatherLocal(), StoredCopy(filePath_));
+}
+
+SaveManager::LocalState SaveManager::GatherLocal() const {
+  LocalState state;
+  SaveData& data = state.data;
   if (VorniskTools::FBManager* fb = VorniskTools::FBManager::GetInstance(); fb && fb->IsLoggedIn()) {
     const FBUserInfo& user = fb->GetUserInfo();
     data.person.name = user.name;
@@ -145,34 +188,47 @@ SaveData SaveManager::TakeSnapshot() const {
   data.person.coin = PlayerLocalData::Coin();
   data.person.star = PlayerLocalData::PlayerStar();
   data.version = PlayerLocalData::GetSaveVersion();
-  const std::optional<SaveData> stored = StoredCopy();
-  const std::set<int> kept = SyncRecord::KeptLevels();
-  std::map<int, SongSaveData> storedById;
-  if (stored) {
-    for (const SongSaveData& entry : stored->songList) storedById.emplace(entry.id, entry);
-  }
   DataManager* catalogue = DataManager::Instance();
+  // Songs that share a song id share its level list: it goes in once.
+  std::unordered_set<int> songIds;
   for (const SongDataPtr& song : catalogue->GetAllSongList()) {
+    if (!songIds.insert(song->SongID).second) continue;
     for (const SongDataPtr& level : catalogue->GetLevelListBySongID(song->SongID)) {
       SongSaveData entry;
       entry.id = level->LevelID;
       entry.star = level->LevelStar;
       entry.score = level->LevelScore;
       entry.fav = level->IsFavorite == 1;
-      if (const auto it = storedById.find(entry.id); it != storedById.end()) {
-        entry.score = std::max(entry.score, it->second.score);
-        entry.star = std::max(entry.star, it->second.star);
-        // A level kept for the server until this start: its mark is the one it came with.
-        if (kept.count(entry.id)) entry.fav = entry.fav || it->second.fav;
-        storedById.erase(it);
-      }
       data.songList.push_back(entry);
     }
   }
-  std::set<int> themes;
   for (int id = kFirstThemeId; id <= kLastThemeId; ++id) {
-    if (PlayerLocalData::GetThemeUnlock(id)) themes.insert(id);
+    if (PlayerLocalData::GetThemeUnlock(id)) data.themeList.push_back(id);
   }
+  state.kept = SyncRecord::KeptLevels();
+  state.base = SyncRecord::Base();
+  state.deviceId = SyncRecord::DeviceId();
+  state.ownCounts = SyncRecord::OwnCounts();
+  return state;
+}
+
+SaveData SaveManager::Combine(const LocalState& state, const std::optional<SaveData>& stored) {
+  SaveData data = state.data;
+  std::unordered_map<int, const SongSaveData*> storedById;
+  if (stored) {
+    storedById.reserve(stored->songList.size());
+    for (const SongSaveData& entry : stored->songList) storedById.emplace(entry.id, &entry);
+  }
+  for (SongSaveData& entry : data.songList) {
+    if (const auto it = storedById.find(entry.id); it != storedById.end()) {
+      entry.score = std::max(entry.score, it->second->score);
+      entry.star = std::max(entry.star, it->second->star);
+      // A level kept for the server until this start: its mark is the one it came with.
+      if (state.kept.count(entry.id)) entry.fav = entry.fav || it->second->fav;
+      storedById.erase(it);
+    }
+  }
+  std::set<int> themes(data.themeList.begin(), data.themeList.end());
   SaveLedger ledger;
   if (stored) {
     // Levels this device does not know, as they came, in their order.
@@ -183,9 +239,9 @@ SaveData SaveManager::TakeSnapshot() const {
     if (stored->ledger) ledger = *stored->ledger;
   }
   data.themeList.assign(themes.begin(), themes.end());
-  ledger.base = SyncRecord::Base();
+  ledger.base = state.base;
   SaveLedger own;
-  own.devices[SyncRecord::DeviceId()] = SyncRecord::OwnCounts();
+  own.devices[state.deviceId] = state.ownCounts;
   data.ledger = SaveLedger::Merge(ledger, own);
   return data;
 }
@@ -208,14 +264,20 @@ void SaveManager::ApplyLevels(const SaveData& data) {
 }
 
 bool SaveManager::SaveGameDataToJson(const SaveData& data) {
-  if (!engine::FileSystem::WriteAtomic(filePath_, SaveData::Pack(data.ToJsonText()))) {
-    engine::Log::Error(kTag, "cannot write the save file " + filePath_);
+  FinishStartSnapshot();
+  return WriteSaveFile(filePath_, data);
+}
+
+bool SaveManager::WriteSaveFile(const std::string& filePath, const SaveData& data) {
+  if (!engine::FileSystem::WriteAtomic(filePath, SaveData::Pack(data.ToJsonText()))) {
+    engine::Log::Error(kTag, "cannot write the save file " + filePath);
     return false;
   }
   return true;
 }
 
 std::string SaveManager::LoadGameDataFromJson() {
+  FinishStartSnapshot();
   if (!engine::FileSystem::Exists(filePath_)) return "";
   const std::optional<std::string> packed = engine::FileSystem::ReadText(filePath_);
   if (!packed) throw std::runtime_error("cannot read the save file");
@@ -346,12 +408,15 @@ SaveData SaveManager::SnapshotForSending() {
 void SaveManager::Send(SaveData copy) {
   copy.version = std::max(copy.version, PlayerLocalData::GetSaveVersion()) + 1;
   PlayerLocalData::SetSaveVersion(copy.version);
-  SaveGameDataToJson(copy);
+  FinishStartSnapshot();
+  // Built and packed once: the file and the server get the same bytes.
   const std::string json = copy.ToJsonText();
+  const std::string packed = SaveData::Pack(json);
+  if (!engine::FileSystem::WriteAtomic(filePath_, packed)) engine::Log::Error(kTag, "cannot write the save file " + filePath_);
   engine::Log::Info(kTag, "上传的本地数据:" + json);
   const engine::Ref<SaveManager> self(this);
   HttpSever::Instance()->UpdateUserInfo(
-      userId_, SaveData::Pack(json), [self, favourites = Favourites(copy)](bool ok, const std::string& text) {
+      userId_, packed, [self, favourites = Favourites(copy)](bool ok, const std::string& text) {
         SaveManager* alive = self.Get();
         if (ok) {
           engine::Log::Info(kTag, "更新个人信息成功:" + text);
@@ -373,6 +438,7 @@ void SaveManager::EndSync(const std::string& outcome) {
 }
 
 void SaveManager::UpdateLocalData(const SaveData& saveData) {
+  FinishStartSnapshot();
   PlayerLocalData::AdoptCoin(saveData.person.coin);
   PlayerLocalData::SetPlayerStar(saveData.person.star);
   PlayerLocalData::SetSaveVersion(saveData.version);

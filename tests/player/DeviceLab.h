@@ -62,7 +62,8 @@ class Device {
     int quietFrames = 0;
     for (int i = 0; i < 5000; ++i) {
       engine_->Frame(0.02);
-      const bool busy = engine_->System<engine::HttpSystem>().client().pending() > 0 || engine_->delays().pending() > 0;
+      const bool busy = engine_->System<engine::HttpSystem>().client().pending() > 0 || engine_->delays().pending() > 0 ||
+                        (SaveManager::HasInstance() && SaveManager::Instance()->StartSnapshotPending());
       quietFrames = busy ? 0 : quietFrames + 1;
       if (quietFrames >= 3) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,7 +8,9 @@
 #include "content/AESUtils.h"
 #include "content/Base64.h"
 #include "content/GameConfig.h"
+#include "engine/core/World.h"
 #include "engine/io/KeyValueStore.h"
+#include "engine/core/SceneManager.h"
 #include "player/DeviceLab.h"
 #include "player/FakeGameServer.h"
 #include "player/SaveData.h"
@@ -91,6 +93,66 @@ TEST_F(SaveManagerTest, EachStartWritesASnapshotOfTheProfileWithTheNextVersion) 
   EXPECT_FALSE(engine::FileSystem::Exists(SaveManager::SaveFilePath() + ".writing"));
   ASSERT_TRUE(device.Settle());
   EXPECT_TRUE(server.seen().empty());
+}
+
+TEST_F(SaveManagerTest, TheStartUpSnapshotIsTheProfileAtTheMomentItWasTakenAndLosesNothingLater) {
+  device.Start(DeviceLab::Account());
+  device.Play(2001, 7000, 3, true);
+  PlayerLocalData::SetCoin(120);
+  PlayerLocalData::SetThemeUnlock(4, true);
+  ASSERT_TRUE(device.Settle());
+  SaveManager* save = SaveManager::Instance();
+  // What a start taken now must write: this profile and this file, with the next version.
+  SaveData expected = save->TakeSnapshot();
+  expected.version = PlayerLocalData::GetSaveVersion() + 1;
+  engine::Engine::Get().world().DestroyImmediate(save->gameObject());
+
+  // Each round starts the manager as a start of the game does (its snapshot goes to a worker),
+  // then changes the profile at once, while the worker may still be packing and writing.
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    SaveManager* again = SaveManager::Instance();
+    PlayerLocalData::SetCoin(500 + round);
+    SongData::SetLevelScore(*DataManager::Instance()->GetLevelDataByLevelID(1001), 8000 + round);
+    PlayerLocalData::SetThemeUnlock(5, round % 2 == 0);
+    again->FinishStartSnapshot();
+    const std::string written = again->LoadGameDataFromJson();
+    EXPECT_EQ(written, expected.ToJsonText());
+    EXPECT_FALSE(engine::FileSystem::Exists(SaveManager::SaveFilePath() + ".writing"));
+    // Nothing changed meanwhile is lost: the next snapshot holds it.
+    const SaveData next = again->TakeSnapshot();
+    EXPECT_EQ(next.person.coin, 500 + round);
+    ASSERT_FALSE(next.songList.empty());
+    EXPECT_EQ(next.songList.front().id, 1001);
+    EXPECT_EQ(next.songList.front().score, 8000 + round);
+    EXPECT_EQ(std::count(next.themeList.begin(), next.themeList.end(), 5), 1);  // the file's copy keeps it
+    // The next round's start reads this round's profile and file.
+    expected = next;
+    expected.version = PlayerLocalData::GetSaveVersion() + 1;
+    engine::Engine::Get().world().DestroyImmediate(again->gameObject());
+  }
+}
+
+TEST_F(SaveManagerTest, TheStartUpSnapshotRaisesTheLevelsBeforeTheNextSceneIsBuilt) {
+  device.Start(DeviceLab::Account());
+  ASSERT_TRUE(device.Settle());
+  // A file that knows more than the profile (a profile restored from an older backup).
+  SaveData file = SaveManager::Instance()->TakeSnapshot();
+  for (SongSaveData& entry : file.songList) {
+    if (entry.id == 1002) {
+      entry.score = 9100;
+      entry.star = 2;
+    }
+  }
+  ASSERT_TRUE(SaveManager::Instance()->SaveGameDataToJson(file));
+  device.Stop();
+  device.Start(DeviceLab::Account());
+  // No frame has run yet: the worker may or may not be done; the next scene sees its levels.
+  engine::Engine::Get().scenes().CreateEmptyScene("Game");
+  EXPECT_EQ(Score(1002), 9100);
+  EXPECT_EQ(DataManager::Instance()->GetLevelDataByLevelID(1002)->LevelStar, 2);
+  EXPECT_EQ(engine::KeyValueStore::Get().GetInt(SongData::LevelScoreKey(1002)), 9100);
+  EXPECT_FALSE(SaveManager::Instance()->Busy());
 }
 
 TEST_F(SaveManagerTest, PackedFormUnpacksToExactlyTheText) {

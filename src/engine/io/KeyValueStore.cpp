@@ -310,6 +310,31 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
 
 bool KeyValueStore::HasKey(const std::string& key) const { return Read(key).has_value(); }
 
+void KeyValueStore::ForEachInt(const std::function<void(std::string_view key, int value)>& visit) const {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv WHERE kind = 0", -1, &stmt, nullptr) != SQLITE_OK) {
+    Log::Warnf(kTag, "cannot read the stored integers ({}); using the defaults", sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return;
+  }
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (!key) continue;
+    const std::string value = text ? text : "";
+    if (const auto parsed = Parse<int>(value)) {
+      visit(std::string_view(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 0))), *parsed);
+    } else {
+      ReportUnreadable(key, value);
+    }
+  }
+  // A read that fails half way (a damaged page) keeps what it read; GetInt would give the
+  // defaults for the rest too.
+  if (rc != SQLITE_DONE) Log::Warnf(kTag, "reading the stored integers stopped ({}); the rest read as defaults", sqlite3_errmsg(db_));
+  sqlite3_finalize(stmt);
+}
+
 void KeyValueStore::Write(const std::string& key, Kind kind, const std::string& text, sqlite3_stmt* stmt) {
   sqlite3_reset(stmt);
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);

@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,6 +36,10 @@ class KeyValueStore {
   float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
   std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
   bool HasKey(const std::string& key) const;
+  // Every integer in the store, read in one query (one read lock, not one per key). A value that
+  // does not read as an integer is left out (logged once, as GetInt does): the caller's default
+  // stands for it, as it would for GetInt.
+  void ForEachInt(const std::function<void(std::string_view key, int value)>& visit) const;
 
   void SetInt(const std::string& key, int value);
   void SetFloat(const std::string& key, float value);
