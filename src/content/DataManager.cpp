@@ -69,12 +69,12 @@ void DataManager::OnDestroy() {
 }
 
 void DataManager::HandOver(const std::string& jsonText, const RecordAction& action, int maxRecords) {
-  const Record root = JsonText::Parse(jsonText);
-  if (!root.is_array()) throw std::runtime_error("data file is not a JSON array");
-  if (maxRecords >= 0 && root.size() > static_cast<size_t>(maxRecords)) {
-    throw std::runtime_error(fmt::format("{} records, more than the {} it may hold", root.size(), maxRecords));
+  // Checked whole first, then read record by record: the parsed list is never held at once.
+  const size_t records = JsonText::CountElements(jsonText);
+  if (maxRecords >= 0 && records > static_cast<size_t>(maxRecords)) {
+    throw std::runtime_error(fmt::format("{} records, more than the {} it may hold", records, maxRecords));
   }
-  for (const Record& record : root) action(record);
+  JsonText::ForEachElement(jsonText, action);
 }
 
 void DataManager::LoadConfigData(const std::string& fileName, const RecordAction& action) {

@@ -58,6 +58,47 @@ JsonText::Value JsonText::Parse(std::string_view text, int maxDepth) {
   }
 }
 
+size_t JsonText::CountElements(std::string_view text, int maxDepth) {
+  if (NestingDepth(text, maxDepth) > maxDepth) {
+    throw std::runtime_error("JSON nested deeper than " + std::to_string(maxDepth));
+  }
+  size_t count = 0;
+  bool array = false;
+  try {
+    // Every element is dropped as soon as it starts: nothing below the top is built.
+    Value::parse(text.begin(), text.end(), [&](int depth, nlohmann::json::parse_event_t event, Value&) {
+      using Event = nlohmann::json::parse_event_t;
+      if (depth == 0) {
+        if (event == Event::array_start) array = true;
+        return true;
+      }
+      if (depth == 1 && (event == Event::array_start || event == Event::object_start || event == Event::value)) ++count;
+      return false;
+    });
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(std::string("bad JSON: ") + e.what());
+  }
+  if (!array) throw std::runtime_error("data file is not a JSON array");
+  return count;
+}
+
+void JsonText::ForEachElement(std::string_view text, const std::function<void(const Value&)>& each) {
+  try {
+    Value::parse(text.begin(), text.end(), [&](int depth, nlohmann::json::parse_event_t event, Value& parsed) {
+      using Event = nlohmann::json::parse_event_t;
+      if (depth != 1) return true;
+      // An element is whole at its end (or is a single value): handed over, then dropped.
+      if (event == Event::array_end || event == Event::object_end || event == Event::value) {
+        each(parsed);
+        return false;
+      }
+      return true;
+    });
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(std::string("bad JSON: ") + e.what());
+  }
+}
+
 std::optional<std::string> JsonText::ValueText(const Value& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number_integer()) return value.dump();

@@ -1,5 +1,6 @@
 #pragma once
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,15 @@ class JsonText {
 
   // Throws std::runtime_error for bad JSON or nesting deeper than maxDepth.
   static Value Parse(std::string_view text, int maxDepth = kMaxDepth);
+
+  // The elements of a top-level array, without building it: throws std::runtime_error as Parse
+  // does, and for a text that is no array; nothing of the array is kept.
+  static size_t CountElements(std::string_view text, int maxDepth = kMaxDepth);
+  // Hands the elements of a top-level array to `each` one at a time, never holding the whole
+  // array (a catalogue of a hundred thousand records costs one record's memory, not all of
+  // them). Meant for a text CountElements took: a text that turns out bad half way throws
+  // after the elements before the fault were handed over.
+  static void ForEachElement(std::string_view text, const std::function<void(const Value&)>& each);
 
   // The text of a string or number value; nothing for null, booleans, arrays and objects.
   static std::optional<std::string> ValueText(const Value& value);

@@ -13,6 +13,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ProgramCache.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -109,40 +110,6 @@ void main() {
 }
 )";
 
-uint32_t Compile(GLenum type, const std::string& source) {
-  const GLuint shader = glCreateShader(type);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    Log::Errorf("Render", "shader compile failed: {}", log);
-  }
-  return shader;
-}
-
-uint32_t Link(const std::string& vs, const std::string& fs) {
-  const GLuint program = glCreateProgram();
-  const GLuint v = Compile(GL_VERTEX_SHADER, vs);
-  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs);
-  glAttachShader(program, v);
-  glAttachShader(program, f);
-  glLinkProgram(program);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    Log::Errorf("Render", "shader link failed: {}", log);
-  }
-  glDeleteShader(v);
-  glDeleteShader(f);
-  return program;
-}
-
 // Entries not drawn for this many frames are freed (old text pictures, destroyed meshes).
 constexpr int64_t kEvictAfterFrames = 120;
 
@@ -168,31 +135,37 @@ class GLRenderBackend::CallTimer {
   double start_;
 };
 
-GLRenderBackend::GLRenderBackend() {
-  meshProgram_ = Link(kMeshVs, std::string(kMeshFsHead) + kFogGlsl + kMeshFsBody);
-  batchProgram_ = Link(kBatchVs, std::string(kBatchFsHead) + kFogGlsl + kBatchFsBody);
-  auto locate = [](GLuint p, Uniforms& u) {
-    u.view = glGetUniformLocation(p, "uView");
-    u.projection = glGetUniformLocation(p, "uProjection");
-    u.texture = glGetUniformLocation(p, "uTexture");
-    u.useTexture = glGetUniformLocation(p, "uUseTexture");
-    u.alphaTexture = glGetUniformLocation(p, "uAlphaTexture");
-    u.fogOn = glGetUniformLocation(p, "uFogOn");
-    u.fogColor = glGetUniformLocation(p, "uFogColor");
-    u.fogRange = glGetUniformLocation(p, "uFogRange");
-    u.lit = glGetUniformLocation(p, "uLit");
-    u.lightDir = glGetUniformLocation(p, "uLightDir");
-    u.ambient = glGetUniformLocation(p, "uAmbient");
-    u.farPlane = glGetUniformLocation(p, "uFarPlane");
-  };
-  locate(meshProgram_, meshU_);
-  locate(batchProgram_, batchU_);
-  // Both programs sample unit 0, the only unit used.
-  for (GLuint p : {meshProgram_, batchProgram_}) {
-    glUseProgram(p);
-    glUniform1i(glGetUniformLocation(p, "uTexture"), 0);
-  }
+namespace {
+
+void LocateUniforms(GLuint p, GLRenderBackend::Uniforms& u) {
+  u.view = glGetUniformLocation(p, "uView");
+  u.projection = glGetUniformLocation(p, "uProjection");
+  u.texture = glGetUniformLocation(p, "uTexture");
+  u.useTexture = glGetUniformLocation(p, "uUseTexture");
+  u.alphaTexture = glGetUniformLocation(p, "uAlphaTexture");
+  u.fogOn = glGetUniformLocation(p, "uFogOn");
+  u.fogColor = glGetUniformLocation(p, "uFogColor");
+  u.fogRange = glGetUniformLocation(p, "uFogRange");
+  u.lit = glGetUniformLocation(p, "uLit");
+  u.lightDir = glGetUniformLocation(p, "uLightDir");
+  u.ambient = glGetUniformLocation(p, "uAmbient");
+  u.farPlane = glGetUniformLocation(p, "uFarPlane");
+  // Every program samples unit 0, the only unit used.
+  glUseProgram(p);
+  glUniform1i(u.texture, 0);
   glUseProgram(0);
+}
+
+}  // namespace
+
+GLRenderBackend::GLRenderBackend() : GLRenderBackend(ProgramCache::DefaultFolder()) {}
+
+GLRenderBackend::GLRenderBackend(const std::filesystem::path& programCacheFolder)
+    : programs_(std::make_unique<ProgramCache>(programCacheFolder)) {
+  // The batch program draws the panels and the loading screen of the first frame; the mesh
+  // program waits for the first mesh.
+  batchProgram_ = programs_->Link("batch", kBatchVs, std::string(kBatchFsHead) + kFogGlsl + kBatchFsBody);
+  LocateUniforms(batchProgram_, batchU_);
   glActiveTexture(GL_TEXTURE0);
 
   glGenBuffers(1, &instanceVbo_);
@@ -233,8 +206,25 @@ GLRenderBackend::~GLRenderBackend() {
     glDeleteRenderbuffers(1, &colorRb_);
     glDeleteRenderbuffers(1, &depthRb_);
   }
-  glDeleteProgram(meshProgram_);
+  if (meshProgram_) glDeleteProgram(meshProgram_);
   glDeleteProgram(batchProgram_);
+}
+
+void GLRenderBackend::EnsureMeshProgram() {
+  if (meshProgram_) return;
+  meshProgram_ = programs_->Link("mesh", kMeshVs, std::string(kMeshFsHead) + kFogGlsl + kMeshFsBody);
+  LocateUniforms(meshProgram_, meshU_);
+  state_.program = 0;
+}
+
+void GLRenderBackend::UseMeshProgramForPass() {
+  EnsureMeshProgram();
+  UseProgram(meshProgram_);
+  if (!meshPassPending_) return;
+  meshPassPending_ = false;
+  SetPassUniforms(meshU_, pass_.fog, pass_.view, pass_.projection);
+  glUniform3fv(meshU_.lightDir, 1, glm::value_ptr(pass_.lightDirection));
+  glUniform4fv(meshU_.ambient, 1, glm::value_ptr(pass_.ambient));
 }
 
 void GLRenderBackend::EnsureFramebuffer(int width, int height) {
@@ -310,11 +300,8 @@ void GLRenderBackend::BeginCamera(const CameraPass& pass) {
   // Clears cover the whole framebuffer (no scissor), so a waiting one keeps its meaning until a
   // draw flushes it.
   RequestClear(pass.clearColor, pass.clear, pass.clearDepth);
-  // The mesh program's camera uniforms hold for every mesh of this pass.
-  UseProgram(meshProgram_);
-  SetPassUniforms(meshU_, pass.fog, pass.view, pass.projection);
-  glUniform3fv(meshU_.lightDir, 1, glm::value_ptr(pass.lightDirection));
-  glUniform4fv(meshU_.ambient, 1, glm::value_ptr(pass.ambient));
+  // The mesh program's camera uniforms hold for every mesh of this pass; set at its first mesh.
+  meshPassPending_ = true;
 }
 
 void GLRenderBackend::SetPassUniforms(const Uniforms& u, const FogParams& fog, const glm::mat4& view, const glm::mat4& projection) {
@@ -473,7 +460,7 @@ void GLRenderBackend::DrawMeshInstances(const MeshDraw& shared, const std::vecto
   CallTimer timer(wallSeconds_);
   FlushClear(true);
   GpuMesh& g = Upload(*shared.mesh);
-  UseProgram(meshProgram_);
+  UseMeshProgramForPass();
   ApplyBlend(shared.blend, true, shared.depthWrite);
   ApplyCulling(shared.cullBackFaces, shared.mirrored);
   BindTexture(shared.texture);

@@ -1,9 +1,12 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/ProgramCache.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
@@ -15,8 +18,20 @@ namespace engine {
 // Needs a current GL context when constructed and whenever it draws.
 class GLRenderBackend : public RenderBackend {
  public:
+  // Keeps its linked programs in ProgramCache::DefaultFolder().
   GLRenderBackend();
+  // Keeps them in `programCacheFolder` (empty: compiles them at every start).
+  explicit GLRenderBackend(const std::filesystem::path& programCacheFolder);
   ~GLRenderBackend() override;
+
+  // The same GL uniforms of either program.
+  struct Uniforms {
+    int view, projection, texture, useTexture, alphaTexture, fogOn, fogColor, fogRange, lit, lightDir, ambient, farPlane;
+  };
+  // The programs' cache (how the last one was made, for tests).
+  const ProgramCache& programCache() const { return *programs_; }
+  // True once a mesh was drawn: the mesh program is linked at its first use.
+  bool meshProgramLinked() const { return meshProgram_ != 0; }
 
   void BeginFrame(int width, int height) override;
   void BeginCamera(const CameraPass& pass) override;
@@ -47,9 +62,6 @@ class GLRenderBackend : public RenderBackend {
     uint64_t revision = 0;
     int64_t lastUsed = 0;
   };
-  struct Uniforms {
-    int view, projection, texture, useTexture, alphaTexture, fogOn, fogColor, fogRange, lit, lightDir, ambient, farPlane;
-  };
   // The GL state this backend sets, as last set; -1 (or 0 names) when unknown.
   struct StateCache {
     uint32_t program = 0;
@@ -66,6 +78,9 @@ class GLRenderBackend : public RenderBackend {
   GpuMesh& Upload(const Mesh& mesh);
   void BindTexture(const Texture* texture);
   void UseProgram(uint32_t program);
+  void EnsureMeshProgram();
+  // Binds the mesh program with this camera pass's uniforms.
+  void UseMeshProgramForPass();
   void BindVertexArray(uint32_t vao);
   void ApplyBlend(BlendMode blend, bool depthTest, bool depthWrite);
   void ApplyCulling(bool cullBackFaces, bool mirrored);
@@ -75,6 +90,8 @@ class GLRenderBackend : public RenderBackend {
   void RequestClear(bool color, const glm::vec4& clearColor, bool depth);
   void FlushClear(bool depthNeeded);
 
+  std::unique_ptr<ProgramCache> programs_;
+  bool meshPassPending_ = false;
   uint32_t meshProgram_ = 0;
   Uniforms meshU_{};
   Uniforms batchU_{};
