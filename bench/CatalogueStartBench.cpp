@@ -6,8 +6,10 @@
 // For each size it writes the song list as a built-in resource (TEMPOSIGHT_ASSETS_DIR, which no
 // download limit applies to) and two data folders per binary: a played profile (a score, stars and
 // every third level marked favourite for each normal level, and the save file of a first start)
-// and, for each counted run, an empty one (the start that reads no profile). It prints the median
-// wall and CPU time to the menu and the peak resident memory, then the cost per 1,000 songs and
+// and, for each counted run, a new one that holds only a returning player's two flags (the start
+// that reads no profile: no level values, no save file). It prints the median
+// wall and CPU time to the menu (from the start of the process to the end of the script, which
+// ends as the menu shows) and the peak resident memory, then the cost per 1,000 songs and
 // the memory per song above the smallest size.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,6 +73,9 @@ std::string SongList(int songs) {
 void WriteProfile(const fs::path& dataDir, int songs) {
   fs::create_directories(dataDir);
   auto store = engine::KeyValueStore::Open(dataDir / "prefs.sqlite");
+  // A returning player: the title leads to the menu, not into the first level.
+  store->SetInt("firstEnterGame", 1);
+  store->SetInt("PlayerIsFirstPlay", 0);
   for (int i = 0; i < songs; ++i) {
     const int id = LevelId(i, 0);
     store->SetInt(SongData::LevelScoreKey(id), 1000 + i % 9000);
@@ -82,6 +87,7 @@ void WriteProfile(const fs::path& dataDir, int songs) {
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
 
 Run Start(const Binary& binary, const fs::path& assets, const fs::path& dataDir, const fs::path& script) {
+  std::fflush(stdout);
   const auto begin = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -149,7 +155,9 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "temposight-catalogue-XXXXXX").string();
   const fs::path root = mkdtemp(pattern.data());
   const fs::path script = root / "menu.json";
-  std::ofstream(script) << R"([{"wait_for":"MAIN","timeout_ms":600000}])";
+  // A returning player's way to the menu: the title's start button after the start-up scene.
+  std::ofstream(script) << R"([{"wait_ms":2500},{"press":"AcceptTouch","optional":true},{"press":"StartBtnClick"},)"
+                           R"({"wait_for":"MAIN","timeout_ms":600000}])";
 
   std::printf("load average at the start: %.1f\n", LoadAverage());
   std::printf("%-10s %-8s %-10s %12s %12s %12s\n", "songs", "binary", "profile", "wall ms", "cpu ms", "peak MiB");
@@ -172,6 +180,7 @@ int main(int argc, char** argv) {
         samples[b.name]["played"].push_back(Start(b, assets, played[b.name], script));
         const fs::path fresh = root / ("fresh-" + b.name);
         fs::remove_all(fresh);
+        WriteProfile(fresh, 0);
         samples[b.name]["none"].push_back(Start(b, assets, fresh, script));
       }
     }
