@@ -20,10 +20,10 @@ game() {  # name binary
 }
 echo "load average at the start: $(cut -d' ' -f1 /proc/loadavg)"
 measure "$bare" > /dev/null
-for spec in "$@"; do game "${spec%%=*}" "${spec#*=}" > /dev/null; done
+for named in "$@"; do game "${named%%=*}" "${named#*=}" > /dev/null; done
 for ((i = 0; i < runs; i++)); do
   echo "bare $(measure "$bare")" >> "$work/results"
-  for spec in "$@"; do echo "${spec%%=*} $(game "${spec%%=*}" "${spec#*=}")" >> "$work/results"; done
+  for named in "$@"; do echo "${named%%=*} $(game "${named%%=*}" "${named#*=}")" >> "$work/results"; done
 done
 cat "$work/results"
 python3 - "$work/results" "$@" <<'PY'

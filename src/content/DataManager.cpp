@@ -82,7 +82,9 @@ void DataManager::LoadConfigData(const std::string& fileName, const RecordAction
 }
 
 void DataManager::LoadResourDataDecrypt(const std::string& fileName, const RecordAction& action) {
-  HandOver(AESUtils::AESDecryptBytes(BuiltInText(fileName), GameConfig::aesKey()), action);
+  // The sealed text is let go before the records are built (a big catalogue holds it twice over).
+  const std::string plain = AESUtils::AESDecryptBytes(BuiltInText(fileName), GameConfig::aesKey());
+  HandOver(plain, action);
 }
 
 DataManager::FileLimits DataManager::LimitsFor(const std::string& filePatch) {
@@ -114,8 +116,9 @@ bool DataManager::LoadConfigDataFromPath(const std::string& filePatch, const Rec
     if (size > limits.maxBytes) {
       throw std::runtime_error(fmt::format("{} bytes, more than the {} it may have", size, limits.maxBytes));
     }
-    const std::string text = VorniskTools::ResourceIOTool::ReadStringByFile(filePatch);
-    HandOver(AESUtils::AESDecryptBytes(text, GameConfig::aesKey()), action, limits.maxRecords);
+    const std::string plain =
+        AESUtils::AESDecryptBytes(VorniskTools::ResourceIOTool::ReadStringByFile(filePatch), GameConfig::aesKey());
+    HandOver(plain, action, limits.maxRecords);
     return true;
   } catch (const std::exception& e) {
     engine::Log::Errorf(kTag, "data file {} refused: {}", filePatch, e.what());
