@@ -57,12 +57,15 @@ class BoardTest : public ServerFixture {
  protected:
   static Answer Submit(const ServerProcess& server, const Login& login, int levelId, int64_t score,
                        const std::string& replay) {
-    return Post(server, "/board/submit",
-                {{"user_id", login.userId},
-                 {"level_id", std::to_string(levelId)},
-                 {"score", std::to_string(score)},
-                 {"replay", replay}},
-                Bearer(login.token));
+    // The answer waits for a replayed run, which a sanitized build on a small machine takes seconds
+    // for: the wait is a hang guard only.
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(300, 0);
+    const httplib::Params form = {{"user_id", login.userId},
+                                  {"level_id", std::to_string(levelId)},
+                                  {"score", std::to_string(score)},
+                                  {"replay", replay}};
+    return From(client.Post("/board/submit", Bearer(login.token), form));
   }
   static Answer Submit(const ServerProcess& server, const Login& login, const ReplayData& replay) {
     return Submit(server, login, replay.levelId, replay.score, replay.ToText());
