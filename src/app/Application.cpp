@@ -47,7 +47,7 @@ bool ScreenWaitsOnNetwork() {
   if (scene && scene->name() == StartupScene::kName) {
     engine::GameObject* driver = engine::GameObject::Find("LoadScene");
     auto* load = driver ? driver->GetComponent<LoadScene>() : nullptr;
-    if (load && !load->isDownFinish()) return true;
+    if (load && load->WaitsOnNetwork()) return true;
   }
   if (!UIManager::HasInstance()) return false;
   auto* download = UIManager::Instance()->GetPanel<DownLoadPanel>(UIType::DOWNLOAD);
@@ -141,8 +141,10 @@ int Application::Run(const Options& options) {
     return kExitDataFolderInUse;
   }
   engine::Log::ToFile(dataDir);
-  // Headless sessions print dump lines on stdout; the log file has the rest.
-  if (options.headless) engine::Log::SetQuiet(true);
+  // The terminal shows warnings and errors (each cause once); the log file has every line, and
+  // headless sessions keep stdout for their dump lines.
+  engine::Log::SetQuiet(true);
+  if (!options.headless) std::fprintf(stderr, "temposight: the log is in %s\n", (dataDir / "temposight.log").string().c_str());
   LocalServers localServers;
   if (options.localServers) localServers.Start(dataDir);
   engine::Engine engine({dataDir, options.seed});

@@ -68,6 +68,14 @@ void DataManager::OnDestroy() {
   if (CurrentInstance().Is(this)) CurrentInstance() = nullptr;
 }
 
+void DataManager::Update() {
+  if (SongListRefresh::InFlight() > 0) DownloadMgr::Instance().Update();
+}
+
+bool DataManager::HasNewerSongList() const {
+  return SongListRefresh::Arrivals(GameConfig::songlistPatch()) != songListArrivalsRead_;
+}
+
 void DataManager::HandOver(const std::string& jsonText, const RecordAction& action, int maxRecords) {
   // Checked whole first, then read record by record: the parsed list is never held at once.
   const size_t records = JsonText::CountElements(jsonText);
@@ -134,9 +142,12 @@ void DataManager::LoadDataList() {
   songDataList_.clear();
   pathDataList_.clear();
   allSongList_.clear();
+  hotSongList_.clear();
+  newSongList_.clear();
   levelDic_.clear();
   levelsGrouped_ = false;
   levelById_.clear();
+  songListArrivalsRead_ = SongListRefresh::Arrivals(GameConfig::songlistPatch());
 
   LoadConfigData(kPathWeightResource, [this](const Record& record) { pathDataList_.emplace_back(record); });
 

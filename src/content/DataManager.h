@@ -28,6 +28,9 @@ class DataManager : public engine::Component {
   // A damaged built-in song list or lane-weight file makes this throw.
   void Awake() override;
   void OnDestroy() override;
+  // Delivers the song list refreshes still under way once the start-up scene, which ran the
+  // download manager, has gone.
+  void Update() override;
 
   // Built-in text resource `fileName`, plain JSON. Throws on any failure.
   static void LoadConfigData(const std::string& fileName, const RecordAction& action);
@@ -49,6 +52,9 @@ class DataManager : public engine::Component {
   static FileLimits LimitsFor(const std::string& filePatch);
 
   void LoadDataList();
+  // A refreshed song list took the place of the one this catalogue was read from; LoadDataList
+  // reads it. The menu does so where no panel holds a level of the old catalogue.
+  bool HasNewerSongList() const;
 
   const std::vector<SongDataPtr>& GetAllSongList();
   // The player's own songs (their normal levels), in the order added; not in the all-songs list.
@@ -83,4 +89,5 @@ class DataManager : public engine::Component {
   std::map<int, std::vector<SongDataPtr>> levelDic_;
   bool levelsGrouped_ = false;
   std::unordered_map<int, SongDataPtr> levelById_;
+  int songListArrivalsRead_ = 0;  // SongListRefresh::Arrivals of the list when it was read
 };

@@ -1,6 +1,8 @@
 #include "content/SongListRefresh.h"
 
 #include <exception>
+#include <map>
+#include <vector>
 
 #include "content/ContentLimits.h"
 #include "content/DownloadMgr.h"
@@ -12,6 +14,17 @@
 
 namespace {
 constexpr const char* kTag = "Content";
+
+// Main thread only, like the download manager's callbacks.
+std::vector<std::weak_ptr<DownloadUnit>>& Queued() {
+  static std::vector<std::weak_ptr<DownloadUnit>> units;
+  return units;
+}
+
+std::map<std::string, int>& ArrivalCounts() {
+  static std::map<std::string, int> counts;
+  return counts;
+}
 
 std::string FileFingerprint(const std::string& path) {
   try {
@@ -42,6 +55,7 @@ std::shared_ptr<DownloadUnit> SongListRefresh::Queue(DownloadMgr& downloads, con
   if (VersionData::IsFingerprint(md5)) unit->md5 = *md5;
   downloads.DownloadAsync(unit);
   unit->completeFun += [path](DownloadUnit&) { PromotePending(path); };
+  Queued().push_back(unit);
   return unit;
 }
 
@@ -53,5 +67,23 @@ bool SongListRefresh::PromotePending(const std::string& path) {
     return false;
   }
   engine::Log::Infof(kTag, "{} updated", path);
+  ++ArrivalCounts()[path];
   return true;
+}
+
+int SongListRefresh::InFlight() {
+  // A unit is done once its completion was delivered or it was cancelled (both mark it deleted),
+  // or once nobody holds it any more (a manager cleared).
+  auto& units = Queued();
+  std::erase_if(units, [](const std::weak_ptr<DownloadUnit>& u) {
+    const auto unit = u.lock();
+    return !unit || unit->isDelete.load();
+  });
+  return static_cast<int>(units.size());
+}
+
+int SongListRefresh::Arrivals(const std::string& path) {
+  const auto& counts = ArrivalCounts();
+  const auto it = counts.find(path);
+  return it == counts.end() ? 0 : it->second;
 }

@@ -32,4 +32,11 @@ class SongListRefresh {
   // delivered) takes its place. The download manager renames into PendingPath only whole and
   // checked, so whatever is there is good.
   static bool PromotePending(const std::string& path);
+
+  // Fetches queued and not yet ended: their completions come only through DownloadMgr::Update,
+  // which someone must keep calling after the start-up scene has gone.
+  static int InFlight();
+  // How often in this process a fetched copy took the place of the file at `path`: a reader
+  // that remembers the count it read knows when a newer copy is there.
+  static int Arrivals(const std::string& path);
 };

@@ -32,7 +32,7 @@ void LocalSocialLogin::SetAccounts(std::vector<Account> accounts) {
 }
 
 LocalSocialLogin::Account LocalSocialLogin::DefaultAccount() {
-  return {"1000000001", "Player", GameConfig::avatarURL() + "1000000001.png"};
+  return {kDefaultAccountId, "Player", GameConfig::avatarURL() + kDefaultPicture};
 }
 
 std::unique_ptr<LocalSocialLogin> LocalSocialLogin::FromEnvironment() {

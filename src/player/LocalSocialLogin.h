@@ -23,6 +23,9 @@ class LocalSocialLogin : public SocialLoginSdk {
   static constexpr const char* kAccountEnvironmentVariable = "TEMPOSIGHT_SOCIAL_ACCOUNT";
   // "succeed", "fail" or "cancel".
   static constexpr const char* kOutcomeEnvironmentVariable = "TEMPOSIGHT_SOCIAL_OUTCOME";
+  // The default account; the content pack carries its picture (kDefaultPicture in the avatar folder).
+  static constexpr const char* kDefaultAccountId = "1000000001";
+  static constexpr const char* kDefaultPicture = "1000000001.png";
 
   explicit LocalSocialLogin(std::vector<Account> accounts = {DefaultAccount()});
   // Configured from the environment, for the game binary.

@@ -56,6 +56,10 @@ void LoadScene::Update() {
     engine::Log::Warn(kTag, "version step not finished in time; starting without it");
     isDownFinish_ = true;
   }
+  if (waitTime_ > kVersionWaitSeconds && *listsAwaited_ > 0 && !listsLateLogged_) {
+    listsLateLogged_ = true;
+    engine::Log::Info(kTag, "song lists not here in time; the menu takes them when they arrive");
+  }
   if (!entering_ && CanEnterGame()) {
     engine::Log::Infof(kTag, "startime:{}", waitTime_);
     entering_ = true;
@@ -70,9 +74,13 @@ void LoadScene::OnDestroy() {
   versionUnit_.reset();
 }
 
+bool LoadScene::ListsPending() const { return *listsAwaited_ > 0 && waitTime_ <= kVersionWaitSeconds; }
+
+bool LoadScene::WaitsOnNetwork() const { return !isDownFinish_ || ListsPending(); }
+
 bool LoadScene::CanEnterGame() {
   if (!loading_ || loading_->progress() < kSceneReadyProgress) return false;
-  if (!isDownFinish_ || waitTime_ <= kMinWaitSeconds) return false;
+  if (!isDownFinish_ || ListsPending() || waitTime_ <= kMinWaitSeconds) return false;
   Analytics::Event("startScene", fmt::format("{}", waitTime_));
   return true;
 }
@@ -181,6 +189,7 @@ void LoadScene::OnVersionDownloaded(bool success) {
   switch (versionData_.Read(text)) {
     case VersionData::ReadResult::Read:
       engine::Log::Infof(kTag, "版本信息:{}md5:{}", *versionData_.version, *versionData_.md5);
+      versionRead_ = true;
       break;
     case VersionData::ReadResult::NotAnObject:
       engine::Log::Warn(kTag, "version file is not a JSON object");
@@ -204,5 +213,16 @@ void LoadScene::RefreshList(const std::string& name, const std::string& url, con
     engine::Log::Infof(kTag, "{} kept", name);
     return;
   }
-  SongListRefresh::Queue(Downloads(), name, url, path, md5);
+  const auto unit = SongListRefresh::Queue(Downloads(), name, url, path, md5);
+  if (!versionRead_) return;
+  // Counted down once: the error report comes again after later attempts.
+  ++*listsAwaited_;
+  auto settled = std::make_shared<bool>(false);
+  const auto settle = [awaited = listsAwaited_, settled] {
+    if (*settled) return;
+    *settled = true;
+    --*awaited;
+  };
+  unit->completeFun += [settle](DownloadUnit&) { settle(); };
+  unit->errorFun += [settle](DownloadUnit&, const std::string&) { settle(); };
 }

@@ -14,8 +14,10 @@ class AsyncOperation;
 
 // The start-up scene's driver: starts the analytics service, loads the next scene in the
 // background with its activation held, fetches the content version file and refreshes the
-// downloaded song lists, and lets the next scene in once it is loaded, the version step has
-// ended (or 5 s have passed) and at least 2 s have passed. Nothing here waits on the network
+// downloaded song lists, and lets the next scene in once it is loaded, the version step and the
+// list fetches it started have ended (or 5 s have passed) and at least 2 s have passed. The lists
+// are waited for only when the version file came: then the server answers, and the catalogue the
+// next scene reads should hold what it serves. Nothing here waits on the network
 // inside a frame: the version file comes through the download manager's workers.
 class LoadScene : public engine::Component {
  public:
@@ -52,6 +54,8 @@ class LoadScene : public engine::Component {
 
   const VersionData& versionData() const { return versionData_; }
   bool isDownFinish() const { return isDownFinish_; }
+  // The version step, or a list fetch the start-up waits for, is still under way (within 5 s).
+  bool WaitsOnNetwork() const;
   double waitTime() const { return waitTime_; }
   const std::shared_ptr<engine::AsyncOperation>& sceneLoad() const { return loading_; }
 
@@ -67,12 +71,18 @@ class LoadScene : public engine::Component {
   void FinishVersionStep();
   void RefreshList(const std::string& name, const std::string& url, const std::string& path,
                    const std::optional<std::string>& md5);
+  bool ListsPending() const;
 
   std::shared_ptr<engine::AsyncOperation> loading_;
   std::shared_ptr<DownloadUnit> versionUnit_;
   VersionData versionData_;
   bool isDownFinish_ = false;
   bool versionAnswered_ = false;  // the version download completed or failed
+  bool versionRead_ = false;      // the version file came and was read
+  // List fetches the start-up waits for, counted down by their first completion or error report;
+  // shared with the callbacks, which may come after this component has gone.
+  std::shared_ptr<int> listsAwaited_ = std::make_shared<int>(0);
+  bool listsLateLogged_ = false;
   bool networkTipDecided_ = true;
   bool entering_ = false;
   double waitTime_ = 0.0;

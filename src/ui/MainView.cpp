@@ -414,6 +414,20 @@ void MainView::TakeDroppedFiles() {
   for (const std::string& file : files) panel->AddFile(file);
 }
 
+void MainView::TakeNewerSongList() {
+  DataManager* data = DataManager::Instance();
+  if (!data->HasNewerSongList()) return;
+  UIManager* ui = UIManager::Instance();
+  for (UIType holder : {UIType::DOWNLOAD, UIType::MATCH, UIType::GAMEOVER, UIType::REVIVE, UIType::BATTLEEND}) {
+    if (ui->IsActive(holder)) return;
+  }
+  data->LoadDataList();
+  engine::Log::Info(kTag, "the refreshed song list is in the menu");
+  RefreshView();
+  RefreshNextSong();
+  if (auto* dot = newSP.Get()) dot->SetActive(NewSongDotShown());
+}
+
 void MainView::RefreshListBtn() {
   for (size_t i = 0; i < songListBtn.size(); ++i) {
     engine::Button* tab = songListBtn[i].Get();
@@ -450,6 +464,7 @@ void MainView::StopMusic() {
 void MainView::Update() {
   // Files dropped onto the window become own songs while the menu is up; during a run they wait.
   if (IsShown()) TakeDroppedFiles();
+  if (IsShown() && isInit) TakeNewerSongList();
   const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
   if (engine::Image* pic = curSongPic.Get()) {
     glm::vec3 angles = pic->transform()->localEulerAngles();

@@ -110,6 +110,10 @@ class MainView : public UIBase {
   void ShowTab(int index);
   void LayOutMySongs();
   void TakeDroppedFiles();
+  // A song list that arrived after the catalogue was read replaces it, with the rows, the card
+  // and the new-songs dot; not while a panel holds a level of the old catalogue (one being
+  // prepared or played).
+  void TakeNewerSongList();
   bool NewSongDotShown() const;
   void RegisterEvents();
 };

@@ -156,7 +156,8 @@ TEST_F(LocalServersTest, ASignInAndTheServerSongsWorkThroughTheServersTheGameSta
                                          {{"dump", true}}}));
   ASSERT_EQ(second.size(), 1u);
   EXPECT_GT(ServerOnlyRows(second[0]), 0) << second[0]["rows"].dump();
-  EXPECT_EQ(ServerOnlyRows(first[0]), 0) << "a list that arrives during a start is used from the next one";
+  EXPECT_GT(ServerOnlyRows(first[0]), 0) << "the list fetched at the first start is in that start's menu: "
+                                        << first[0]["rows"].dump();
   EXPECT_TRUE(AllBecome(ports, false, std::chrono::seconds(5))) << "a server outlived the game";
 }
 

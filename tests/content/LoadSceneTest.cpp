@@ -247,7 +247,7 @@ TEST_F(LoadSceneTest, MatchingListIsKeptAndOneChangedByteMakesItFetched) {
     WriteFile(GameConfig::dailySongPatch(), "daily");
     const int before = server.Count(kListPath);
     LoadScene* scene = StartUp(server.BaseUrl());
-    ASSERT_TRUE(StepPaced([&] { return scene->isDownFinish(); }, 1.5));
+    ASSERT_TRUE(StepPaced([&] { return !scene->WaitsOnNetwork(); }, 1.5));
     ASSERT_TRUE(StepFast([&] { return NextSceneActive(); }, 3.0));
     if (c.fetched) {
       ASSERT_TRUE(DownloadsUntil([&] { return ReadWhole(GameConfig::songlistPatch()) == served; }));
@@ -269,7 +269,7 @@ TEST_F(LoadSceneTest, OldListStaysUntilTheNewOneArrivesWholeAndMatching) {
   WriteFile(GameConfig::dailySongPatch(), "daily");
   server.Fail(kListPath, true);  // the fetch fails: gone offline after the version file
   LoadScene* scene = StartUp(server.BaseUrl());
-  ASSERT_TRUE(StepPaced([&] { return scene->isDownFinish(); }, 1.5));
+  ASSERT_TRUE(StepPaced([&] { return !scene->WaitsOnNetwork(); }, 1.5));
   ASSERT_TRUE(StepFast([&] { return NextSceneActive(); }, 3.0));
   ASSERT_TRUE(DownloadsUntil([&] { return server.Count(kListPath) >= 6; }));
   EXPECT_EQ(ReadWhole(GameConfig::songlistPatch()), old);
@@ -284,6 +284,39 @@ TEST_F(LoadSceneTest, OldListStaysUntilTheNewOneArrivesWholeAndMatching) {
   server.Put(kListPath, fresh);
   ASSERT_TRUE(DownloadsUntil([&] { return ReadWhole(GameConfig::songlistPatch()) == fresh; }));
   EXPECT_FALSE(Exists(SongListRefresh::PendingPath(GameConfig::songlistPatch())));
+}
+
+// A list the version file vouches for is waited for: the next scene reads the catalogue from the
+// list the server has, not from the one it replaces. A list fetch that fails lets the start go on
+// at its first error report, long before the limit.
+TEST_F(LoadSceneTest, TheNextSceneWaitsForTheListsTheVersionFileNamesUnlessTheirFetchFails) {
+  for (const bool listFails : {false, true}) {
+    SCOPED_TRACE(listFails ? "the list fails" : "the list comes");
+    const std::string served = std::string("the list the server publishes, case ") + (listFails ? "1" : "2");
+    ServeLists(served, "daily");
+    server.Fail(kListPath, listFails);
+    WriteFile(GameConfig::songlistPatch(), "an older list");
+    WriteFile(GameConfig::dailySongPatch(), "daily");
+    std::string listOnEntry;
+    LoadScene* scene = StartUp(server.BaseUrl());
+    scene->hideLoadingPanel = [&] {
+      listOnEntry = ReadWhole(GameConfig::songlistPatch());
+      enteredAt = engine().time().time() - startedAt;
+    };
+    // On the wall clock while the network is waited for, as the game's headless clock runs.
+    ASSERT_TRUE(StepPaced([&] { return !scene->WaitsOnNetwork(); }, 6.0));
+    const double settledAt = engine().time().time() - startedAt;
+    ASSERT_TRUE(StepFast([&] { return NextSceneActive(); }, 6.0));
+    if (listFails) {
+      EXPECT_EQ(listOnEntry, "an older list");
+      EXPECT_LT(settledAt, LoadScene::kVersionWaitSeconds - 1.0) << "a failed fetch holds the start no longer";
+      EXPECT_GE(server.Count(kListPath), 3);
+    } else {
+      EXPECT_EQ(listOnEntry, served) << "the list was in place before the next scene came";
+    }
+    EXPECT_GT(enteredAt, LoadScene::kMinWaitSeconds - 1e-9);
+    server.Fail(kListPath, false);
+  }
 }
 
 TEST_F(LoadSceneTest, VersionFileThatIsNotAnObjectKeepsListsAndFetchesMissingOnes) {

@@ -12,6 +12,7 @@
 #include "content/AESUtils.h"
 #include "content/GameConfig.h"
 #include "content/MD5Utils.h"
+#include "player/LocalSocialLogin.h"
 
 namespace {
 
@@ -109,6 +110,10 @@ TEST_F(ContentServerTest, ServesVersionListsLevelsMusicCoversAndAvatarsOfThePack
     EXPECT_EQ(avatar->substr(0, 3), std::string("\xff\xd8\xff", 3)) << n;
   }
   EXPECT_FALSE(Get(client, "/music/avatar/robot_avatar_999.jpg"));
+  // The local sign-in's default account finds its picture where its address points.
+  const auto own = Get(client, std::string("/music/avatar/") + LocalSocialLogin::kDefaultPicture);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class StartUpPackTest : public PackFixture {
     scene->showLoadingPanel = [] {};
     scene->hideLoadingPanel = [] {};
     scene->showTip = [this](const std::string& text, float) { tips.insert(text); };
-    const auto settled = [&] { return scene->isDownFinish() && NetworkTool::PeekNetworkReachability().has_value(); };
+    const auto settled = [&] { return !scene->WaitsOnNetwork() && NetworkTool::PeekNetworkReachability().has_value(); };
     ASSERT_TRUE(StepFrames(engine(), settled, 6.0, true));
     const auto next = [this] { return engine().scenes().activeScene()->name() == "Next"; };
     ASSERT_TRUE(StepFrames(engine(), next, 4.0, false));

@@ -21,6 +21,7 @@
 #include "NameGenerator.h"
 #include "Painter.h"
 #include "SongRecord.h"
+#include "player/LocalSocialLogin.h"
 #include "Synth.h"
 
 namespace contentbuild {
@@ -331,7 +332,9 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
   for (int n = kFirstAvatar; n <= kLastAvatar; ++n)
     WriteFile(out / "music" / "avatar" / ("robot_avatar_" + std::to_string(n) + ".jpg"),
               Painter::AvatarJpg(n));
-  report.avatars = kLastAvatar - kFirstAvatar + 1;
+  // The picture of the local sign-in's default account, which the game fetches once signed in.
+  WriteFile(out / "music" / "avatar" / LocalSocialLogin::kDefaultPicture, Painter::AvatarPng(kLastAvatar + 1));
+  report.avatars = kLastAvatar - kFirstAvatar + 2;
   report.songs = static_cast<int>(songs.size());
 
   if (!options.summaryFile.empty()) {

@@ -191,7 +191,8 @@ std::string Painter::CoverPng(int songId, const std::vector<std::string>& palett
   return png;
 }
 
-std::string Painter::AvatarJpg(int n, int size) {
+namespace {
+Canvas PaintRobot(int n, int size) {
   Canvas canvas(size);
   const uint32_t h = Hash(static_cast<uint32_t>(n) * 2654435761u);
   const float hue = (h % 360) / 360.0f;
@@ -243,11 +244,24 @@ std::string Painter::AvatarJpg(int n, int size) {
       for (int x = static_cast<int>(tx - mouthW / teeth * 0.35f); x <= tx + mouthW / teeth * 0.35f; ++x)
         canvas.Blend(x, y, dark, 0.85f);
   }
+  return canvas;
+}
+}  // namespace
+
+std::string Painter::AvatarJpg(int n, int size) {
   std::string jpg;
-  const auto bytes = canvas.Bytes();
+  const auto bytes = PaintRobot(n, size).Bytes();
   if (!stbi_write_jpg_to_func(&AppendBytes, &jpg, size, size, 3, bytes.data(), 85))
     throw std::runtime_error("JPEG encoding failed");
   return jpg;
+}
+
+std::string Painter::AvatarPng(int n, int size) {
+  std::string png;
+  const auto bytes = PaintRobot(n, size).Bytes();
+  if (!stbi_write_png_to_func(&AppendBytes, &png, size, size, 3, bytes.data(), size * 3))
+    throw std::runtime_error("PNG encoding failed");
+  return png;
 }
 
 }  // namespace contentbuild
