@@ -8,43 +8,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ScriptSteps.h"
+#include "app/GameSessionTest.h"
 #include "content/ChartFixtures.h"
-#include "content/ChildProcess.h"
 #include "content/ClickTrack.h"
-#include "engine/app/Engine.h"
-#include "player/PlayerLocalData.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 
 // The game binary on one data directory of a player past the first level, offline, with a
 // StepMania song folder beside it.
-class ChartImportFlowTest : public ::testing::Test {
+class ChartImportFlowTest : public GameSessionTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("temposight-chartflow-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
-    PlayerLocalData::InitData();
-    PlayerLocalData::SetIsFirstPlay(false);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::vector<Json> Start(const Json& steps) {
-    Json all = script::Steps({script::ToMenu(), Json::array({script::Press("MySongBtnClick"), script::Wait(600)})});
-    for (const auto& s : steps) all.push_back(s);
-    std::ofstream(dir / "script.json") << all.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", (dir / "script.json").string(), "--data-dir",
-                                    (dir / "data").string(), "--content-url", "http://127.0.0.1:9"},
-                                   {}, true);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return script::DumpLines(r.out);
-  }
+  void SetUp() override { Prepare("temposight-chartflow", true); }
+  std::vector<Json> Start(const Json& steps) { return SessionInMySongs(steps); }
 
   static std::vector<Json> MineRows(const Json& dump) {
     std::vector<Json> rows;
@@ -52,8 +30,6 @@ class ChartImportFlowTest : public ::testing::Test {
       if (r["mine"].get<bool>()) rows.push_back(r);
     return rows;
   }
-
-  fs::path dir;
 };
 
 TEST_F(ChartImportFlowTest, ADroppedStepManiaFolderIsAnOwnSongThatPlaysWinsAndOutlivesARestart) {

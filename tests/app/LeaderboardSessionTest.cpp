@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/ScriptDumps.h"
-#include "app/ScriptSteps.h"
-#include "content/ChildProcess.h"
+#include "app/GameSessionTest.h"
 
 namespace {
 
@@ -18,25 +14,11 @@ using script::Press;
 using script::PressIn;
 using script::Wait;
 using script::WaitFor;
-const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 
 // The leaderboards a player meets, played by headless sessions of the game binary.
-class LeaderboardSessionTest : public ::testing::Test {
+class LeaderboardSessionTest : public GameSessionTest {
  protected:
-  void SetUp() override { dir = FreshSessionDir("temposight-boards"); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::vector<Json> Session(const Json& steps) {
-    const auto file = dir / "script.json";
-    std::ofstream(file) << steps.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir", (dir / "data").string(),
-                                    "--content-url", "http://127.0.0.1:9"},
-                                   {}, false);  // standard output alone: a log line could cut a dump line
-    EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-    return script::DumpLines(r.out);
-  }
-
-  std::filesystem::path dir;
+  void SetUp() override { Prepare("temposight-boards", false); }
 };
 
 // A new player's first run, played perfectly, then a built-in level played sloppily: each results

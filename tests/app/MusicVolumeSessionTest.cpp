@@ -1,47 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/ScriptDumps.h"
-#include "app/ScriptSteps.h"
-#include "content/ChildProcess.h"
-#include "engine/app/Engine.h"
-#include "player/PlayerLocalData.h"
+#include "app/GameSessionTest.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using script::Press;
 using script::Wait;
-const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 
-class MusicVolumeSessionTest : public ::testing::Test {
+class MusicVolumeSessionTest : public GameSessionTest {
  protected:
-  void SetUp() override {
-    dir = FreshSessionDir("temposight-volume");
-    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
-    PlayerLocalData::InitData();
-    PlayerLocalData::SetIsFirstPlay(false);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::vector<Json> Session(const Json& steps) {
-    const auto file = dir / "script.json";
-    std::ofstream(file) << steps.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir", (dir / "data").string(),
-                                    "--content-url", "http://127.0.0.1:9"},
-                                   {}, false);  // standard output alone: a log line could cut a dump line
-    EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-    return script::DumpLines(r.out);
-  }
+  void SetUp() override { Prepare("temposight-volume", true); }
   static Json Strip(double at) { return {{"strip", "BgmTouch"}, {"at", at}}; }
-
-  std::filesystem::path dir;
 };
 
 // Turned down in the menu's settings, the music of the run plays at that volume; turned up from

@@ -9,17 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ScriptSteps.h"
+#include "app/GameSessionTest.h"
 #include "content/ChildProcess.h"
 #include "content/ClickTrack.h"
-#include "engine/app/Engine.h"
-#include "player/PlayerLocalData.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 // Charting and rating run on the wall clock; these limits only catch a hang, far above what a
 // busy two-core machine under the sanitizers needs.
 constexpr int kChartGuardMs = 300000;
@@ -27,29 +24,10 @@ constexpr int kRatingsGuardMs = 480000;
 
 // Sessions of the game binary on one data directory of a player past the first level, offline,
 // with audio files of their own beside it.
-class MySongsFlowTest : public ::testing::Test {
+class MySongsFlowTest : public GameSessionTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("temposight-mysongs-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
-    PlayerLocalData::InitData();
-    PlayerLocalData::SetIsFirstPlay(false);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::vector<Json> Start(const Json& steps) {
-    Json all = script::Steps({script::ToMenu(), Json::array({script::Press("MySongBtnClick"), script::Wait(600)})});
-    for (const auto& s : steps) all.push_back(s);
-    std::ofstream(dir / "script.json") << all.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", (dir / "script.json").string(), "--data-dir",
-                                    (dir / "data").string(), "--content-url", "http://127.0.0.1:9"},
-                                   {}, true);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return script::DumpLines(r.out);
-  }
+  void SetUp() override { Prepare("temposight-mysongs", true); }
+  std::vector<Json> Start(const Json& steps) { return SessionInMySongs(steps); }
 
   // Every file of the data directory that belongs to songs: music, levels and the own-song list.
   std::set<std::string> SongFiles() const {
@@ -89,8 +67,6 @@ class MySongsFlowTest : public ::testing::Test {
       if (r["mine"].get<bool>()) rows.push_back(r);
     return rows;
   }
-
-  fs::path dir;
 };
 
 TEST_F(MySongsFlowTest, ADroppedSongIsChartedPlayedFromMySongsKeptOverARestartAndRemoved) {

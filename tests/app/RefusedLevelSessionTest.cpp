@@ -7,48 +7,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ScriptDumps.h"
-#include "app/ScriptSteps.h"
-#include "content/ChildProcess.h"
+#include "app/GameSessionTest.h"
 #include "content/AESUtils.h"
 #include "content/GameConfig.h"
-#include "engine/app/Engine.h"
 #include "engine/io/FileSystem.h"
-#include "player/PlayerLocalData.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using script::Wait;
-const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 const std::filesystem::path kPack = std::filesystem::path(TEMPOSIGHT_BINARY_DIR) / "content-server" / "music";
 
 // A song whose files are all on the device, but whose level the run cannot play (its downloaded
 // record names a lane-weight set that no file holds): pressing play brings the menu back with a
 // tip that says why.
-class RefusedLevelSessionTest : public ::testing::Test {
+class RefusedLevelSessionTest : public GameSessionTest {
  protected:
-  void SetUp() override {
-    dir = FreshSessionDir("temposight-refused");
-    engine::Engine profile(engine::EngineConfig{dir / "data", 1});
-    PlayerLocalData::InitData();
-    PlayerLocalData::SetIsFirstPlay(false);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::vector<Json> Session(const Json& steps) {
-    const auto file = dir / "script.json";
-    std::ofstream(file) << steps.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir", (dir / "data").string(),
-                                    "--content-url", "http://127.0.0.1:9"},
-                                   {}, false);  // standard output alone: a log line could cut a dump line
-    EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-    lastOut = r.out;
-    return script::DumpLines(r.out);
-  }
-
-  std::filesystem::path dir;
-  std::string lastOut;
+  void SetUp() override { Prepare("temposight-refused", true); }
 };
 
 TEST_F(RefusedLevelSessionTest, AnUnplayableLevelBringsTheMenuBackWithATipThatSaysWhy) {

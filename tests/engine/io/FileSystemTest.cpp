@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 #include "engine/core/GameObject.h"
@@ -62,6 +64,26 @@ TEST(FileSystemTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
 
 TEST(DataDirectoryTest, FlagThenEnvironmentThenXdg) {
   const fs::path base = FreshDir("datadir");
+  // The test process's own settings come back afterwards (its data folder is one of them).
+  struct Restore {
+    static std::optional<std::string> Get(const char* name) {
+      const char* value = std::getenv(name);
+      return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void Put(const char* name, const std::optional<std::string>& value) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    ~Restore() {
+      Put(DataDirectory::kEnvironmentVariable, folder);
+      Put("XDG_DATA_HOME", xdg);
+    }
+    std::optional<std::string> folder = Get(DataDirectory::kEnvironmentVariable);
+    std::optional<std::string> xdg = Get("XDG_DATA_HOME");
+  } restore;
   ::setenv("XDG_DATA_HOME", (base / "xdg").c_str(), 1);
   ::unsetenv(DataDirectory::kEnvironmentVariable);
   EXPECT_EQ(DataDirectory::Resolve(), base / "xdg" / "temposight");
@@ -69,8 +91,6 @@ TEST(DataDirectoryTest, FlagThenEnvironmentThenXdg) {
   EXPECT_EQ(DataDirectory::Resolve(), base / "env");
   EXPECT_EQ(DataDirectory::Resolve((base / "flag").string()), base / "flag");
   EXPECT_TRUE(fs::is_directory(base / "flag"));
-  ::unsetenv(DataDirectory::kEnvironmentVariable);
-  ::unsetenv("XDG_DATA_HOME");
   fs::remove_all(base);
 }
 
