@@ -66,8 +66,11 @@ void ChallengeManager::LoadDataList() {
   };
   const std::string downloaded = GameConfig::dailySongPatch();
   if (engine::FileSystem::Exists(downloaded)) {
-    DataManager::LoadConfigDataFromPath(downloaded, addSong);
-    return;
+    if (DataManager::LoadConfigDataFromPath(downloaded, addSong)) return;
+    // The refusal's reason is logged by the reader, which deleted the file; records read before
+    // the damage are dropped rather than mixed with the built-in list.
+    SongDataList.clear();
+    engine::Log::Warn(kTag, "the downloaded daily list was refused and deleted; the built-in one serves");
   }
   try {
     DataManager::LoadResourDataDecrypt(GameConfig::dailySongLocalPatch, addSong);

@@ -6,7 +6,9 @@
 #include "content/ContentFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/io/FileSystem.h"
 #include "engine/io/KeyValueStore.h"
+#include "engine/io/Log.h"
 #include "engine/time/WallClock.h"
 #include "meta/ChallengeManager.h"
 #include "player/PlayerLocalData.h"
@@ -166,16 +168,41 @@ TEST_F(ChallengeManagerTest, RedDotShowsExactlyWhileAnEarnedRewardWaits) {
   EXPECT_EQ(challenge->GetTodaySongIdx(), 1);
 }
 
-TEST_F(ChallengeManagerTest, DownloadedListIsPreferredAndDeletedWhenUnreadable) {
+TEST_F(ChallengeManagerTest, DownloadedListIsPreferredAndARefusedOneLeavesTheBuiltInListAtOnce) {
   const std::string downloaded = GameConfig::dailySongPatch();
-  WriteFile(downloaded, Encrypt(DailyList()).substr(0, 20));
-  ChallengeManager* challenge = Restart();
-  EXPECT_TRUE(challenge->SongDataList.empty());
-  EXPECT_EQ(challenge->GetTodaySong(), nullptr);
-  EXPECT_FALSE(challenge->HaveGetReward());
-  EXPECT_FALSE(engine::FileSystem::Exists(downloaded));
-  // From the next start the built-in list is used.
-  EXPECT_EQ(Restart()->SongDataList.size(), 7u);
+  // A readable downloaded list is the one used: two songs here against the built-in three.
+  Json two = Json::parse(DailyList());
+  two.erase(two.begin() + 4, two.end());
+  WriteFile(downloaded, Encrypt(two.dump()));
+  EXPECT_EQ(Restart()->SongDataList.size(), 4u);
+
+  engine::Log::ToFile(dataDir());
+  Json many = Json::array();
+  for (int i = 0; i < 4001; ++i) many.push_back(Json::parse(DailyList())[0]);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string reason;  // in the log line of the refusal
+  };
+  const Case cases[] = {
+      {"cut short", Encrypt(DailyList()).substr(0, 20), "refused"},
+      {"over the size limit", std::string((4u << 20) + 1, 'A'), "more than the 4194304 it may have"},
+      {"too many records", Encrypt(many.dump()), "4001 records, more than the 4000 it may hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(downloaded, c.bytes);
+    ChallengeManager* challenge = Restart();
+    EXPECT_EQ(challenge->SongDataList.size(), 7u) << "the built-in list serves this very start";
+    ASSERT_NE(challenge->GetTodaySong(), nullptr);
+    EXPECT_EQ(challenge->GetTodaySong()->SongName, "Daily1");
+    EXPECT_FALSE(engine::FileSystem::Exists(downloaded)) << "deleted, so the next start fetches it again";
+    engine::Log::Flush();
+    const std::string log = engine::FileSystem::ReadText(dataDir() / "temposight.log").value_or("");
+    EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    EXPECT_NE(log.find("the downloaded daily list was refused and deleted; the built-in one serves"), std::string::npos);
+    EXPECT_EQ(Restart()->SongDataList.size(), 7u);
+  }
 }
 
 }  // namespace
