@@ -51,13 +51,20 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     answer.body = nlohmann::json::parse(result->body, nullptr, false);
     return answer;
   }
+  // The server may play a replay again before it answers, which under the sanitizers on a small
+  // busy machine takes well past the client's default five seconds: the wait only guards a hang.
+  static httplib::Client Client(const ServerProcess& server) {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(300, 0);
+    return client;
+  }
   static Answer Post(const ServerProcess& server, const std::string& path, const httplib::Params& form,
                      const httplib::Headers& headers = {}) {
-    httplib::Client client("127.0.0.1", server.port());
+    httplib::Client client = Client(server);
     return From(client.Post(path.c_str(), headers, form));
   }
   static Answer Get(const ServerProcess& server, const std::string& pathAndQuery, const httplib::Headers& headers = {}) {
-    httplib::Client client("127.0.0.1", server.port());
+    httplib::Client client = Client(server);
     return From(client.Get(pathAndQuery.c_str(), headers));
   }
   static httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
