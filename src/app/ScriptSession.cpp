@@ -24,6 +24,7 @@
 #include "engine/io/Resources.h"
 #include "gameplay/AutoplayPlayer.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
@@ -650,6 +651,14 @@ nlohmann::ordered_json DownloadPanelDump() {
 }
 }  // namespace
 
+namespace {
+// Seconds left of the count before a paused run goes on, or null when none runs.
+nlohmann::ordered_json ResumeCount(const GameManager& game) {
+  if (game.ResumeCountLeft() < 0.0f) return nullptr;
+  return game.ResumeCountLeft();
+}
+}  // namespace
+
 nlohmann::ordered_json ScriptSession::RunState() {
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsRunSetUp()) return nullptr;
@@ -659,7 +668,8 @@ nlohmann::ordered_json ScriptSession::RunState() {
   return {{"hp", game->run().HP},           {"playing", game->IsPlay}, {"immune", game->run().IsImmune},
           {"reborn_times", game->run().rebornTimes}, {"score", game->run().Score}, {"combo", game->run().Combo},
           {"can_touch", game->IsCanTouch}, {"endless_loops", game->run().endlessLoopCount},
-          {"interlude", game->InEndlessInterlude()}, {"music_volume", volume}};
+          {"interlude", game->InEndlessInterlude()}, {"music_volume", volume},
+          {"countdown", ResumeCount(*game)}, {"track_ms", GlobalColck::GetTrackTime()}};
 }
 
 bool ScriptSession::WaitForRun(const nlohmann::json& step, double elapsedMs) {

@@ -1,5 +1,6 @@
 #include "gameplay/GameManager.h"
 
+#include <cmath>
 #include <optional>
 #include <algorithm>
 #include <string>
@@ -116,6 +117,7 @@ void GameManager::FindSceneObjects() {
   feverProgress_ = FindChild(canvas_, "FeverProgress");
   feverProgressBg_ = FindChild(canvas_, "FeverProgressBg");
   onlineCountDown_ = FindChild(canvas_, "OnlineCountDown");
+  resumeCountDown_ = FindChild(canvas_, "ResumeCountDown");
   fullCombo_ = GameObject::FindIncludingInactive("FullCombo");
 }
 
@@ -191,6 +193,9 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   ExitFever();
   run_->Begin(Run::LevelOf(*playingSong));
   IsCanTouch = true;
+  resumesByCount_ = false;
+  resumeCountLeft_ = -1.0f;
+  ShowResumeCount();
 
   if (run_->IsOnlineMode) StartCountdown();
 
@@ -291,6 +296,7 @@ void GameManager::ShowStartHint(bool shown) {
 
 void GameManager::GameStart(bool reborn) {
   IsPlay = true;
+  resumesByCount_ = false;
   isCanRoll = true;
   PlayParticle(lineEffect_, true);
   ShowStartHint(false);
@@ -321,6 +327,9 @@ void GameManager::ClickPauseBtn() {
   IsCanTouch = false;
   // A count down running to the start of an online match stops with the pause.
   ++countdownId_;
+  resumesByCount_ = true;
+  resumeCountLeft_ = -1.0f;
+  ShowResumeCount();
   PauseNoShowUi();
   OpenPanel("SETTING");
 }
@@ -332,6 +341,42 @@ void GameManager::StartCountdown() {
     if (countdown != countdownId_ || IsPlay || !IsCanTouch) return;
     EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
   });
+}
+
+void GameManager::BeginResumeCount(bool reborn) {
+  if (resumeCountLeft_ >= 0.0f || IsPlay || !IsCanTouch || !IsRunActive()) return;
+  resumeReborn_ = reborn;
+  resumeCountLeft_ = kResumeCount;
+  ShowStartHint(false);
+  ShowResumeCount();
+}
+
+void GameManager::AdvanceResumeCount(float dt) {
+  if (resumeCountLeft_ < 0.0f) return;
+  // Whatever takes the run away meanwhile (the pause form again, a restart, the menu) ends the count.
+  if (IsPlay || !IsCanTouch || !IsRunActive()) {
+    resumeCountLeft_ = -1.0f;
+    ShowResumeCount();
+    return;
+  }
+  resumeCountLeft_ -= dt;
+  if (resumeCountLeft_ > 0.0f) {
+    ShowResumeCount();
+    return;
+  }
+  resumeCountLeft_ = -1.0f;
+  resumesByCount_ = false;
+  ShowResumeCount();
+  EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, resumeReborn_);
+}
+
+void GameManager::ShowResumeCount() {
+  if (!resumeCountDown_) return;
+  const bool counting = resumeCountLeft_ > 0.0f;
+  resumeCountDown_->SetActive(counting);
+  if (!counting) return;
+  if (auto* text = resumeCountDown_->GetComponent<engine::Text>())
+    text->SetText(std::to_string(static_cast<int>(std::ceil(resumeCountLeft_))));
 }
 
 void GameManager::LeaveReplay() {
@@ -365,6 +410,7 @@ void GameManager::LeaveReplay() {
 
 void GameManager::ResumeInterlude(bool reborn) {
   IsPlay = true;
+  resumesByCount_ = false;
   isCanRoll = true;
   PlayParticle(lineEffect_, true);
   ShowStartHint(false);
@@ -580,6 +626,7 @@ void GameManager::SetFeverLook(int index) {
 
 void GameManager::Update() {
   if (isCanRoll) BackgroundRoll();
+  AdvanceResumeCount(static_cast<float>(engine::Time::Get().deltaTime()));
   if (!IsPlay) return;
   // The keyboard's pause: Space or P, as the pause button; a controller's Start likewise.
   if (engine::Input::GetKeyDown(engine::KeyCode::Space) || engine::Input::GetKeyDown(engine::KeyCode::P) ||

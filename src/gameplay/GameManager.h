@@ -68,6 +68,13 @@ class GameManager : public engine::Component {
   bool InEndlessInterlude() const { return interludeTime_ >= 0.0f; }
   // A drag that resumes a run paused in the interlude: the notes fly again, the music waits on.
   void ResumeInterlude(bool reborn);
+  // A run paused by the pause button goes on after a 3-2-1 count, whatever resumes it (the pause
+  // form's Resume, a drag, a key); the track time stands still while it counts.
+  bool ResumesByCount() const { return resumesByCount_; }
+  void BeginResumeCount(bool reborn);
+  // Seconds left of that count, or a negative number when none runs.
+  float ResumeCountLeft() const { return resumeCountLeft_; }
+  static constexpr float kResumeCount = 3.0f;
   void IntoEndless();
   void GameFinish(bool isWin);
 
@@ -157,6 +164,8 @@ class GameManager : public engine::Component {
   void StartCountdown();
   // The endless interlude's steps, timed by play time so that a pause holds them.
   void AdvanceInterlude(float dt);
+  void AdvanceResumeCount(float dt);
+  void ShowResumeCount();
   // What the results panel reads of a finished run, kept for a replay left half way.
   struct FinishedRun {
     int levelId = 0;
@@ -169,6 +178,9 @@ class GameManager : public engine::Component {
   std::unique_ptr<Run> run_;
   uint64_t runId_ = 0;
   uint64_t countdownId_ = 0;
+  bool resumesByCount_ = false;
+  bool resumeReborn_ = false;
+  float resumeCountLeft_ = -1.0f;
   // Seconds of play into the endless interlude, or -1 outside it.
   float interludeTime_ = -1.0f;
   int interludeSteps_ = 0;
@@ -191,6 +203,7 @@ class GameManager : public engine::Component {
   engine::GameObject* feverProgress_ = nullptr;
   engine::GameObject* feverProgressBg_ = nullptr;
   engine::GameObject* onlineCountDown_ = nullptr;
+  engine::GameObject* resumeCountDown_ = nullptr;
   engine::GameObject* fullCombo_ = nullptr;
 
   // The scenery of the current look and its rolling segments.

@@ -170,6 +170,12 @@ void BuildHud() {
   feverEnergy->energy->GetComponent<engine::Image>()->SetRaycastTarget(false);
   feverEnergy->energy->SetActive(false);
   UiNode("OnlineCountDown", canvasObject, {0.0f, 0.0f}, {200.0f, 200.0f});
+  // The count before a paused run goes on; shown only while it counts.
+  GameObject* resumeCount = UiNode("ResumeCountDown", canvasObject, {0.0f, 0.0f}, {300.0f, 200.0f});
+  auto* countText = resumeCount->AddComponent<engine::Text>("3", 150);
+  countText->SetAlignment(engine::TextAnchor::MiddleCenter);
+  countText->SetFontStyle(engine::FontStyle::Bold);
+  resumeCount->SetActive(false);
   BuildBattleBoard(canvasObject, score);
 
   // Hearts beyond HPLimit carry the extra hit points of an endless run.

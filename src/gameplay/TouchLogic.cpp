@@ -91,6 +91,10 @@ void TouchLogic::BeginDragAt(float canvasX) {
     game->ResumeInterlude(reborn);
     return;
   }
+  if (game->ResumesByCount()) {
+    game->BeginResumeCount(reborn);
+    return;
+  }
   EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, reborn);
 }
 

@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
+#include "gameplay/TouchLogic.h"
 #include "platform/Vibration.h"
 #include "player/FBManager.h"
 #include "player/PlaySettings.h"
@@ -161,12 +162,16 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
   panel->addCoinText = UiFactory::Label("Text_num", fb->gameObject(), {175.0f, 0.0f}, {80.0f, 50.0f}, "", 28,
                                         glm::vec4(1.0f, 0.9f, 0.5f, 1.0f), engine::TextAnchor::MiddleLeft);
 
-  panel->restartBtn = UiFactory::HandlerButton("RestartGame", frame, {-140.0f, -405.0f}, {240.0f, 90.0f}, "btn_orange",
+  // The pause form's last row: Restart, Resume, Home.
+  panel->restartBtn = UiFactory::HandlerButton("RestartGame", frame, {-205.0f, -405.0f}, {190.0f, 90.0f}, "btn_orange",
                                                "Restart", 34, [panel] { panel->RestartGame(); })
                           ->gameObject();
-  panel->homeBtn = UiFactory::HandlerButton("GoHome", frame, {140.0f, -405.0f}, {240.0f, 90.0f}, "btn_green", "Home", 34,
+  panel->homeBtn = UiFactory::HandlerButton("GoHome", frame, {205.0f, -405.0f}, {190.0f, 90.0f}, "btn_green", "Home", 34,
                                             [panel] { panel->GoHome(); })
                        ->gameObject();
+  panel->resumeBtn = UiFactory::HandlerButton("ResumeClick", frame, {0.0f, -405.0f}, {190.0f, 90.0f}, "btn_blue",
+                                              "Resume", 34, [panel] { panel->ResumeClick(); })
+                         ->gameObject();
   panel->BuildPlayRows(frame);
   parts.root->SetActive(false);
   return parts.root;
@@ -235,6 +240,7 @@ void SettingPanel::SetIsGameing(bool value) {
   holdsRun_ = value && IsShown();
   if (engine::GameObject* b = restartBtn.Get()) b->SetActive(value);
   if (engine::GameObject* b = homeBtn.Get()) b->SetActive(value);
+  if (engine::GameObject* b = resumeBtn.Get()) b->SetActive(value);
   if (engine::Text* title = titleText.Get()) title->SetText(value ? "Paused" : "Settings");
   for (size_t i = 0; i < fixItems.size(); ++i) {
     engine::GameObject* row = fixItems[i].Get();
@@ -249,6 +255,7 @@ void SettingPanel::SetIsGameing(bool value) {
 void SettingPanel::RefreshUI() {
   if (engine::GameObject* b = restartBtn.Get()) b->SetActive(isGameing);
   if (engine::GameObject* b = homeBtn.Get()) b->SetActive(isGameing);
+  if (engine::GameObject* b = resumeBtn.Get()) b->SetActive(isGameing);
   SetSlider(bgmSlider, PlayerLocalData::BgmVolume());
   SetSlider(soundSlider, PlayerLocalData::SoundsVolume());
   SetSlider(shakeSlider, static_cast<float>(PlayerLocalData::Vibration()) / 100.0f);
@@ -394,6 +401,17 @@ void SettingPanel::CloseClick() {
   PanelTools::PlaySound(MusicName::btn);
   // The hide gives the run its touch back (OnHide).
   UIManager::Instance()->HidePanel(UIType::SETTING, true);
+}
+
+void SettingPanel::ResumeClick() {
+  const bool holdsRun = holdsRun_;
+  CloseClick();
+  if (!holdsRun) return;
+  // The same way in as a drag that starts where the sight stands, so the tape keeps it too.
+  TouchLogic* touch = TouchLogic::Instance();
+  if (!touch || !touch->SightObj) return;
+  touch->BeginDragAt(touch->SightObj->transform().localPosition().x);
+  touch->EndDrag();
 }
 
 void SettingPanel::OnHide(bool animation) {

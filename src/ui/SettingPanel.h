@@ -31,6 +31,7 @@ class SettingPanel : public UIBase {
   std::array<glm::vec3, 4> fixItemPos{};
   engine::Ref<engine::GameObject> restartBtn;
   engine::Ref<engine::GameObject> homeBtn;
+  engine::Ref<engine::GameObject> resumeBtn;
   // Sliders: filled bars whose fill is the value, 0 to 1.
   engine::Ref<engine::Image> bgmSlider;
   engine::Ref<engine::Image> soundSlider;
@@ -68,6 +69,8 @@ class SettingPanel : public UIBase {
   void GoHome();
   void GoToMain();
   void CloseClick();
+  // The pause form's Resume: closes the form and counts the run back in, as a drag would.
+  void ResumeClick();
   void FacebookTouch();
   void RefreshFbLogin();
 

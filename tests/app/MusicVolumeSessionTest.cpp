@@ -28,7 +28,7 @@ TEST_F(MusicVolumeSessionTest, TheMusicSettingReachesTheRunsMusicFromTheMenuAndM
        Json::array({Press("SetBtnClick"), Wait(600), Strip(0.2), Press("CloseClick"), Wait(600),
                     Json{{"press", "BtnPlayClick"}, {"row", 0}}, Wait(4000), drag, Wait(2000), script::Dump(),
                     Press("BtnPause"), Wait(600), Strip(0.9), script::Dump(), Press("CloseClick"), Wait(600), drag,
-                    Wait(1000), script::Dump()})}));
+                    Wait(4000), script::Dump()})}));
   ASSERT_EQ(dumps.size(), 3u);
   const double expected[] = {0.2, 0.9, 0.9};
   for (size_t i = 0; i < dumps.size(); ++i) {

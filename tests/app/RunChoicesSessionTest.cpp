@@ -188,7 +188,7 @@ TEST_F(RunChoicesSessionTest, ThePauseFormSetsTheEffectVolumeResumesAndRestartsA
   const std::vector<Json> d = Session(Steps({IntoFirstSong(), kDump,                              // 0
                                              {{"autoplay", "perfect"}}, Wait(12000), pause, kDump,  // 1
                                              {{"strip", "SoundTouch"}, {"at", 0}}, Press("CloseClick"),
-                                             {{"autoplay", "perfect"}}, Wait(3000), kDump,          // 2
+                                             {{"autoplay", "perfect"}}, Wait(6000), kDump,          // 2
                                              pause, Press("RestartGame"), Wait(1500), kDump,        // 3
                                              {{"autoplay", "perfect"}}, Wait(12000), kDump}));      // 4
   ASSERT_EQ(d.size(), 5u);

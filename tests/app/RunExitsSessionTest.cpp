@@ -95,9 +95,9 @@ TEST_F(RunExitsSessionTest, TheBackKeyOnThePauseFormResumesLikeItsCloseButtonAnd
   const std::vector<Json> d = Session(Steps({ToMenu(), FirstSongUnderWay(), kDump,  // 0
                                              Pause(), kDump,                         // 1
                                              kBack, Wait(600), kDump,                // 2
-                                             kDrag, Wait(1000), kDump,               // 3
+                                             kDrag, Wait(4000), kDump,               // 3
                                              Pause(), kDump,                         // 4
-                                             Press("CloseClick"), Wait(600), kDrag, Wait(1000), kDump}));  // 5
+                                             Press("CloseClick"), Wait(600), kDrag, Wait(4000), kDump}));  // 5
   ASSERT_EQ(d.size(), 6u);
   ASSERT_TRUE(d[0]["run"]["playing"]) << d[0]["run"];
   EXPECT_EQ(d[1]["stack"], Json::array({"SETTING"}));
@@ -279,3 +279,39 @@ TEST_F(RunExitsSessionTest, AnOnlineMatchPausedInItsCountdownOrInPlayResumesAfte
 }
 
 }  // namespace
+
+TEST_F(RunExitsSessionTest, ThePauseFormsResumeAndAKeyCountThreeTwoOneWhileTheTrackTimeStandsThenTheRunGoesOn) {
+  Profile();
+  const Json resumed = Steps({Wait(500), kDump, Wait(1000), kDump, Wait(2000), kDump});
+  const std::vector<Json> d = Session(Steps({ToMenu(), FirstSongUnderWay(), Pause(), kDump,  // 0
+                                             Press("ResumeClick"), resumed,                  // 1, 2, 3
+                                             Press("BtnPause"), WaitFor("SETTING"), Wait(600), kBack, Wait(600),
+                                             kDump,                                          // 4
+                                             {{"key", "left"}}, resumed}));                  // 5, 6, 7
+  ASSERT_EQ(d.size(), 8u);
+  for (size_t first : {size_t{1}, size_t{5}}) {
+    const Json& paused = d[first - 1]["run"];
+    EXPECT_FALSE(paused["playing"]) << paused;
+    EXPECT_TRUE(paused["countdown"].is_null()) << "no count before the resume: " << paused;
+    const Json& early = d[first]["run"];
+    const Json& late = d[first + 1]["run"];
+    const Json& on = d[first + 2]["run"];
+    SCOPED_TRACE(first);
+    EXPECT_FALSE(Shows(d[first], "SETTING")) << d[first]["panels"];
+    EXPECT_FALSE(early["playing"]) << early;
+    ASSERT_TRUE(early["countdown"].is_number()) << early;
+    ASSERT_TRUE(late["countdown"].is_number()) << late;
+    EXPECT_NEAR(early["countdown"].get<double>(), 2.5, 0.1);
+    EXPECT_NEAR(late["countdown"].get<double>(), 1.5, 0.1);
+    EXPECT_EQ(paused["track_ms"], early["track_ms"]) << "the track stands while it counts";
+    EXPECT_EQ(paused["track_ms"], late["track_ms"]);
+    EXPECT_TRUE(on["playing"]) << on;
+    EXPECT_TRUE(on["countdown"].is_null()) << on;
+    // Played on from where it stood: of the 3.5 s since the resume, only the last half second or
+    // so (and the frames of the press) was play.
+    const double played = on["track_ms"].get<double>() - paused["track_ms"].get<double>();
+    EXPECT_GT(played, 400.0) << on;
+    EXPECT_LT(played, 1000.0) << on;
+    EXPECT_EQ(d[first + 2]["level_id"], d[0]["level_id"]);
+  }
+}

@@ -71,6 +71,9 @@ TEST_F(TouchLogicTest, DragStartsTheRunOnlyWhenAllowed) {
   EXPECT_FALSE(game->IsPlay) << "the settings panel must close first";
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, nullptr);
   touch->BeginDragAt(0.0f);
+  EXPECT_FALSE(game->IsPlay) << "after the pause button the run counts 3-2-1 first";
+  EXPECT_GT(game->ResumeCountLeft(), 0.0f);
+  runner.RunFor(GameManager::kResumeCount + 0.1);
   EXPECT_TRUE(game->IsPlay);
 }
 

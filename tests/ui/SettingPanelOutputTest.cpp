@@ -82,6 +82,7 @@ TEST_F(SettingPanelOutputTest, EffectVolumeZeroSilencesTheHitSoundsOfTheResumedR
   ASSERT_FLOAT_EQ(PlayerLocalData::SoundsVolume(), 0.0f);
   Press(UIType::SETTING, "CloseClick");
   touch->BeginDragAt(0.0f);
+  runner.RunFor(GameManager::kResumeCount + 0.1);
   ASSERT_TRUE(game->IsPlay);
   Hear(0.3);
   const double secondHit = Since(opened);

@@ -84,6 +84,7 @@ TEST_F(SettingPanelTest, PauseFormSilencesEffectsAtOnceAndClosingResumesTheRun) 
   EXPECT_FALSE(ui->IsActive(UIType::SETTING));
   EXPECT_TRUE(ui->StackTypes().empty());
   touch->BeginDragAt(0.0f);
+  runner.RunFor(GameManager::kResumeCount + 0.1);
   EXPECT_TRUE(game->IsPlay);
 
   // A hit sound made after the change plays silent too.
@@ -177,6 +178,7 @@ TEST_F(SettingPanelTest, SensitivityMovesTheKnobTheTextThePreviewAndTheRunsAimin
   // The run's aiming reads the new value at once.
   Press(UIType::SETTING, "CloseClick");
   touch->BeginDragAt(0.0f);
+  runner.RunFor(GameManager::kResumeCount + 0.1);
   const float before = touch->SightObj->transform().localPosition().x;
   touch->DragTo(10.0f);
   EXPECT_NEAR(touch->SightObj->transform().localPosition().x - before, 20.0f, 0.01f);
