@@ -553,7 +553,7 @@ void GameManager::SetIsImmune(bool flag, float time) {
 
 void GameManager::AnnounceImmunity() {
   // The sight blinks for as long as the immunity lasts.
-  EventManager<GameSceneEvent, float>::PostNotification(GameSceneEvent::Immune, this, run_->immuneTime);
+  if (TouchLogic* touch = TouchLogic::Instance()) touch->SightObjBlink(run_->immuneTime);
 }
 
 // ---- stars and fever --------------------------------------------------------------------------

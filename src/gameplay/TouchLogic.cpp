@@ -27,8 +27,6 @@ void TouchLogic::Awake() {
   using engine::Component;
   EventManager<GameSceneEvent, NoteObject*>::AddListener(
       GameSceneEvent::NoteTrigger, this, [this](Component*, NoteObject*) { SetSightObjScale(); });
-  EventManager<GameSceneEvent, float>::AddListener(GameSceneEvent::Immune, this,
-                                                   [this](Component*, float time) { SightObjBlink(time); });
   EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect, this,
                                                   [this](Component*, bool revived) {
                                                     if (revived) isReborn = true;
