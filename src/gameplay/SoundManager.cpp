@@ -52,10 +52,6 @@ void SoundManager::SetBackMusic(std::shared_ptr<engine::AudioClip> audio, bool b
   }
 }
 
-void SoundManager::SetMusicVolume(float volume) {
-  if (backgourndMusic) backgourndMusic->SetVolume(volume);
-}
-
 void SoundManager::SetMusicPitch(float pitch) {
   if (backgourndMusic) backgourndMusic->SetPitch(pitch);
 }

@@ -30,8 +30,6 @@ class SoundManager : public engine::Component {
   void SetBackMusic(std::shared_ptr<engine::AudioClip> audio, bool builtIn = false);
   std::shared_ptr<engine::AudioClip> GetBackMusic() const { return clip_; }
   void SetMusicPitch(float pitch);
-  // The run's music volume (the player's music setting), applied at once, also mid-run.
-  void SetMusicVolume(float volume);
   void SetGunInterval(float songBpm);
   // Moves the music to `time` milliseconds of the track.
   void SetTrackTime(int time);
