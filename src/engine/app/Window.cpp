@@ -49,12 +49,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     Log::Errorf("Window", "cannot create an OpenGL 3.3 context: {}", SDL_GetError());
     return nullptr;
   }
-  // Frames are paced by the loop; vsync is used when the driver has it.
-  SDL_GL_SetSwapInterval(options.hidden ? 0 : 1);
+  // Frames are paced to the display: by vsync where the driver has it, else by the loop.
+  w->vsyncAccepted_ = !options.hidden && SDL_GL_SetSwapInterval(1) == 0;
+  if (options.hidden) SDL_GL_SetSwapInterval(0);
   if (options.fullscreen) w->FillDisplay();
   // The game draws on the whole window at any shape: the canvas and the cameras adapt to it.
   w->view_ = options.fullscreen ? w->drawableSize() : glm::ivec2(options.width, options.height);
-  Log::Infof("Window", "{}x{} view, driver {}", w->view_.x, w->view_.y, SDL_GetCurrentVideoDriver());
+  Log::Infof("Window", "{}x{} view, driver {}, display {} Hz, vsync {}", w->view_.x, w->view_.y, SDL_GetCurrentVideoDriver(),
+             w->displayHz(), w->vsyncAccepted_ ? "accepted" : "absent");
   return w;
 }
 
@@ -102,9 +104,22 @@ bool Window::RefreshSize() {
 }
 
 void Window::Present(GLRenderBackend& backend) {
+  Blit(backend);
+  Swap();
+}
+
+void Window::Blit(GLRenderBackend& backend) {
   const glm::ivec2 d = drawableSize();
   backend.Present(d.x, d.y);
-  SDL_GL_SwapWindow(window_);
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(window_); }
+
+int Window::displayHz() const {
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  SDL_DisplayMode mode{};
+  if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+  return std::max(0, mode.refresh_rate);
 }
 
 }  // namespace engine

@@ -38,8 +38,14 @@ class Window {
   glm::vec2 WindowToView(const glm::vec2& windowPoint) const;
   // Follows a resized window: the view becomes the drawable size; true when it changed.
   bool RefreshSize();
-  // Shows the finished frame.
+  // Shows the finished frame: copies it to the window (Blit) and swaps the buffers (Swap).
   void Present(GLRenderBackend& backend);
+  void Blit(GLRenderBackend& backend);
+  void Swap();
+  // The refresh rate of the display the window is on; 0 when the display does not tell.
+  int displayHz() const;
+  // Whether the driver accepted a swap interval of one (it may still not wait for the display).
+  bool vsyncAccepted() const { return vsyncAccepted_; }
   SDL_Window* sdlWindow() const { return window_; }
 
  private:
@@ -49,6 +55,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   glm::ivec2 view_{0};
+  bool vsyncAccepted_ = false;
 };
 
 }  // namespace engine

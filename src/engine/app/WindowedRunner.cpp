@@ -8,10 +8,12 @@
 #include <SDL2/SDL.h>
 
 #include "engine/app/Engine.h"
+#include "engine/app/FramePacer.h"
 #include "engine/app/SdlTextEvents.h"
 #include "engine/app/Window.h"
 #include "engine/debug/DebugGui.h"
 #include "engine/device/SdlGamepadSource.h"
+#include "engine/io/Log.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -141,23 +143,20 @@ void WindowedRunner::StepFrame(double seconds) {
 
 void WindowedRunner::Run() {
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  auto deadline = last;
+  FramePacer pacer(window_.displayHz(), window_.vsyncAccepted());
+  const auto origin = Clock::now();
+  const auto seconds = [origin](Clock::time_point t) { return std::chrono::duration<double>(t - origin).count(); };
+  auto last = origin;
   while (PumpEvents() && !engine_.quitRequested()) {
-    const auto now = Clock::now();
-    const double elapsed = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
-    last = now;
+    const auto start = Clock::now();
+    const double elapsed = std::min(seconds(start) - seconds(last), kMaxFrameSeconds);
+    last = start;
     StepFrame(elapsed);
-    const int fps = engine_.time().targetFrameRate();
-    if (fps > 0) {
-      const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      deadline += frame;
-      const auto after = Clock::now();
-      if (deadline < after - frame) deadline = after;  // fell behind: do not rush to catch up
-      // Sleep most of the wait, then yield for the last stretch for a steady rate.
-      if (deadline - after > std::chrono::milliseconds(2)) std::this_thread::sleep_for(deadline - after - std::chrono::milliseconds(1));
-      while (Clock::now() < deadline) std::this_thread::yield();
-    }
+    const bool trusted = pacer.vsyncTrusted();
+    const double next = pacer.NextFrameAt(seconds(Clock::now()), engine_.time().targetFrameRate());
+    if (trusted && !pacer.vsyncTrusted()) Log::Info("Window", "the swap does not wait for the display; frames are paced by the loop");
+    // A plain sleep: spinning for the last stretch would cost a core for a steadier rate.
+    std::this_thread::sleep_until(origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next)));
   }
   if (!engine_.quitRequested()) engine_.Quit();
 }

@@ -9,8 +9,8 @@ class GLRenderBackend;
 class Window;
 
 // The frame loop of a real window: SDL events become pointer input for the event system, the
-// engine runs a frame of the real elapsed time, the frame is drawn and shown, and the loop sleeps
-// to the target frame rate (vsync is not relied upon; offscreen drivers have none).
+// engine runs a frame of the real elapsed time, the frame is drawn and shown, and the loop waits
+// for the next one: frames are paced to the display (FramePacer), never faster than the target.
 // Installs the OpenGL backend for as long as it lives.
 class WindowedRunner {
  public:

@@ -19,7 +19,7 @@ class Time {
 
   double timeScale() const { return timeScale_; }
   void SetTimeScale(double scale) { timeScale_ = scale < 0.0 ? 0.0 : scale; }
-  // Frames per second the windowed loop paces to; -1 means as fast as possible.
+  // Frames per second the windowed loop paces to, never above the display's rate; -1: the display's.
   int targetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
