@@ -1,5 +1,8 @@
 // A frame with the real OpenGL renderer (llvmpipe when there is no GPU): the sky picture, a
-// scenery, 200 notes in flight and the HUD, at 540x960 and 720x1280. Our code's CPU time (engine frame minus the time
+// scenery, 200 notes in flight and the HUD, at 540x960, 720x1280 and 1080x1920, with the 3D scene
+// at 100 %, 75 % or 50 % of the frame's resolution or at the automatic scale (judged against a
+// 120 Hz frame period: 8.33 ms). `--rasteriser-threads=N` sets llvmpipe's thread count (LP_NUM_THREADS)
+// before the driver starts: `--rasteriser-threads=1` is the weak laptop. Our code's CPU time (engine frame minus the time
 // spent inside backend calls) is reported apart from the backend + GL driver's wall time (inside
 // the backend calls, each frame ending with glFinish so the driver's rasterising is counted where
 // it happens). Every scene frame is followed by a frame that only clears the screen, measured the
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -200,6 +205,9 @@ void ShowClearOnly(bool on, const std::vector<GameObject*>& sceneCameras, GameOb
 void BM_RenderFrame200Notes(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  const int percent = static_cast<int>(state.range(2));
+  // The automatic scale aims at a 120 Hz display's period.
+  constexpr double kAutoPeriod = 1.0 / 120;
   Engine engine;
   WindowOptions options;
   options.width = width;
@@ -221,9 +229,16 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   GameObject* clearCamera = GameObject::Create("ClearCamera");
   clearCamera->AddComponent<Camera>()->SetCullingMask(0);
   clearCamera->SetActive(false);
-  for (int i = 0; i < 30; ++i) engine.Frame(1.0 / 60);  // warm caches and uploads
+  RenderScale::Get().SetChoice(percent);
+  // Warm caches and uploads; the automatic scale settles on its step meanwhile.
+  const int warmFrames = percent == RenderScale::kAuto ? 600 : 30;
+  for (int i = 0; i < warmFrames; ++i) {
+    const double w0 = WallSeconds();
+    engine.Frame(1.0 / 60);
+    RenderScale::Get().OnSceneFrame(WallSeconds() - w0, kAutoPeriod);
+  }
 
-  std::vector<double> ours, driver, driverCpu, clearOnly;
+  std::vector<double> ours, driver, driverCpu, clearOnly, frameWall, frameCpu, scales;
   FrameStats sceneStats;
   RenderSystem::Stats sceneDraws;
   int64_t frame = 0;
@@ -231,9 +246,13 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
     // The score changes every few frames, as it does while hitting notes.
     if (++frame % 4 == 0) score->SetText(Text::FormatN0(frame * 150));
     backend->Reset();
-    const double c0 = ThreadCpuSeconds();
+    const double c0 = ThreadCpuSeconds(), p0 = ProcessCpuSeconds(), w0 = WallSeconds();
     engine.Frame(1.0 / 60);
     const double total = ThreadCpuSeconds() - c0;
+    frameWall.push_back(WallSeconds() - w0);
+    frameCpu.push_back(ProcessCpuSeconds() - p0);
+    scales.push_back(RenderSystem::Get().lastFrameStats().sceneScale);
+    RenderScale::Get().OnSceneFrame(frameWall.back(), kAutoPeriod);
     ours.push_back(total - backend->threadCpu);
     driver.push_back(RenderSystem::Get().frameStats().glWallMs * 1e-3);
     driverCpu.push_back(backend->processCpu);
@@ -260,6 +279,15 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   state.counters["clear_p99_ms"] = clearP99 * 1e3;
   state.counters["ratio_p50"] = clearP50 > 0 ? glP50 / clearP50 : 0.0;
   state.counters["ratio_p99"] = clearP99 > 0 ? glP99 / clearP99 : 0.0;
+  // The whole frame as a player waits for it (our code and the driver's, glFinish included), and
+  // the CPU time of every thread of the process during it.
+  state.counters["frame_p50_ms"] = Percentile(frameWall, 0.5) * 1e3;
+  state.counters["frame_p99_ms"] = Percentile(frameWall, 0.99) * 1e3;
+  state.counters["frame_cpu_p50_ms"] = Percentile(frameCpu, 0.5) * 1e3;
+  state.counters["scale_p50"] = Percentile(scales, 0.5);
+  state.counters["scale_min"] = Percentile(scales, 0.0);
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  state.counters["rasteriser_threads"] = threads ? std::atoi(threads) : 0;
   state.counters["draw_calls"] = sceneStats.drawCalls;
   state.counters["triangles"] = sceneStats.triangles;
   state.counters["texture_binds"] = sceneStats.textureBinds;
@@ -270,13 +298,30 @@ void BM_RenderFrame200Notes(benchmark::State& state) {
   RenderSystem::Get().SetBackend(nullptr);
 }
 BENCHMARK(BM_RenderFrame200Notes)
-    ->Args({540, 960})
-    ->Args({720, 1280})
-    ->ArgNames({"w", "h"})
+    ->ArgsProduct({{540}, {960}, {100, 75, 50, RenderScale::kAuto}})
+    ->ArgsProduct({{720}, {1280}, {100, 75, 50, RenderScale::kAuto}})
+    ->ArgsProduct({{1080}, {1920}, {100, 75, 50, RenderScale::kAuto}})
+    ->ArgNames({"w", "h", "scale"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// `--rasteriser-threads=N` must reach the driver before it starts, so it is taken here.
+int main(int argc, char** argv) {
+  constexpr const char* kThreads = "--rasteriser-threads=";
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], kThreads, std::strlen(kThreads)) == 0) {
+      setenv("LP_NUM_THREADS", argv[i] + std::strlen(kThreads), 1);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -114,6 +114,7 @@ std::optional<nlohmann::ordered_json> LevelDriver::PlayHeadless(const Options& g
   {
     engine::Engine engine({dataDir, options.seed});
     engine::HeadlessRunner runner(engine, options.fps);
+    const std::shared_ptr<void> attached = options.attach ? options.attach(engine) : nullptr;
     ReplayTape& tape = ReplayTape::Get();
     if (!driver->Open(engine.scenes(), error, [&] { tape.RecordRuns(options.recordInto != nullptr); })) {
       return std::nullopt;

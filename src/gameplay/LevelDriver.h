@@ -15,6 +15,7 @@
 
 namespace engine {
 class AudioClip;
+class Engine;
 class SceneManager;
 }  // namespace engine
 class ReplayData;
@@ -44,6 +45,9 @@ class LevelDriver {
     // Set: receives the recording of the run, with its result (headless).
     ReplayData* recordInto = nullptr;
     std::string version;  // the program version a recording carries
+    // Set: called once the headless run's engine exists, before the level opens (a test draws the
+    // run for real); what it returns is kept until that engine ends.
+    std::function<std::shared_ptr<void>(engine::Engine&)> attach;
   };
 
   // The inputs read and checked, before any engine runs; nothing, with `error` set, when they

@@ -13,6 +13,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Log.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -173,6 +174,7 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
                                               "Resume", 34, [panel] { panel->ResumeClick(); })
                          ->gameObject();
   panel->BuildPlayRows(frame);
+  panel->BuildRenderScaleRow(frame);
   parts.root->SetActive(false);
   return parts.root;
 }
@@ -206,6 +208,7 @@ void SettingPanel::PlacePlayRows() {
   }
   // Calibrating needs the click track alone: not in the middle of a run.
   if (engine::GameObject* row = timingRow.Get()) row->SetActive(!isGameing);
+  if (engine::GameObject* row = renderScaleRow.Get()) row->SetActive(!isGameing);
 }
 
 void SettingPanel::RefreshPlayRows() {
@@ -265,6 +268,7 @@ void SettingPanel::RefreshUI() {
   RefreshFbLogin();
   PlacePlayRows();
   RefreshPlayRows();
+  RefreshRenderScaleRow();
 }
 
 void SettingPanel::PlaceSensitivityKnob(float value) {
@@ -484,4 +488,39 @@ void SettingPanel::RefreshFbLogin() {
   if (std::shared_ptr<engine::Sprite> picture = fb->GetAvatarSp(); picture && picture->texture && icon) {
     icon->SetTexture(picture->texture);
   }
+}
+
+// ---- render scale -----------------------------------------------------------------------------
+
+namespace {
+// In the menu form, between the title and the first strip.
+constexpr float kMenuRenderScaleY = 365.0f;
+}  // namespace
+
+void SettingPanel::BuildRenderScaleRow(engine::GameObject* frame) {
+  engine::GameObject* row = UiFactory::Node("RowRenderScale", frame, {0.0f, kMenuRenderScaleY}, {580.0f, kPlayRowHeight});
+  UiFactory::Picture("Bg", row, {0.0f, 0.0f}, {580.0f, kPlayRowHeight}, "ui_row");
+  UiFactory::Label("Label", row, {-130.0f, 0.0f}, {300.0f, 56.0f}, "Render scale", 30, glm::vec4(1.0f),
+                   engine::TextAnchor::MiddleLeft);
+  engine::Button* cycle = UiFactory::HandlerButton("CycleRenderScale", row, {200.0f, 0.0f}, {150.0f, 56.0f}, "btn_blue",
+                                                   "Auto", 28, [this] { CycleRenderScale(); });
+  if (engine::Transform* label = cycle->gameObject()->transform().Find("Text")) {
+    renderScaleText = label->gameObject()->GetComponent<engine::Text>();
+  }
+  renderScaleRow = row;
+}
+
+std::string SettingPanel::RenderScaleLabel(int choice) {
+  return choice == engine::RenderScale::kAuto ? "Auto" : std::to_string(choice) + "%";
+}
+
+void SettingPanel::RefreshRenderScaleRow() {
+  if (engine::Text* text = renderScaleText.Get()) text->SetText(RenderScaleLabel(engine::RenderScale::Get().choice()));
+}
+
+void SettingPanel::CycleRenderScale() {
+  PanelTools::PlaySound(MusicName::btn);
+  engine::RenderScale& scale = engine::RenderScale::Get();
+  scale.SetChoice(engine::RenderScale::NextChoice(scale.choice()));
+  RefreshRenderScaleRow();
 }

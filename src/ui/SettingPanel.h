@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -16,7 +17,7 @@ struct PointerEventData;
 // Four strips set music volume, effect volume, vibration and aiming sensitivity; each value is
 // stored and applied as soon as it changes. A preview shooter lets the player feel the
 // sensitivity; a row offers the social sign-in. Two more rows switch reduced flashes and open
-// the timing screen (its row only in the menu form).
+// the timing screen (its row only in the menu form); one more, in the menu form, the render scale.
 class SettingPanel : public UIBase {
  public:
   static engine::GameObject* Build(engine::Transform* parent);
@@ -57,6 +58,9 @@ class SettingPanel : public UIBase {
   engine::Ref<engine::Text> flashesText;
   engine::Ref<engine::GameObject> timingRow;
   engine::Ref<engine::Text> timingText;
+  // The 3D scene's resolution (menu form): Auto, 100%, 75%, 50%, one after another.
+  engine::Ref<engine::GameObject> renderScaleRow;
+  engine::Ref<engine::Text> renderScaleText;
 
   void Start() override;
   // Closing the pause form, whatever closes it (its button, the back key), gives the run back its
@@ -82,6 +86,10 @@ class SettingPanel : public UIBase {
   void OpenCalibration();
   // The reduced-flashes switch and the offsets shown as they are stored.
   void RefreshPlayRows();
+  void CycleRenderScale();
+  void RefreshRenderScaleRow();
+  // "Auto", or the percentage ("75%").
+  static std::string RenderScaleLabel(int choice);
 
   void BgmOnBeginDrag(engine::PointerEventData& eventData);
   void BgmOnDrag(engine::PointerEventData& eventData);
@@ -106,6 +114,7 @@ class SettingPanel : public UIBase {
   float ValueAt(engine::GameObject* strip, const engine::PointerEventData& eventData) const;
   void PlaceSensitivityKnob(float value);
   void BuildPlayRows(engine::GameObject* frame);
+  void BuildRenderScaleRow(engine::GameObject* frame);
   void PlacePlayRows();
   bool started_ = false;
   // The pause form is up over a paused run that waits for it to close.

@@ -15,6 +15,7 @@
 #include "engine/device/SdlGamepadSource.h"
 #include "engine/io/Log.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
@@ -151,9 +152,18 @@ void WindowedRunner::Run() {
     const auto start = Clock::now();
     const double elapsed = std::min(seconds(start) - seconds(last), kMaxFrameSeconds);
     last = start;
-    StepFrame(elapsed);
+    engine_.Frame(elapsed);
+    window_.Blit(*backend_);
+    const auto drawn = Clock::now();
+    window_.Swap();
+    const auto shown = Clock::now();
     const bool trusted = pacer.vsyncTrusted();
-    const double next = pacer.NextFrameAt(seconds(Clock::now()), engine_.time().targetFrameRate());
+    const int fps = engine_.time().targetFrameRate();
+    // A swap that waits for the display would make every frame look late: count until before it.
+    if (RenderSystem::Get().lastFrameStats().sceneCameras > 0) {
+      RenderScale::Get().OnSceneFrame(seconds(trusted ? drawn : shown) - seconds(start), pacer.FramePeriod(fps));
+    }
+    const double next = pacer.NextFrameAt(seconds(shown), fps);
     if (trusted && !pacer.vsyncTrusted()) Log::Info("Window", "the swap does not wait for the display; frames are paced by the loop");
     // A plain sleep: spinning for the last stretch would cost a core for a steadier rate.
     std::this_thread::sleep_until(origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next)));

@@ -206,6 +206,7 @@ GLRenderBackend::~GLRenderBackend() {
     glDeleteRenderbuffers(1, &colorRb_);
     glDeleteRenderbuffers(1, &depthRb_);
   }
+  ReleaseTarget(scene_);
   if (meshProgram_) glDeleteProgram(meshProgram_);
   glDeleteProgram(batchProgram_);
 }
@@ -227,28 +228,68 @@ void GLRenderBackend::UseMeshProgramForPass() {
   glUniform4fv(meshU_.ambient, 1, glm::value_ptr(pass_.ambient));
 }
 
-void GLRenderBackend::EnsureFramebuffer(int width, int height) {
-  if (fbo_ && width == width_ && height == height_) return;
-  if (fbo_) {
-    glDeleteFramebuffers(1, &fbo_);
-    glDeleteRenderbuffers(1, &colorRb_);
-    glDeleteRenderbuffers(1, &depthRb_);
-  }
-  width_ = width;
-  height_ = height;
-  glGenFramebuffers(1, &fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glGenRenderbuffers(1, &colorRb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+void GLRenderBackend::ReleaseTarget(Target& target) {
+  if (!target.fbo) return;
+  glDeleteFramebuffers(1, &target.fbo);
+  glDeleteRenderbuffers(1, &target.color);
+  glDeleteRenderbuffers(1, &target.depth);
+  target = Target{};
+}
+
+void GLRenderBackend::EnsureTarget(Target& target, int width, int height) {
+  if (target.fbo && width == target.width && height == target.height) return;
+  ReleaseTarget(target);
+  target.width = width;
+  target.height = height;
+  glGenFramebuffers(1, &target.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+  glGenRenderbuffers(1, &target.color);
+  glBindRenderbuffer(GL_RENDERBUFFER, target.color);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-  glGenRenderbuffers(1, &depthRb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.color);
+  glGenRenderbuffers(1, &target.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     Log::Error("Render", "offscreen framebuffer incomplete");
   }
+}
+
+void GLRenderBackend::EnsureFramebuffer(int width, int height) {
+  Target frame{fbo_, colorRb_, depthRb_, width_, height_};
+  EnsureTarget(frame, width, height);
+  fbo_ = frame.fbo;
+  colorRb_ = frame.color;
+  depthRb_ = frame.depth;
+  width_ = frame.width;
+  height_ = frame.height;
+}
+
+void GLRenderBackend::BeginScene(int width, int height) {
+  CallTimer timer(wallSeconds_);
+  // Clears asked for so far have not reached the frame yet; they go to the scene instead, which
+  // the composite covers the frame with.
+  EnsureTarget(scene_, std::max(1, width), std::max(1, height));
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  inScene_ = true;
+  sceneUsed_ = frame_;
+}
+
+void GLRenderBackend::EndScene() {
+  if (!inScene_) return;
+  CallTimer timer(wallSeconds_);
+  FlushClear(false);
+  inScene_ = false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+  glBlitFramebuffer(0, 0, scene_.width, scene_.height, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+  // The frame's depth was never cleared; a later camera that tests depth finds it cleared.
+  pendingColorClear_ = false;
+  pendingDepthClear_ = true;
+  ++stats_.drawCalls;
 }
 
 void GLRenderBackend::BeginFrame(int width, int height) {
@@ -258,6 +299,7 @@ void GLRenderBackend::BeginFrame(int width, int height) {
   ++frame_;
   // Another user of the context (the window's present, a screenshot) may have changed anything.
   state_ = StateCache{};
+  inScene_ = false;
   EnsureFramebuffer(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width, height);
@@ -529,6 +571,8 @@ void GLRenderBackend::ApplyScissor(const glm::mat4& toClip, const glm::vec4& rec
 }
 
 void GLRenderBackend::Evict() {
+  // Back at the full resolution, or on screens without a scene: the scene target goes too.
+  if (scene_.fbo && frame_ - sceneUsed_ > kEvictAfterFrames) ReleaseTarget(scene_);
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
       if (state_.vao == it->second.vao) state_.vao = 0;
@@ -552,6 +596,7 @@ void GLRenderBackend::Evict() {
 }
 
 void GLRenderBackend::EndFrame() {
+  EndScene();
   {
     CallTimer timer(wallSeconds_);
     FlushClear(false);

@@ -38,6 +38,8 @@ class GLRenderBackend : public RenderBackend {
   void DrawMesh(const MeshDraw& draw) override;
   void DrawMeshInstances(const MeshDraw& shared, const std::vector<MeshInstance>& instances) override;
   void DrawTriangles(const TriangleBatch& batch) override;
+  void BeginScene(int width, int height) override;
+  void EndScene() override;
   void EndFrame() override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
   // Makes the frame's framebuffer the target again, for drawing after the frame (debug overlays).
@@ -74,6 +76,13 @@ class GLRenderBackend : public RenderBackend {
   };
   class CallTimer;
 
+  // A framebuffer with a colour and a depth renderbuffer, made anew when the size changes.
+  struct Target {
+    uint32_t fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  static void EnsureTarget(Target& target, int width, int height);
+  static void ReleaseTarget(Target& target);
   void EnsureFramebuffer(int width, int height);
   GpuMesh& Upload(const Mesh& mesh);
   void BindTexture(const Texture* texture);
@@ -101,6 +110,9 @@ class GLRenderBackend : public RenderBackend {
   uint32_t whiteTexture_ = 0;
   uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int width_ = 0, height_ = 0;
+  Target scene_;
+  bool inScene_ = false;
+  int64_t sceneUsed_ = 0;
   int64_t frame_ = 0;
   CameraPass pass_;
   StateCache state_;

@@ -99,6 +99,11 @@ class RenderBackend {
     }
   }
   virtual void DrawTriangles(const TriangleBatch& batch) = 0;
+  // Between these two the cameras draw into a scene target of the given size (smaller than the
+  // frame); EndScene stretches it over the whole frame, and the cameras after it draw at the
+  // frame's own size. A backend that cannot keep such a target draws the scene at the frame's size.
+  virtual void BeginScene(int width, int height) {}
+  virtual void EndScene() {}
   virtual void EndFrame() = 0;
   // The last frame as RGBA rows, top row first; false when nothing can be read.
   virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) { return false; }

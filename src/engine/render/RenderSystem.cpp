@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
@@ -68,9 +69,9 @@ void RenderSystem::OnRender() {
   Render();
 }
 
-CameraPass RenderSystem::MakePass(const Camera& camera) const {
+CameraPass RenderSystem::MakePass(const Camera& camera, glm::ivec2 viewportSize) const {
   CameraPass pass;
-  pass.viewport = glm::ivec4(0, 0, Screen::width(), Screen::height());
+  pass.viewport = glm::ivec4(0, 0, viewportSize.x, viewportSize.y);
   pass.clearColor = camera.clearFlags() == CameraClearFlags::SolidColor;
   pass.clearDepth = camera.clearFlags() != CameraClearFlags::Nothing;
   pass.clear = camera.backgroundColor();
@@ -86,13 +87,39 @@ CameraPass RenderSystem::MakePass(const Camera& camera) const {
   return pass;
 }
 
+int RenderSystem::LastSceneCamera(const std::vector<Camera*>& cameras) const {
+  for (int i = static_cast<int>(cameras.size()) - 1; i >= 0; --i) {
+    const uint32_t mask = cameras[static_cast<size_t>(i)]->cullingMask() & ~(1u << LayerMask::kUI);
+    if (mask == 0) continue;
+    for (MeshRenderer* r : renderers_) {
+      const GameObject* object = r->gameObject();
+      if (r->enabled() && LayerMask::Contains(mask, object->layer()) && object->activeInHierarchy()) return i;
+    }
+    for (ParticleSystem* ps : particles_) {
+      if (!ps->onCanvas && ps->particleCount() > 0 && LayerMask::Contains(mask, ps->gameObject()->layer())) return i;
+    }
+  }
+  return -1;
+}
+
 void RenderSystem::Render() {
   stats_ = Stats{};
-  backend_->BeginFrame(Screen::width(), Screen::height());
+  const glm::ivec2 frameSize(Screen::width(), Screen::height());
+  backend_->BeginFrame(frameSize.x, frameSize.y);
   std::vector<Camera*> cameras;
   for (Camera* camera : SortedCameras()) {
     if (camera->isActiveAndEnabled()) cameras.push_back(camera);
   }
+  // The 3D scene (every camera up to the last that draws meshes or effects beyond the UI layer)
+  // may be drawn at a lower resolution and stretched over the frame; the HUD after it stays sharp.
+  const int lastScene = LastSceneCamera(cameras);
+  const float scale = lastScene >= 0 ? RenderScale::Get().scale() : 1.0f;
+  const glm::ivec2 sceneSize = glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(frameSize) * scale)));
+  const bool scaled = sceneSize != frameSize;
+  stats_.sceneCameras = lastScene + 1;
+  stats_.sceneScale = scaled ? scale : 1.0f;
+  if (scaled) backend_->BeginScene(sceneSize.x, sceneSize.y);
+  viewportSize_ = scaled ? sceneSize : frameSize;
   // A camera that clears the colour and draws only canvases (a sky picture), followed by one that
   // keeps the colour: its canvases are drawn inside the next camera, after that camera's opaque
   // meshes and behind them, so the sky is shaded only where the scene leaves it visible. The
@@ -103,13 +130,17 @@ void RenderSystem::Render() {
     const bool deferrable = background.empty() && i + 1 < cameras.size() && DrawsOnlyCanvases(camera) &&
                             cameras[i + 1]->clearFlags() == CameraClearFlags::Depth;
     if (deferrable) {
-      backend_->BeginCamera(MakePass(camera));
+      backend_->BeginCamera(MakePass(camera, viewportSize_));
       background = CanvasesOf(camera);
     } else {
       DrawCamera(camera, background);
       background.clear();
     }
     ++stats_.cameras;
+    if (scaled && static_cast<int>(i) == lastScene) {
+      backend_->EndScene();
+      viewportSize_ = frameSize;
+    }
   }
   // Overlay canvases go over every camera, lowest sorting order first.
   std::vector<Canvas*> overlays;
@@ -271,7 +302,7 @@ std::vector<Canvas*> RenderSystem::CanvasesOf(const Camera& camera) const {
 }
 
 void RenderSystem::DrawCamera(Camera& camera, const std::vector<Canvas*>& background) {
-  const CameraPass pass = MakePass(camera);
+  const CameraPass pass = MakePass(camera, viewportSize_);
   backend_->BeginCamera(pass);
   const glm::mat4 cameraWorld = camera.transform()->localToWorldMatrix();
   const glm::vec3 cameraPos(cameraWorld[3]);
@@ -319,8 +350,9 @@ void RenderSystem::DrawCameraParticles(const Camera& camera, const CameraPass& p
     batch.fog = pass.fog;
     batch.fog.enabled = fog;
     const size_t first = batch.vertices.size();
+    // The frame's height, not the pass's: an effect keeps its outline at every render scale.
     UIRenderer::AppendParticles(*ps, ps->transform()->localToWorldMatrix(), right, up, batch.viewProjection,
-                                static_cast<float>(pass.viewport.w), batch.vertices);
+                                static_cast<float>(Screen::height()), batch.vertices);
     const glm::vec4 tint = material->color();
     for (size_t i = first; i < batch.vertices.size(); ++i) batch.vertices[i].color *= tint;
   }

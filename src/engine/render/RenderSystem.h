@@ -52,6 +52,10 @@ class RenderSystem : public EngineSystem {
     int meshGroups = 0;
     int batches = 0;
     int triangles = 0;
+    // Cameras that drew the 3D scene (those up to the last one with meshes or effects of layers
+    // other than UI to draw), and the share of the frame's resolution they drew it at.
+    int sceneCameras = 0;
+    float sceneScale = 1.0f;
   };
   const Stats& lastFrameStats() const { return stats_; }
   // What the last frame cost the backend: draw calls, triangles, texture binds, GL wall time.
@@ -65,13 +69,15 @@ class RenderSystem : public EngineSystem {
   void DrawCamera(Camera& camera, const std::vector<Canvas*>& background);
   std::vector<Canvas*> CanvasesOf(const Camera& camera) const;
   static bool DrawsOnlyCanvases(const Camera& camera);
+  // Index in `cameras` of the last camera that draws meshes or effects outside the UI layer; -1: none.
+  int LastSceneCamera(const std::vector<Camera*>& cameras) const;
   void CollectMeshes(const Camera& camera, const glm::vec3& cameraPos, std::vector<DrawItem>& opaque,
                      std::vector<DrawItem>& transparent);
   void DrawOpaque(std::vector<DrawItem>& items);
   void DrawInOrder(const std::vector<DrawItem>& items);
   void DrawGroup(const std::vector<const DrawItem*>& group);
   void DrawCameraParticles(const Camera& camera, const CameraPass& pass, const glm::mat4& cameraWorld);
-  CameraPass MakePass(const Camera& camera) const;
+  CameraPass MakePass(const Camera& camera, glm::ivec2 viewportSize) const;
 
   std::unique_ptr<RenderBackend> backend_;
   std::vector<Camera*> cameras_;
@@ -80,6 +86,7 @@ class RenderSystem : public EngineSystem {
   std::vector<Canvas*> canvases_;
   Stats stats_;
   std::vector<MeshInstance> instances_;
+  glm::ivec2 viewportSize_{1, 1};
 };
 
 }  // namespace engine
