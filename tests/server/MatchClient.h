@@ -20,11 +20,14 @@ class MatchClient {
   static constexpr int kHangGuardSeconds = 30;
 
   // The HTTP status the server answers a WebSocket upgrade request with (0: no answer).
-  static int UpgradeStatus(int port, const std::string& token, const std::string& path = "/match") {
+  // `from` is the loopback address to connect from (any when empty).
+  static int UpgradeStatus(int port, const std::string& token, const std::string& path = "/match",
+                           const std::string& from = "") {
     namespace http = boost::beast::http;
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     boost::system::error_code ec;
+    if (!BindFrom(socket, from)) return 0;
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
     if (ec) return 0;
     timeval guard{kHangGuardSeconds, 0};
@@ -45,10 +48,11 @@ class MatchClient {
   }
 
   // Connects with `token` (none when empty); 101 when the connection is taken, else 0.
-  int Connect(int port, const std::string& token, const std::string& path = "/match") {
+  int Connect(int port, const std::string& token, const std::string& path = "/match", const std::string& from = "") {
     namespace beast = boost::beast;
     boost::system::error_code ec;
     ws_.emplace(io_);
+    if (!BindFrom(ws_->next_layer(), from)) return 0;
     ws_->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
     if (ec) return 0;
     ws_->next_layer().set_option(boost::asio::ip::tcp::no_delay(true), ec);
@@ -106,6 +110,14 @@ class MatchClient {
   }
 
  private:
+  static bool BindFrom(boost::asio::ip::tcp::socket& socket, const std::string& from) {
+    if (from.empty()) return true;
+    boost::system::error_code ec;
+    socket.open(boost::asio::ip::tcp::v4(), ec);
+    if (!ec) socket.bind({boost::asio::ip::make_address(from), 0}, ec);
+    return !ec;
+  }
+
   boost::asio::io_context io_;
   std::optional<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> ws_;
 };

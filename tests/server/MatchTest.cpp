@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,39 @@ TEST_P(MatchTest, MalformedForeignAndExcessMessagesAffectOnlyTheirSender) {
   EXPECT_EQ(MatchClient::UpgradeStatus(port, "not a token"), 401);
   EXPECT_EQ(MatchClient::UpgradeStatus(port, a->login.token, "/elsewhere"), 404);
   EXPECT_EQ(MatchClient::UpgradeStatus(port, a->login.token), 101) << "the same request with a live token is taken";
+}
+
+TEST_P(MatchTest, ConnectionsOfOneAddressAreCapped) {
+  ServerProcess& server =
+      StartServer({"--match-port", "0", "--stepped-clock", "--max-match-connections-per-address", "2"});
+  http_ = &server;
+  const std::string& line = server.firstLine();
+  const int port = std::stoi(line.substr(line.find("ws://127.0.0.1:") + 15));
+  std::vector<Login> logins;
+  for (const char* who : {"Ann", "Bob", "Cid", "Dee"}) logins.push_back(SignIn(server, who, who));
+  std::vector<MatchClient> held(2);
+  for (size_t i = 0; i < held.size(); ++i) {
+    ASSERT_EQ(held[i].Connect(port, logins[i].token, "/match", "127.0.7.1"), 101) << i;
+    EXPECT_EQ(held[i].NextOf("hello")["user_id"], logins[i].userId);
+  }
+  // A third of the same address is refused before its token counts; a refusal leaves no place taken.
+  for (int attempt = 0; attempt < 3; ++attempt)
+    EXPECT_EQ(MatchClient::UpgradeStatus(port, logins[2].token, "/match", "127.0.7.1"), 429) << attempt;
+  // Another address is served as ever, and those held still are.
+  MatchClient other;
+  ASSERT_EQ(other.Connect(port, logins[3].token, "/match", "127.0.7.2"), 101);
+  EXPECT_EQ(other.NextOf("hello")["user_id"], logins[3].userId);
+  held[1].Send({{"type", "join"}, {"name", "Bob"}});
+  EXPECT_EQ(held[1].NextOf("queued").value("seat", -1), 0);
+  // Once one of the two is gone, the address gets a place again (the server sees the close soon).
+  held[0].Drop();
+  int status = 0;
+  for (const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       status != 101 && std::chrono::steady_clock::now() < guard;) {
+    status = MatchClient::UpgradeStatus(port, logins[2].token, "/match", "127.0.7.1");
+    if (status != 101) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(status, 101);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, MatchTest, ::testing::Values("sqlite"), EngineName);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PeerAddress.h"
 #include "SaveStore.h"
 
 namespace game_server {
@@ -34,7 +35,7 @@ constexpr size_t kMaxCloseReason = 120;
 struct MatchFront::Impl {
   Limits limits;
   Authenticate authenticate;
-  MatchService* service = nullptr;
+  MatchEndpoint* service = nullptr;
   size_t open = 0;  // connections, the ones still in their handshake included
   MatchService::ConnectionId nextId = 1;
   net::io_context io{1};
@@ -42,6 +43,8 @@ struct MatchFront::Impl {
   net::steady_timer ticker{io};
   net::thread_pool lookups{2};
   std::unordered_map<MatchService::ConnectionId, std::shared_ptr<Session>> sessions;
+  // Open connections per address key, the ones still in their handshake included.
+  std::unordered_map<std::string, size_t> openOfAddress;
 
   ~Impl() { lookups.join(); }
   void Accept();
@@ -59,8 +62,16 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(MatchFront::Impl& front, tcp::socket socket, MatchService::ConnectionId id)
       : front_(front), ws_(std::move(socket)), id_(id) {
     ++front_.open;
+    beast::error_code ec;
+    const auto remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    address_ = PeerAddress::Key(ec ? std::string() : remote.address().to_string());
+    overAddressCap_ = ++front_.openOfAddress[address_] > front_.limits.maxConnectionsPerAddress;
   }
-  ~Session() { --front_.open; }
+  ~Session() {
+    --front_.open;
+    if (const auto it = front_.openOfAddress.find(address_); it != front_.openOfAddress.end() && --it->second == 0)
+      front_.openOfAddress.erase(it);
+  }
 
   void Start() {
     // Reports and boards are small and wanted at once, not gathered into fewer packets.
@@ -101,13 +112,17 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string_view target(request.target().data(), request.target().size());
     if (target.substr(0, target.find('?')) != "/match") return Refuse(http::status::not_found, "no such endpoint");
     if (!websocket::is_upgrade(request)) return Refuse(http::status::bad_request, "a WebSocket upgrade is expected");
+    if (overAddressCap_) {
+      std::fprintf(stderr, "temposight-server: a match connection over the cap of its address was refused\n");
+      return Refuse(http::status::too_many_requests, "too many connections from this address");
+    }
     const auto header = request.find(http::field::authorization);
     constexpr std::string_view kBearer = "Bearer ";
     const std::string_view value = header == request.end() ? std::string_view()
                                                            : std::string_view(header->value().data(), header->value().size());
     if (!value.starts_with(kBearer)) return Refuse(http::status::unauthorized, "session token required");
     // The store may be slow: the token is looked up off the transport's thread.
-    net::post(front_.lookups, [self = shared_from_this(), token = std::string(value.substr(kBearer.size()))] {
+    net::post(front_.lookups, [self = shared_from_this(), token = std::string(value.substr(kBearer.size()))]() mutable {
       int status = 200;
       std::optional<int64_t> user;
       try {
@@ -117,7 +132,9 @@ class Session : public std::enable_shared_from_this<Session> {
         std::fprintf(stderr, "temposight-server: storage failure: %s\n", e.what());
         status = 503;
       }
-      net::post(self->front_.io, [self, status, user] { self->OnAuthenticated(status, user.value_or(0)); });
+      // The session is handed back whole, so that it ends (and is counted off) on the transport's thread.
+      auto& io = self->front_.io;
+      net::post(io, [self = std::move(self), status, user] { self->OnAuthenticated(status, user.value_or(0)); });
     });
   }
 
@@ -203,6 +220,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::deque<std::string> outgoing_;
   size_t queuedBytes_ = 0;
   MatchService::ConnectionId id_;
+  std::string address_;
+  bool overAddressCap_ = false;
   int64_t userId_ = 0;
   bool accepted_ = false;
   bool closing_ = false;
@@ -242,7 +261,9 @@ MatchFront::MatchFront(Limits limits, Authenticate authenticate) : impl_(std::ma
 
 MatchFront::~MatchFront() = default;
 
-void MatchFront::Attach(MatchService& service) { impl_->service = &service; }
+void MatchFront::Attach(MatchEndpoint& endpoint) { impl_->service = &endpoint; }
+
+void MatchFront::Post(std::function<void()> work) { net::post(impl_->io, std::move(work)); }
 
 int MatchFront::Bind(const std::string& host, int port) {
   beast::error_code ec;

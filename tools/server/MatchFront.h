@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "MatchEndpoint.h"
 #include "MatchService.h"
 
 namespace game_server {
 
 // The match service's WebSocket transport (Boost.Beast), on a port of its own and one thread: it
-// checks the session token of the upgrade request ("Authorization: Bearer TOKEN") before a
+// holds at most so many connections of one address, checks the session token of the upgrade request ("Authorization: Bearer TOKEN") before a
 // connection is taken, bounds each message's size (larger closes the connection with 1009), holds
 // at most so many connections and so many unsent bytes per connection, and passes whole text
 // messages to the service. A connection the service closes, or that breaks the protocol, ends
@@ -22,6 +23,9 @@ class MatchFront : public MatchService::Outbox {
   struct Limits {
     size_t maxMessageBytes = 4096;
     size_t maxConnections = 10000;
+    // Open connections of one address (IPv4 address, or IPv6 /64); past it the upgrade is refused
+    // with 429 before its token is looked up.
+    size_t maxConnectionsPerAddress = 32;
     // Messages waiting for a client that does not read; past it the connection is closed.
     size_t maxQueuedBytes = 1024 * 1024;
     std::chrono::seconds handshakeTimeout{10};
@@ -38,13 +42,15 @@ class MatchFront : public MatchService::Outbox {
   MatchFront& operator=(const MatchFront&) = delete;
 
   // Before Run.
-  void Attach(MatchService& service);
+  void Attach(MatchEndpoint& endpoint);
   // The bound port, or -1.
   int Bind(const std::string& host, int port);
   // Serves until Stop().
   void Run();
   // Safe from any thread.
   void Stop();
+  // Runs `work` on the transport's thread. Safe from any thread.
+  void Post(std::function<void()> work);
 
   void Send(MatchService::ConnectionId connection, const std::string& text) override;
   void Close(MatchService::ConnectionId connection, const std::string& reason) override;

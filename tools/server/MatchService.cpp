@@ -49,7 +49,7 @@ MatchService::MatchService(MatchCatalogue catalogue, Settings settings, Outbox& 
 
 int64_t MatchService::Now() const { return settings_.steppedClock ? steppedNowMs_ : SteadyMs(); }
 
-void MatchService::Connected(ConnectionId connection, int64_t userId) {
+void MatchService::Connected(ConnectionId connection, int64_t userId, bool greet) {
   // A second connection of the same player takes over; the first is closed.
   if (auto old = connectionOfUser_.find(userId); old != connectionOfUser_.end() && old->second != connection) {
     connections_.erase(old->second);
@@ -60,7 +60,7 @@ void MatchService::Connected(ConnectionId connection, int64_t userId) {
   const auto [match, seat] = SeatOf(userId);
   Json hello = {{"type", "hello"}, {"user_id", std::to_string(userId)}};
   hello["seat"] = match ? Json(seat) : Json(nullptr);
-  outbox_.Send(connection, hello.dump());
+  if (greet) outbox_.Send(connection, hello.dump());
   if (!match) return;
   Seat& held = match->seats[static_cast<size_t>(seat)];
   const bool wasDropped = held.droppedAtMs >= 0;
@@ -444,6 +444,16 @@ void MatchService::Rematch(Match& match) {
   matches_[next->id] = std::move(next);
   matches_.erase(oldId);
   Form(made);
+}
+
+std::vector<MatchService::HeldSeat> MatchService::HeldSeats() const {
+  std::vector<HeldSeat> held;
+  for (const auto& [id, match] : matches_) {
+    for (const Seat& s : match->seats) {
+      if (s.taken && s.real && !s.gone) held.push_back({s.userId, s.droppedAtMs});
+    }
+  }
+  return held;
 }
 
 std::pair<MatchService::Match*, int> MatchService::SeatOf(int64_t userId) {

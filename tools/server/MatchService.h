@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MatchCatalogue.h"
+#include "MatchEndpoint.h"
 #include "engine/random/Random.h"
 
 namespace game_server {
@@ -22,9 +23,8 @@ namespace game_server {
 // messages are JSON texts, and what goes out passes through the Outbox. Not thread-safe: the
 // transport calls it from one thread. Time comes from `now` in milliseconds (a stepped clock in
 // tests, moved by "clock" messages).
-class MatchService {
+class MatchService : public MatchEndpoint {
  public:
-  using ConnectionId = uint64_t;
 
   class Outbox {
    public:
@@ -56,13 +56,25 @@ class MatchService {
 
   MatchService(MatchCatalogue catalogue, Settings settings, Outbox& outbox);
 
-  void Connected(ConnectionId connection, int64_t userId);
-  void Received(ConnectionId connection, std::string_view text);
-  void Disconnected(ConnectionId connection);
+  void Connected(ConnectionId connection, int64_t userId) override { Connected(connection, userId, true); }
+  // `greet` false: no "hello" (a connection moved here from another process has had its own).
+  void Connected(ConnectionId connection, int64_t userId, bool greet);
+  void Received(ConnectionId connection, std::string_view text) override;
+  void Disconnected(ConnectionId connection) override;
   // Runs what is due at the current time (the real clock's transport calls it often).
-  void Tick();
+  void Tick() override;
   // Milliseconds of the service's clock.
   int64_t Now() const;
+
+  // A person holding a seat here, and since when the connection is down (-1: connected).
+  struct HeldSeat {
+    int64_t userId = 0;
+    int64_t droppedAtMs = -1;
+  };
+  std::vector<HeldSeat> HeldSeats() const;
+  // Whether a match is taking joins.
+  bool IsForming() const { return forming_ != 0; }
+  const Settings& settings() const { return settings_; }
 
  private:
   enum class Phase { Forming, Running, Ending, Settled };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SaveStore.h"
+#include "SqliteStatement.h"
 
 namespace game_server {
 
@@ -26,55 +27,8 @@ constexpr const char* kBefore =
     "b.level_id = ?1 AND (b.score > ?3 OR (b.score = ?3 AND (b.reached_at < ?4 OR"
     " (b.reached_at = ?4 AND b.user_id < ?2))))";
 
-// A statement that finalises itself; a failure of SQLite is the storage failing unless SQLite
-// refused the statement's content (then it is a fault of ours).
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int index, int64_t value) {
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) Fail("bind");
-    return *this;
-  }
-  Statement& Bind(int index, std::string_view text) {
-    if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-      Fail("bind");
-    return *this;
-  }
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail("step");
-    return false;
-  }
-  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-  }
-
- private:
-  [[noreturn]] void Fail(const char* what) const {
-    const std::string message = std::string("sqlite board ") + what + ": " + sqlite3_errmsg(db_);
-    switch (sqlite3_extended_errcode(db_) & 0xFF) {
-      case SQLITE_CONSTRAINT:
-      case SQLITE_MISMATCH:
-      case SQLITE_RANGE:
-      case SQLITE_TOOBIG:
-      case SQLITE_MISUSE:
-        throw std::runtime_error(message);
-      default:
-        throw StoreError(message);
-    }
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
+// Messages of SQLite name the store they come from.
+constexpr const char* kStore = "sqlite board";
 
 }  // namespace
 
@@ -95,22 +49,15 @@ std::unique_ptr<SqliteBoardStore> SqliteBoardStore::Open(const std::filesystem::
 
 SqliteBoardStore::~SqliteBoardStore() { sqlite3_close(db_); }
 
-void SqliteBoardStore::Exec(const char* sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message ? message : "unknown error";
-    sqlite3_free(message);
-    throw StoreError("sqlite board: " + text);
-  }
-}
+void SqliteBoardStore::Exec(const char* sql) { SqliteStatement::Exec(db_, sql, kStore); }
 
 bool SqliteBoardStore::KeepBest(int64_t userId, int64_t levelId, int64_t score, std::string_view replay,
                                 int64_t now) {
   std::lock_guard lock(mutex_);
-  Statement upsert(db_,
-                   "INSERT INTO board (level_id, user_id, score, reached_at, replay) VALUES (?1, ?2, ?3, ?4, ?5)"
-                   " ON CONFLICT (level_id, user_id) DO UPDATE SET score = excluded.score,"
-                   " reached_at = excluded.reached_at, replay = excluded.replay WHERE excluded.score > board.score");
+  SqliteStatement upsert(db_,
+                         "INSERT INTO board (level_id, user_id, score, reached_at, replay) VALUES (?1, ?2, ?3, ?4, ?5)"
+                         " ON CONFLICT (level_id, user_id) DO UPDATE SET score = excluded.score,"
+                         " reached_at = excluded.reached_at, replay = excluded.replay WHERE excluded.score > board.score", kStore);
   upsert.Bind(1, levelId).Bind(2, userId).Bind(3, score).Bind(4, now).Bind(5, replay);
   upsert.Step();
   return sqlite3_changes(db_) > 0;
@@ -118,7 +65,7 @@ bool SqliteBoardStore::KeepBest(int64_t userId, int64_t levelId, int64_t score, 
 
 std::optional<int64_t> SqliteBoardStore::Best(int64_t userId, int64_t levelId) {
   std::lock_guard lock(mutex_);
-  Statement query(db_, "SELECT score FROM board WHERE level_id = ?1 AND user_id = ?2");
+  SqliteStatement query(db_, "SELECT score FROM board WHERE level_id = ?1 AND user_id = ?2", kStore);
   query.Bind(1, levelId).Bind(2, userId);
   if (!query.Step()) return std::nullopt;
   return query.Int(0);
@@ -126,10 +73,10 @@ std::optional<int64_t> SqliteBoardStore::Best(int64_t userId, int64_t levelId) {
 
 std::optional<int64_t> SqliteBoardStore::PlaceOf(int64_t userId, int64_t levelId) {
   std::lock_guard lock(mutex_);
-  Statement own(db_, "SELECT score, reached_at FROM board WHERE level_id = ?1 AND user_id = ?2");
+  SqliteStatement own(db_, "SELECT score, reached_at FROM board WHERE level_id = ?1 AND user_id = ?2", kStore);
   own.Bind(1, levelId).Bind(2, userId);
   if (!own.Step()) return std::nullopt;
-  Statement before(db_, std::string("SELECT COUNT(*) FROM board b WHERE ") + kBefore);
+  SqliteStatement before(db_, std::string("SELECT COUNT(*) FROM board b WHERE ") + kBefore, kStore);
   before.Bind(1, levelId).Bind(2, userId).Bind(3, own.Int(0)).Bind(4, own.Int(1));
   before.Step();
   return before.Int(0) + 1;
@@ -137,9 +84,9 @@ std::optional<int64_t> SqliteBoardStore::PlaceOf(int64_t userId, int64_t levelId
 
 std::vector<BoardRow> SqliteBoardStore::Rows(int64_t levelId, int64_t firstPlace, int64_t count) {
   std::lock_guard lock(mutex_);
-  Statement query(db_,
-                  "SELECT b.user_id, u.user_name, b.score FROM board b JOIN users u ON u.user_id = b.user_id"
-                  " WHERE b.level_id = ?1 ORDER BY b.score DESC, b.reached_at, b.user_id LIMIT ?2 OFFSET ?3");
+  SqliteStatement query(db_,
+                        "SELECT b.user_id, u.user_name, b.score FROM board b JOIN users u ON u.user_id = b.user_id"
+                        " WHERE b.level_id = ?1 ORDER BY b.score DESC, b.reached_at, b.user_id LIMIT ?2 OFFSET ?3", kStore);
   query.Bind(1, levelId).Bind(2, count).Bind(3, firstPlace - 1);
   std::vector<BoardRow> rows;
   while (query.Step()) {
@@ -150,7 +97,7 @@ std::vector<BoardRow> SqliteBoardStore::Rows(int64_t levelId, int64_t firstPlace
 
 int64_t SqliteBoardStore::Count(int64_t levelId) {
   std::lock_guard lock(mutex_);
-  Statement query(db_, "SELECT COUNT(*) FROM board WHERE level_id = ?1");
+  SqliteStatement query(db_, "SELECT COUNT(*) FROM board WHERE level_id = ?1", kStore);
   query.Bind(1, levelId);
   query.Step();
   return query.Int(0);

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "SqliteStatement.h"
+
 namespace game_server {
 
 namespace {
@@ -28,72 +30,6 @@ constexpr const char* kSchema =
 // before the limit on live sessions lack the column: it is added, their sessions count as oldest.
 constexpr const char* kSessionOrder =
     "CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id, seq);";
-
-// A statement that SQLite refused for its content (a constraint, a type) is a fault of ours; the
-// rest (busy, I/O, full disk, damaged file) is the storage failing.
-bool IsStorageFailure(int code) {
-  switch (code & 0xFF) {
-    case SQLITE_CONSTRAINT:
-    case SQLITE_MISMATCH:
-    case SQLITE_RANGE:
-    case SQLITE_TOOBIG:
-    case SQLITE_MISUSE:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// A prepared statement that finalises itself.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int index, std::string_view text) {
-    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-      Fail("bind");
-    return *this;
-  }
-  Statement& Bind(int index, int64_t value) {
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) Fail("bind");
-    return *this;
-  }
-  // True while a row is available.
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail("step");
-    return false;
-  }
-  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-  }
-
- private:
-  [[noreturn]] void Fail(const char* what) const {
-    const std::string message = std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_);
-    if (IsStorageFailure(sqlite3_extended_errcode(db_))) throw StoreError(message);
-    throw std::runtime_error(message);
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
-    throw StoreError("sqlite: " + message);
-  }
-}
 
 sqlite3* OpenConnection(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
@@ -128,11 +64,11 @@ std::unique_ptr<SqliteSaveStore> SqliteSaveStore::Open(const std::filesystem::pa
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   std::unique_ptr<SqliteSaveStore> store(new SqliteSaveStore(file, OpenConnection(file)));
-  Exec(store->db_, "PRAGMA journal_mode=WAL;");
+  SqliteStatement::Exec(store->db_, "PRAGMA journal_mode=WAL;");
   // FULL: every commit is synced, so an answered update survives power loss as well as a crash.
-  Exec(store->db_, "PRAGMA synchronous=FULL;");
-  Exec(store->db_, "PRAGMA foreign_keys=ON;");
-  Exec(store->db_, kSchema);
+  SqliteStatement::Exec(store->db_, "PRAGMA synchronous=FULL;");
+  SqliteStatement::Exec(store->db_, "PRAGMA foreign_keys=ON;");
+  SqliteStatement::Exec(store->db_, kSchema);
   store->AddSessionOrder();
   store->writer_ = std::thread([raw = store.get()] { raw->WriteBatches(); });
   return store;
@@ -147,12 +83,12 @@ SqliteSaveStore::~SqliteSaveStore() {
 
 void SqliteSaveStore::AddSessionOrder() {
   // Immediate: two processes opening one file at once do not both add the column.
-  Exec(db_, "BEGIN IMMEDIATE;");
+  SqliteStatement::Exec(db_, "BEGIN IMMEDIATE;");
   try {
-    Statement column(db_, "SELECT 1 FROM pragma_table_info('sessions') WHERE name = 'seq'");
-    if (!column.Step()) Exec(db_, "ALTER TABLE sessions ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;");
-    Exec(db_, kSessionOrder);
-    Exec(db_, "COMMIT;");
+    SqliteStatement column(db_, "SELECT 1 FROM pragma_table_info('sessions') WHERE name = 'seq'");
+    if (!column.Step()) SqliteStatement::Exec(db_, "ALTER TABLE sessions ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;");
+    SqliteStatement::Exec(db_, kSessionOrder);
+    SqliteStatement::Exec(db_, "COMMIT;");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     throw;
@@ -179,7 +115,7 @@ void SqliteSaveStore::CommitBatch(std::vector<Write>& batch) {
     for (Write& write : batch) write.done.set_exception(why);
   };
   try {
-    Exec(db_, "BEGIN IMMEDIATE;");
+    SqliteStatement::Exec(db_, "BEGIN IMMEDIATE;");
   } catch (...) {
     failAll(std::current_exception());
     return;
@@ -188,9 +124,9 @@ void SqliteSaveStore::CommitBatch(std::vector<Write>& batch) {
   std::vector<std::exception_ptr> refused(batch.size());
   for (size_t i = 0; i < batch.size(); ++i) {
     try {
-      Exec(db_, "SAVEPOINT one;");
+      SqliteStatement::Exec(db_, "SAVEPOINT one;");
       batch[i].apply(db_);
-      Exec(db_, "RELEASE one;");
+      SqliteStatement::Exec(db_, "RELEASE one;");
     } catch (...) {
       // The storage failing (I/O, a full disk) can end the whole transaction, and the writes
       // before this one with it.
@@ -242,7 +178,7 @@ void SqliteSaveStore::ReleaseReader(sqlite3* reader) {
 int64_t SqliteSaveStore::LoginUser(std::string_view kind, std::string_view identity, std::string_view userName) {
   int64_t userId = 0;
   Submit([&](sqlite3* db) {
-    Statement upsert(db,
+    SqliteStatement upsert(db,
                      "INSERT INTO users (kind, identity, user_name) VALUES (?1, ?2, ?3) "
                      "ON CONFLICT (kind, identity) DO UPDATE SET user_name = excluded.user_name "
                      "RETURNING user_id");
@@ -258,13 +194,13 @@ int64_t SqliteSaveStore::LoginUser(std::string_view kind, std::string_view ident
 void SqliteSaveStore::AddSession(std::string_view tokenHash, int64_t userId, int64_t expiresAt, int64_t now,
                                  int maxLive) {
   Submit([&](sqlite3* db) {
-    Statement drop(db, "DELETE FROM sessions WHERE expires_at <= ?1");
+    SqliteStatement drop(db, "DELETE FROM sessions WHERE expires_at <= ?1");
     drop.Bind(1, now).Step();
-    Statement insert(db,
+    SqliteStatement insert(db,
                      "INSERT INTO sessions (token_hash, user_id, expires_at, seq) VALUES (?1, ?2, ?3, "
                      "(SELECT COALESCE(MAX(seq), 0) + 1 FROM sessions WHERE user_id = ?2))");
     insert.Bind(1, tokenHash).Bind(2, userId).Bind(3, expiresAt).Step();
-    Statement trim(db,
+    SqliteStatement trim(db,
                    "DELETE FROM sessions WHERE user_id = ?1 AND seq <= "
                    "(SELECT seq FROM sessions WHERE user_id = ?1 ORDER BY seq DESC LIMIT 1 OFFSET ?2)");
     trim.Bind(1, userId).Bind(2, static_cast<int64_t>(maxLive)).Step();
@@ -273,7 +209,7 @@ void SqliteSaveStore::AddSession(std::string_view tokenHash, int64_t userId, int
 
 std::optional<int64_t> SqliteSaveStore::SessionUser(std::string_view tokenHash, int64_t now) {
   Reader reader(*this);
-  Statement select(reader.get(), "SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  SqliteStatement select(reader.get(), "SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
   select.Bind(1, tokenHash).Bind(2, now);
   if (!select.Step()) return std::nullopt;
   return select.Int(0);
@@ -281,7 +217,7 @@ std::optional<int64_t> SqliteSaveStore::SessionUser(std::string_view tokenHash, 
 
 std::optional<std::string> SqliteSaveStore::ReadPerData(int64_t userId) {
   Reader reader(*this);
-  Statement select(reader.get(), "SELECT per_data FROM users WHERE user_id = ?1");
+  SqliteStatement select(reader.get(), "SELECT per_data FROM users WHERE user_id = ?1");
   select.Bind(1, userId);
   if (!select.Step()) return std::nullopt;
   return select.Text(0);
@@ -290,7 +226,7 @@ std::optional<std::string> SqliteSaveStore::ReadPerData(int64_t userId) {
 bool SqliteSaveStore::WritePerData(int64_t userId, std::string_view perData) {
   bool changed = false;
   Submit([&](sqlite3* db) {
-    Statement update(db, "UPDATE users SET per_data = ?1 WHERE user_id = ?2");
+    SqliteStatement update(db, "UPDATE users SET per_data = ?1 WHERE user_id = ?2");
     update.Bind(1, perData).Bind(2, userId).Step();
     changed = sqlite3_changes(db) > 0;
   });

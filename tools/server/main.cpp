@@ -151,6 +151,11 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535));
   uint64_t matchSeed = 0;
   app.add_option("--match-seed", matchSeed, "seed of the matches' draws (default: a random one)");
+  game_server::MatchFront::Limits matchLimits;
+  app.add_option("--max-match-connections-per-address", matchLimits.maxConnectionsPerAddress,
+                 "open match connections of one address (IPv6: of one /64)")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1000000}));
   bool steppedClock = false;
   app.add_flag("--stepped-clock", steppedClock,
                "for tests only: the match service's time moves only by \"clock\" messages");
@@ -205,7 +210,7 @@ int main(int argc, char** argv) {
     if (game_server::MatchFront* front = stoppable.load()) front->Stop();
     server.Stop();
   });
-  game_server::MatchFront matchFront({}, [&store](const std::string& token) -> std::optional<int64_t> {
+  game_server::MatchFront matchFront(matchLimits, [&store](const std::string& token) -> std::optional<int64_t> {
     if (!game_server::SessionTokens::LooksLikeToken(token)) return std::nullopt;
     return store->SessionUser(game_server::SessionTokens::Hash(token), std::time(nullptr));
   });
