@@ -30,6 +30,7 @@
 #include "gameplay/GameScene.h"
 #include "gameplay/ReplayLibrary.h"
 #include "gameplay/ReplayTape.h"
+#include "meta/RealBoards.h"
 #include "ui/TitleScene.h"
 #include "ui/SDKManager.h"
 #include "ui/UIManager.h"
@@ -114,7 +115,12 @@ void Application::RecordRuns(const Options& options, const std::filesystem::path
   tape.seed = options.seed;
   tape.fps = options.fps;
   tape.RecordRuns(true);
-  tape.onRecorded = [dataDir](const ReplayData& replay) { ReplayLibrary::Add(dataDir, replay); };
+  // The scores that waited for the server since the last start go now.
+  RealBoards::Instance();
+  tape.onRecorded = [dataDir](const ReplayData& replay) {
+    ReplayLibrary::Add(dataDir, replay);
+    if (RealBoards::HasInstance()) RealBoards::Instance()->RunRecorded(replay);
+  };
 }
 
 void Application::RegisterScenes(engine::SceneManager& scenes) {

@@ -35,6 +35,7 @@
 #include "meta/BattleUserItem.h"
 #include "ui/GameOverPanel.h"
 #include "meta/RankManager.h"
+#include "meta/RealBoards.h"
 #include "ui/RankPanel.h"
 #include "meta/TaskManager.h"
 #include "platform/AdmobManager.h"
@@ -289,6 +290,15 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
     const double timeout = step.value("timeout_ms", kDefaultWallWaitMs);
     const auto waited = std::chrono::steady_clock::now() - stepWallStarted_;
     if (std::chrono::duration<double, std::milli>(waited).count() > timeout) Fail("the cloud sync still runs after " + std::to_string(static_cast<int>(timeout)) + " ms");
+    return false;
+  }
+  if (step.contains("wait_for_boards")) {
+    // The server's answers come on the wall clock, whatever the game clock does.
+    if (!RealBoards::HasInstance() || !RealBoards::Instance()->Busy()) return stepFrames_ >= 1;
+    const double timeout = step.value("timeout_ms", kDefaultWallWaitMs);
+    const auto waited = std::chrono::steady_clock::now() - stepWallStarted_;
+    if (std::chrono::duration<double, std::milli>(waited).count() > timeout)
+      Fail("scores or boards still on their way after " + std::to_string(static_cast<int>(timeout)) + " ms");
     return false;
   }
   if (step.contains("wait_for_ratings")) {
@@ -623,6 +633,7 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   j["play_settings"] = PlaySettingsDump();
   j["calibration"] = CalibrationDump();
   j["board"] = BoardDump();
+  j["board_scores"] = BoardScoresDump();
   GameManager* refuser = GameManager::Instance();
   j["refusal"] = refuser && !refuser->refusalTip.empty() ? nlohmann::ordered_json(refuser->refusalTip) : nullptr;
   const RewardVideoView* video = RewardVideoView::Find();
@@ -763,7 +774,47 @@ nlohmann::ordered_json ScriptSession::BoardDump() {
   j["panel_place"] = panelShown && panel->myRankArea.Get() && panel->myRankArea.Get()->activeSelf()
                          ? nlohmann::ordered_json(panel->shownPlace)
                          : nullptr;
+  AddRealBoardKeys(j, results && results->IsShown() ? results : nullptr);
   return j;
+}
+
+void ScriptSession::AddRealBoardKeys(nlohmann::ordered_json& j, const GameOverPanel* results) {
+  RankManager* ranks = RankManager::Instance();
+  const auto& board = ranks->RankDataList;
+  const RankManager::RealBoard* real = ranks->ShowsRealBoard() ? ranks->RealBoardOf(ranks->curSongID) : nullptr;
+  j["real"] = real != nullptr;
+  j["real_total"] = real ? nlohmann::ordered_json(real->total) : nullptr;
+  j["real_place"] = real && real->myPlace ? nlohmann::ordered_json(*real->myPlace) : nullptr;
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < board.size(); ++i) {
+    const RankDataPtr& e = board[i];
+    rows.push_back({{"place", i + 1}, {"name", e->Name()}, {"score", e->score}, {"real", e->real},
+                    {"mine", e->UserId() == GameConfig::myLocalId}});
+  }
+  j["rows"] = rows;
+  if (!results) {
+    j["results_rows"] = nullptr;
+    return;
+  }
+  // What the results' five rows show: the player's own, then the board's first four.
+  nlohmann::ordered_json shown = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < results->rankRows.size(); ++i) {
+    const GameOverPanel::RankRow& row = results->rankRows[i];
+    if (!row.root.Get() || !row.root.Get()->activeSelf()) continue;
+    const bool isReal = i == 0 ? results->myData->real : i <= board.size() && board[i - 1]->real;
+    shown.push_back({{"place", row.place.Get() ? row.place.Get()->text() : ""},
+                     {"name", row.name.Get() ? row.name.Get()->text() : ""},
+                     {"score", row.score.Get() ? row.score.Get()->text() : ""},
+                     {"real", isReal}});
+  }
+  j["results_rows"] = shown;
+}
+
+nlohmann::ordered_json ScriptSession::BoardScoresDump() {
+  if (!RealBoards::HasInstance()) return nullptr;
+  const RealBoards* boards = RealBoards::Instance();
+  return {{"waiting", boards->WaitingCount()}, {"accepted", boards->accepted}, {"refused", boards->refused},
+          {"last", boards->lastOutcome}, {"last_refusal", boards->lastRefusal}};
 }
 
 void ScriptSession::AddOwnSongKeys(nlohmann::ordered_json& j) const {

@@ -14,6 +14,7 @@
 #include "engine/core/Object.h"
 
 class AddSongPanel;
+class GameOverPanel;
 class RunRecorder;
 
 // Drives the game from a JSON array of steps, as a player would: presses buttons by the handler
@@ -56,6 +57,8 @@ class ScriptSession : public engine::Component {
   // The "battle" member of the dump.
   static nlohmann::ordered_json BattleDump();
   static nlohmann::ordered_json BoardDump();
+  static void AddRealBoardKeys(nlohmann::ordered_json& j, const GameOverPanel* results);
+  static nlohmann::ordered_json BoardScoresDump();
   // The "play_settings" and "calibration" members of the dump.
   static nlohmann::ordered_json PlaySettingsDump();
   static nlohmann::ordered_json CalibrationDump();

@@ -9,6 +9,8 @@ class RankData {
  public:
   PersonData Person;
   int score = 0;
+  // A person's verified best from the game server's board, not a generated entry.
+  bool real = false;
 
   // The user id, empty when not set.
   std::string UserId() const { return Person.userId.value_or(""); }

@@ -16,6 +16,7 @@
 #include "gameplay/LevelFiles.h"
 #include "gameplay/NoteData.h"
 #include "gameplay/NoteManager.h"
+#include "meta/RealBoards.h"
 
 namespace {
 constexpr const char* kTag = "Rank";
@@ -87,10 +88,18 @@ void RankManager::MakeBoard(int boardId, const std::function<int(engine::Random&
     RankDataList.push_back(std::move(entry));
   }
   SortBoard();
+  generated_ = RankDataList;
+  shownReal_ = false;
+  RebuildCurrent();
 }
 
 void RankManager::LevelBoard(const SongData& level, int knownTotal) {
-  if (level.LevelID == curSongID && !RankDataList.empty()) return;
+  if (RealBoards::HasInstance()) RealBoards::Instance()->Want(level.LevelID);
+  if (level.LevelID == curSongID && !RankDataList.empty()) {
+    // Signed in or out since the board was shown.
+    if (shownReal_ != (RealBoards::SignedIn() && RealBoardOf(curSongID))) RebuildCurrent();
+    return;
+  }
   const int total = knownTotal > 0 ? knownTotal : LevelTotalScore(level);
   int minScore = 0;
   int maxScore = 0;
@@ -152,6 +161,10 @@ bool RankManager::FixedScoreRange(const std::string& difficulty, int& minScore, 
 }
 
 void RankManager::UpdateMyRank(const RankDataPtr& myData) {
+  if (shownReal_) {
+    PlaceOnRealBoard(myData);
+    return;
+  }
   if (Holds(myData)) {
     SortBoard();
   } else {
@@ -161,6 +174,11 @@ void RankManager::UpdateMyRank(const RankDataPtr& myData) {
 
 void RankManager::AddMyRank(const RankDataPtr& myData) {
   if (!myData) return;
+  if (shownReal_) {
+    PlaceOnRealBoard(myData);
+    return;
+  }
+  myData->real = false;
   if (!RankDataList.empty() && RankDataList.back()->score >= myData->score) return;
   RankDataList.push_back(myData);
   SortBoard();
@@ -177,8 +195,104 @@ int RankManager::MyPlace() const {
   return 0;
 }
 
-void RankManager::SortBoard() {
-  // Stable, so a replayed session orders equal scores the same way.
-  std::stable_sort(RankDataList.begin(), RankDataList.end(),
-                   [](const RankDataPtr& a, const RankDataPtr& b) { return a->score > b->score; });
+namespace {
+// By score; a real row before a generated one of the same score. Stable, so a replayed session
+// orders equal scores the same way and real rows keep the server's order.
+void SortRows(std::vector<RankDataPtr>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const RankDataPtr& a, const RankDataPtr& b) {
+    if (a->score != b->score) return a->score > b->score;
+    return a->real && !b->real;
+  });
+}
+}  // namespace
+
+void RankManager::SortBoard() { SortRows(RankDataList); }
+
+std::vector<RankDataPtr> RankManager::MergeBoards(const std::vector<RankDataPtr>& generated,
+                                                  const std::vector<RankDataPtr>& real, int realTotal) {
+  std::vector<RankDataPtr> board;
+  for (const RankDataPtr& row : real) {
+    if (!row) continue;
+    row->real = true;
+    board.push_back(row);
+  }
+  // Evenly spaced ranks of the generated board, its best always among them.
+  const size_t n = generated.size();
+  const size_t keep = std::min(n, static_cast<size_t>(std::max(0, GameConfig::deRankNum - std::max(0, realTotal))));
+  for (size_t i = 0; i < keep; ++i) {
+    const RankDataPtr& row = generated[i * n / keep];
+    row->real = false;
+    board.push_back(row);
+  }
+  SortRows(board);
+  return board;
+}
+
+const RankManager::RealBoard* RankManager::RealBoardOf(int levelId) const {
+  for (const RealBoard& board : realBoards_) {
+    if (board.levelId == levelId) return &board;
+  }
+  return nullptr;
+}
+
+void RankManager::ApplyRealBoard(RealBoard board) {
+  const int levelId = board.levelId;
+  bool replaced = false;
+  for (RealBoard& known : realBoards_) {
+    if (known.levelId != levelId) continue;
+    known = std::move(board);
+    replaced = true;
+  }
+  if (!replaced) realBoards_.push_back(std::move(board));
+  // A few levels' boards at a time: the oldest answers go first.
+  constexpr size_t kKeptBoards = 32;
+  if (realBoards_.size() > kKeptBoards) realBoards_.erase(realBoards_.begin());
+  if (levelId != curSongID || generated_.empty()) return;
+  RebuildCurrent();
+  TellWatchers();
+}
+
+void RankManager::RebuildCurrent() {
+  const RealBoard* real = RealBoards::SignedIn() ? RealBoardOf(curSongID) : nullptr;
+  if (!real) {
+    if (shownReal_) RankDataList = generated_;
+    shownReal_ = false;
+    return;
+  }
+  RankDataList = MergeBoards(generated_, real->rows, real->total);
+  shownReal_ = true;
+}
+
+void RankManager::PlaceOnRealBoard(const RankDataPtr& myData) {
+  if (!myData) return;
+  const RealBoard* real = RealBoardOf(curSongID);
+  // One own row: another panel's entry of the player leaves (the server's rows are others').
+  std::erase_if(RankDataList, [&myData, real](const RankDataPtr& row) {
+    if (row == myData || row->UserId() != GameConfig::myLocalId) return false;
+    return !real || std::find(real->rows.begin(), real->rows.end(), row) == real->rows.end();
+  });
+  const size_t shownReal = real ? real->rows.size() + 1 : 0;
+  // Off the board: not verified yet, refused, or below the rows that were fetched.
+  if (!real || !real->myScore || !real->myPlace || static_cast<size_t>(*real->myPlace) > shownReal) {
+    myData->real = false;
+    std::erase(RankDataList, myData);
+    return;
+  }
+  myData->score = *real->myScore;
+  myData->real = true;
+  if (!Holds(myData)) RankDataList.push_back(myData);
+  SortBoard();
+}
+
+void RankManager::WatchBoard(const engine::Ref<engine::Object>& owner, std::function<void()> changed) {
+  watchers_.push_back({owner, std::move(changed)});
+}
+
+void RankManager::TellWatchers() {
+  std::erase_if(watchers_, [](const Watcher& w) { return !w.owner.Alive(); });
+  // A watcher may add another while it is told.
+  const std::vector<Watcher> now = watchers_;
+  for (const Watcher& w : now) {
+    if (w.owner.Alive() && w.changed) w.changed();
+  }
 }

@@ -1,14 +1,23 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "content/SongData.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "meta/RankData.h"
 
-// The generated leaderboard of one song at a time (best score first) and the random player names
-// it and the online battle draw from the built-in names file. Lives on a persistent object.
+// The leaderboard of one level at a time (best score first) and the random player names it and the
+// online battle draw from the built-in names file. Lives on a persistent object.
+//
+// The board is generated; for a signed-in player it is merged with the game server's board of
+// real players (MergeBoards): every real row at its verified score, and as many generated rows as
+// the board lacks real ones to reach deRankNum, taken evenly from the generated board so that
+// they keep its spread. Rows stand by score, a real row before a generated one of the same score,
+// so no generated row ever stands above a real one with a lower score. The player's own entry
+// stands on a real board only at its verified best.
 namespace engine {
 class Random;
 }
@@ -31,6 +40,17 @@ class RankManager : public engine::Component {
   std::vector<std::string> NameList;
   // Id of the current board: the level id for boards made by LevelBoard (one board per level).
   int curSongID = 0;
+
+  // A level's board on the game server, as its answers gave it.
+  struct RealBoard {
+    int levelId = 0;
+    int total = 0;  // real players on the board, the player included
+    // The other players' rows from the top, best first (each marked real).
+    std::vector<RankDataPtr> rows;
+    // The player's place and verified best there, when the player is on it.
+    std::optional<int> myPlace;
+    std::optional<int> myScore;
+  };
 
   // The manager, created on first use.
   static RankManager* Instance();
@@ -67,8 +87,37 @@ class RankManager : public engine::Component {
   // 1-based place of the first local player's entry, 0 when there is none.
   int MyPlace() const;
 
+  // Takes a level's board from the game server; the current board, when it is that level's and
+  // the player is signed in, is merged with it and the watchers are told.
+  void ApplyRealBoard(RealBoard board);
+  // The last server board of a level, or null.
+  const RealBoard* RealBoardOf(int levelId) const;
+  // The current board holds the server's rows.
+  bool ShowsRealBoard() const { return shownReal_; }
+  // Calls `changed` whenever the current board is rebuilt from a server answer, while `owner` lives.
+  void WatchBoard(const engine::Ref<engine::Object>& owner, std::function<void()> changed);
+  // The merge rule (see above): `generated` best first, `real` the other players' rows.
+  static std::vector<RankDataPtr> MergeBoards(const std::vector<RankDataPtr>& generated,
+                                              const std::vector<RankDataPtr>& real, int realTotal);
+
  private:
   void SortBoard();
+  // Replaces the current board by the generated one merged with the server's, or by the generated
+  // one alone when the player may not see the server's.
+  void RebuildCurrent();
+  // Puts the player's entry on a real board at its verified best (once: no second own row).
+  void PlaceOnRealBoard(const RankDataPtr& myData);
+  void TellWatchers();
+
+  // The current level's generated board, kept to merge again.
+  std::vector<RankDataPtr> generated_;
+  std::vector<RealBoard> realBoards_;
+  bool shownReal_ = false;
+  struct Watcher {
+    engine::Ref<engine::Object> owner;
+    std::function<void()> changed;
+  };
+  std::vector<Watcher> watchers_;
   // A new board of 100 generated entries for boardId, each score from draw, rounded down to tens.
   void MakeBoard(int boardId, const std::function<int(engine::Random&)>& draw);
 };

@@ -85,6 +85,31 @@ void HttpSever::UpdateUserInfo(const std::string& userId, const std::string& gam
   Send(std::move(request), std::move(action), false);
 }
 
+void HttpSever::SubmitScore(const std::string& userId, int levelId, int score, const std::string& replay,
+                            StatusAction action) {
+  if (ReportEmptyArgument(userId)) return;
+  engine::HttpRequest request;
+  request.method = engine::HttpMethod::Post;
+  request.url = httpUrl + "/board/submit";
+  request.form = {{"user_id", userId}, {"level_id", std::to_string(levelId)}, {"score", std::to_string(score)},
+                  {"replay", replay}};
+  AddSessionToken(request);
+  request.totalTimeout = submitTimeout;
+  request.maxBodyBytes = ContentLimits::kMaxServerAnswerBytes;
+  const std::string url = request.url;
+  engine::Http::Send(std::move(request), [url, action = std::move(action)](const engine::HttpResponse& response) {
+    if (!response.error.empty()) engine::Log::Error(kTag, url + "  " + response.ErrorText());
+    if (action) action(response.error.empty() ? response.status : 0, response.body);
+  });
+}
+
+void HttpSever::GetBoard(int levelId, const std::string& userId, int span, Action action) {
+  engine::HttpRequest request;
+  request.url = httpUrl + "/board?level_id=" + std::to_string(levelId) + "&span=" + std::to_string(span);
+  if (!userId.empty()) request.url += "&user_id=" + engine::Http::EscapeQueryValue(userId);
+  Send(std::move(request), std::move(action), false);
+}
+
 void HttpSever::AddSessionToken(engine::HttpRequest& request) const {
   if (HasSessionToken()) request.headers.emplace_back("Authorization", "Bearer " + sessionToken_);
 }

@@ -14,6 +14,8 @@
 class HttpSever : public engine::Component {
  public:
   using Action = std::function<void(bool ok, const std::string& text)>;
+  // For requests whose refusals differ: the HTTP status (0 when no answer came) and the body.
+  using StatusAction = std::function<void(int status, const std::string& text)>;
 
   static constexpr const char* kTokenField = "token";
 
@@ -29,6 +31,11 @@ class HttpSever : public engine::Component {
   void ThridLogin(const std::string& openID, const std::string& user_name, Action action);
   void GetUserInfo(const std::string& userId, Action action);
   void UpdateUserInfo(const std::string& userId, const std::string& gameData, Action action);
+  // A run's score with its replay text, for the server to play again; answered once it has.
+  void SubmitScore(const std::string& userId, int levelId, int score, const std::string& replay, StatusAction action);
+  // The public board of a level: `span` rows either side of userId's place, from the top when
+  // userId is empty.
+  void GetBoard(int levelId, const std::string& userId, int span, Action action);
 
   // True when `data` is a JSON object whose head.code reads as "200" (number or text).
   static bool CheckDataCode(const std::string& data);
@@ -39,6 +46,8 @@ class HttpSever : public engine::Component {
   // Base URL without a trailing "/" (GameConfig's server URL when the component wakes).
   std::string httpUrl;
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+  // A submission waits while the server replays the run, behind a few others.
+  std::chrono::milliseconds submitTimeout{std::chrono::seconds(180)};
 
  private:
   void Send(engine::HttpRequest request, Action action, bool isLogin);

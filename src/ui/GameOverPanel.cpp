@@ -256,6 +256,10 @@ engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
 void GameOverPanel::Start() {
   EventManager<MainSceneEvent>::AddListener(MainSceneEvent::RefreshCoinLife, this,
                                             [this](engine::Component*) { RefreshCoin(); });
+  // The server's board of the level arrives after the panel opened.
+  RankManager::Instance()->WatchBoard(engine::Ref<engine::Object>(this), [this] {
+    if (IsShown()) RefreshRank();
+  });
 }
 
 void GameOverPanel::OnDestroy() { EventManager<MainSceneEvent>::RemoveListener(this); }

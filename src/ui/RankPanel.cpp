@@ -104,6 +104,13 @@ int RankPanel::PositionOf(int index, int n) {
   return 0;
 }
 
+void RankPanel::Start() {
+  // The server's board of the level shown arrives after the panel opened.
+  RankManager::Instance()->WatchBoard(engine::Ref<engine::Object>(this), [this] {
+    if (IsShown() && curSong && curSong->LevelID == RankManager::Instance()->curSongID) ShowRankList(curSong->Difficulty);
+  });
+}
+
 void RankPanel::InitData(const SongDataPtr& data) {
   if (!data) return;
   curSong = data;
@@ -155,7 +162,9 @@ void RankPanel::RefreshMyRank() {
     text->gameObject()->SetActive(!medalled);
     text->SetText(place > 0 ? std::to_string(place) : "99+");
   }
-  if (engine::Text* score = myScoreText.Get()) score->SetText(RankItem::ScoreLabel(curSong->LevelScore));
+  // A board of real players shows the verified best, which the player's entry holds.
+  const int score = ranks->ShowsRealBoard() ? myData->score : curSong->LevelScore;
+  if (engine::Text* text = myScoreText.Get()) text->SetText(RankItem::ScoreLabel(score));
 }
 
 std::vector<SongDataPtr> RankPanel::Levels() const {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "content/ContentFixture.h"
+#include "engine/io/KeyValueStore.h"
 #include "engine/random/Random.h"
 #include "meta/RankManager.h"
+#include "player/FBManager.h"
+#include "player/PlayerLocalData.h"
+#include "ui/SDKManager.h"
 
 namespace {
 
@@ -175,6 +181,141 @@ TEST_F(RankManagerTest, ARaisedScoreMovesThePlayersEntryUpTheBoardItStandsOn) {
   RankDataPtr low = Player(0);
   ranks->UpdateMyRank(low);
   EXPECT_FALSE(ranks->Holds(low)) << "off the board it joins only by beating the lowest";
+}
+
+// Rows of other players on the server's board, best first.
+std::vector<RankDataPtr> RealRows(const std::vector<int>& scores) {
+  std::vector<RankDataPtr> rows;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    auto row = std::make_shared<RankData>();
+    row->Person.name = "Real" + std::to_string(i);
+    row->Person.userId = std::to_string(100 + i);
+    row->score = scores[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(RankManagerTest, RealRowsStandByScoreWithEvenlyTakenGeneratedRowsFillingTheBoard) {
+  RankManager* ranks = RankManager::Instance();
+  ranks->RandomListData(35000, 65000, 3);
+  const std::vector<RankDataPtr> generated = ranks->RankDataList;
+  ASSERT_EQ(generated.size(), 100u);
+  // Real scores in and around the generated ones, some equal to a generated score.
+  const auto scoresFor = [&](size_t n) {
+    std::vector<int> scores;
+    for (size_t i = 0; i < n; ++i) {
+      scores.push_back(i % 3 == 0 ? generated[(i * 7) % 100]->score : 66000 - static_cast<int>(i) * 317);
+    }
+    std::sort(scores.rbegin(), scores.rend());
+    return scores;
+  };
+  const struct {
+    size_t realRows;
+    int total;
+  } cases[] = {{0, 0}, {1, 2}, {5, 6}, {50, 50}, {99, 100}, {100, 100}, {101, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    const std::vector<RankDataPtr> real = RealRows(scoresFor(c.realRows));
+    const std::vector<RankDataPtr> board = RankManager::MergeBoards(generated, real, c.total);
+    const size_t keep = static_cast<size_t>(std::max(0, 100 - c.total));
+    ASSERT_EQ(board.size(), real.size() + keep);
+    std::set<RankDataPtr> fromGenerated;
+    for (const RankDataPtr& row : board) {
+      if (std::find(real.begin(), real.end(), row) != real.end()) {
+        EXPECT_TRUE(row->real);
+      } else {
+        ASSERT_NE(std::find(generated.begin(), generated.end(), row), generated.end()) << "a row from nowhere";
+        EXPECT_FALSE(row->real);
+        fromGenerated.insert(row);
+      }
+    }
+    EXPECT_EQ(fromGenerated.size(), keep) << "each generated row once";
+    // No generated row above a real one that scores less or the same.
+    for (size_t i = 0; i < board.size(); ++i) {
+      for (size_t j = i + 1; j < board.size(); ++j) {
+        EXPECT_GE(board[i]->score, board[j]->score) << i << " " << j;
+        if (!board[i]->real && board[j]->real) EXPECT_GT(board[i]->score, board[j]->score) << i << " " << j;
+      }
+    }
+    // The generated rows kept spread over the whole generated board: its best and one near its end.
+    if (keep > 0) {
+      EXPECT_TRUE(fromGenerated.count(generated.front()));
+      size_t lowest = 0;
+      for (size_t i = 0; i < generated.size(); ++i) {
+        if (fromGenerated.count(generated[i])) lowest = i;
+      }
+      EXPECT_GE(lowest + 100 / keep, 99u);
+    }
+  }
+}
+
+TEST_F(RankManagerTest, OnARealBoardThePlayerStandsOnceAtTheVerifiedBestAndSigningOutBringsTheGeneratedBack) {
+  VorniskTools::SDKManager::Create();
+  auto& store = engine::KeyValueStore::Get();
+  store.SetString(VorniskTools::FBManager::kLoggedInKey, "true");
+  PlayerLocalData::SetUserId("42");
+  RankManager* ranks = RankManager::Instance();
+  SongData level;
+  level.LevelID = 9;
+  level.Difficulty = "normal";
+  ranks->LevelBoard(level);
+  const std::vector<RankDataPtr> generated = ranks->RankDataList;
+  ASSERT_EQ(generated.size(), 100u);
+  EXPECT_FALSE(ranks->ShowsRealBoard());
+
+  int told = 0;
+  auto watcher = std::make_unique<engine::Object>();
+  ranks->WatchBoard(engine::Ref<engine::Object>(watcher.get()), [&told] { ++told; });
+  // Another level's answer changes nothing shown.
+  ranks->ApplyRealBoard({10, 1, RealRows({90000}), std::nullopt, std::nullopt});
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(ranks->RankDataList, generated);
+
+  // Two others and the player, whose verified best (20000) is under the local one (a run not sent yet).
+  ranks->ApplyRealBoard({9, 3, RealRows({29990, 15000}), 2, 20000});
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(ranks->ShowsRealBoard());
+  EXPECT_EQ(ranks->RankDataList.size(), 2u + 97u);
+  RankDataPtr results = Player(28000);
+  ranks->UpdateMyRank(results);
+  ASSERT_TRUE(ranks->Holds(results));
+  EXPECT_EQ(results->score, 20000) << "the verified best, not the unverified one";
+  EXPECT_TRUE(results->real);
+  EXPECT_EQ(ranks->RankDataList.size(), 100u);
+  const int place = ranks->MyPlace();
+  ASSERT_GE(place, 2);
+  for (int i = 0; i < place - 1; ++i) EXPECT_GE(ranks->RankDataList[static_cast<size_t>(i)]->score, 20000);
+  EXPECT_EQ(ranks->RankDataList.front()->Name(), "Real0") << "no generated score reaches 30000";
+  // The panel's own entry takes the place of the results' one: never two rows of the player.
+  RankDataPtr panel = Player(28000);
+  ranks->AddMyRank(panel);
+  EXPECT_TRUE(ranks->Holds(panel));
+  EXPECT_FALSE(ranks->Holds(results));
+  EXPECT_EQ(std::count_if(ranks->RankDataList.begin(), ranks->RankDataList.end(),
+                          [](const RankDataPtr& r) { return r->UserId() == "8888"; }),
+            1);
+
+  // The player further down than the rows fetched, or not verified at all: off the list.
+  ranks->ApplyRealBoard({9, 500, RealRows(std::vector<int>(101, 29000)), 300, 100});
+  EXPECT_EQ(told, 2);
+  RankDataPtr far = Player(28000);
+  ranks->UpdateMyRank(far);
+  EXPECT_FALSE(ranks->Holds(far));
+  EXPECT_FALSE(far->real);
+  EXPECT_EQ(ranks->RankDataList.size(), 101u) << "only real rows once the board has a hundred";
+  ranks->ApplyRealBoard({9, 2, RealRows({29990, 15000}), std::nullopt, std::nullopt});
+  RankDataPtr refused = Player(28000);
+  ranks->UpdateMyRank(refused);
+  EXPECT_FALSE(ranks->Holds(refused));
+  EXPECT_EQ(refused->score, 28000);
+
+  // Signed out: the same level's generated board as it was.
+  store.SetString(VorniskTools::FBManager::kLoggedInKey, "false");
+  ranks->LevelBoard(level);
+  EXPECT_FALSE(ranks->ShowsRealBoard());
+  EXPECT_EQ(ranks->RankDataList, generated);
+  for (const RankDataPtr& row : ranks->RankDataList) EXPECT_FALSE(row->real);
 }
 
 }  // namespace
