@@ -9,6 +9,7 @@
 #include "app/LocalServers.h"
 #include "app/ScriptSession.h"
 #include "content/MySongImport.h"
+#include "player/PlaySettings.h"
 #include "ui/DownLoadPanel.h"
 #include "content/DownloadMgr.h"
 #include "ui/LoadScene.h"
@@ -155,6 +156,7 @@ int Application::Run(const Options& options) {
   if (options.localServers) localServers.Start(dataDir);
   engine::Engine engine({dataDir, options.seed});
   engine.time().SetTargetFrameRate(options.fps);
+  PlaySettings::SetSilentOutputHeard(options.silentOutputHeard);
 
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<engine::WindowedRunner> windowed;

@@ -23,6 +23,7 @@ class Application {
     int height = 960;
     bool fullscreen = false;
     bool localServers = false;  // run the content and game servers beside the game (LocalServers)
+    bool silentOutputHeard = false;  // headless: the silent output counts as heard (PlaySettings)
   };
 
   static void RegisterScenes(engine::SceneManager& scenes);

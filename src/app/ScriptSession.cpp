@@ -857,6 +857,14 @@ nlohmann::ordered_json ScriptSession::CalibrationDump() {
   if (!panel || !panel->IsShown()) return nullptr;
   const OffsetCalibration& c = panel->calibration();
   const std::optional<int> median = c.Median();
-  return {{"taps", c.Offsets()}, {"done", c.Done()}, {"median", median ? nlohmann::ordered_json(*median) : nullptr},
-          {"clicking", panel->clicking()}};
+  const OffsetCalibration::Verdict verdict = c.Result();
+  const auto orNull = [](const std::optional<int>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  return {{"taps", c.Offsets()},
+          {"done", c.Done()},
+          {"median", median ? nlohmann::ordered_json(*median) : nullptr},
+          {"clicking", panel->clicking()},
+          {"sound_output", panel->measuring()},
+          {"verdict", panel->measuring() ? OffsetCalibration::StatusName(verdict.status) : "no_output"},
+          {"spread_ms", orNull(verdict.spreadMs)},
+          {"refusal", verdict.reason.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(verdict.reason)}};
 }

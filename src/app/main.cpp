@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
       ->capture_default_str();
   std::string script;
+  bool silentOutputHeard = false;
+  cli.add_flag("--silent-output-heard", silentOutputHeard,
+               "With --headless: treat the silent output as one the player hears (tests of the timing screen)");
   cli.add_option("--script", script, "Drive the game with a JSON array of steps (window, or with --headless)");
   bool rate = false;
   cli.add_flag("--rate", rate, "Print the difficulty rating of --level-file with --song-record as JSON");
@@ -154,6 +157,7 @@ int main(int argc, char** argv) {
     app.fps = run.fps;
     app.seed = run.seed;
     app.script = script;
+    app.silentOutputHeard = silentOutputHeard;
     app.width = desktop.width;
     app.height = desktop.height;
     app.fullscreen = desktop.fullscreen;

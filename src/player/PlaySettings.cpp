@@ -1,6 +1,8 @@
 #include "player/PlaySettings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "engine/app/Engine.h"
@@ -19,6 +21,7 @@ engine::KeyValueStore& Store() { return engine::KeyValueStore::Get(); }
 // Belongs to the running engine, so a test's fresh engine starts without an override.
 struct OverrideState : engine::EngineSystem {
   std::optional<PlaySettings::Values> values;
+  bool silentOutputHeard = false;
 };
 OverrideState& State() { return engine::Engine::Get().System<OverrideState>(); }
 }  // namespace
@@ -30,6 +33,28 @@ std::string PlaySettings::DeviceName() {
   if (name.size() > kMaxDeviceNameLength) name.resize(kMaxDeviceNameLength);
   return name;
 }
+
+std::optional<int> PlaySettings::ParseOffsetMs(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  const size_t last = text.find_last_not_of(" \t");
+  std::string_view digits(text.data() + first, last - first + 1);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.front() == '+' || (text[first] == '+' && digits.front() == '-')) return std::nullopt;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (end != digits.data() + digits.size()) return std::nullopt;
+  // A number too long for the type is still a number: held to the range like any other.
+  if (error == std::errc::result_out_of_range) return digits.front() == '-' ? kMinOffsetMs : kMaxOffsetMs;
+  if (error != std::errc()) return std::nullopt;
+  return static_cast<int>(std::clamp<long long>(value, kMinOffsetMs, kMaxOffsetMs));
+}
+
+bool PlaySettings::HasSoundOutput() {
+  return !engine::AudioSystem::Get().device().FollowsEngineClock() || State().silentOutputHeard;
+}
+
+void PlaySettings::SetSilentOutputHeard(bool heard) { State().silentOutputHeard = heard; }
 
 std::string PlaySettings::AudioOffsetKey() { return kAudioOffsetPrefix + DeviceName(); }
 

@@ -41,6 +41,14 @@ class PlaySettings {
   // The output device the audio offset belongs to.
   static std::string DeviceName();
   static int ClampOffset(int ms);
+  // An offset typed by the player: a whole number of ms with an optional sign, spaces around it
+  // allowed, held to the offset range; nothing for any other text.
+  static std::optional<int> ParseOffsetMs(const std::string& text);
+
+  // Whether the player can hear the game: the silent device (no output opened, headless) is
+  // heard only when a test says so, standing in for speakers on the stepped clock.
+  static bool HasSoundOutput();
+  static void SetSilentOutputHeard(bool heard);
 
   // Values used instead of the profile's until cleared with nullopt (a replay plays with the
   // recorded ones); nothing is stored while it is set.

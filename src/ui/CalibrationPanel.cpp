@@ -16,6 +16,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/TextInput.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
@@ -88,48 +90,74 @@ engine::GameObject* CalibrationPanel::Build(engine::Transform* parent) {
                    24, kDim);
   panel->deviceText = UiFactory::Label("Device", frame, {0.0f, 335.0f}, {580.0f, 34.0f}, "", 22, kDim);
 
-  engine::Image* pad = UiFactory::Picture("TapPad", frame, {0.0f, 185.0f}, {560.0f, 230.0f}, "ui_panel_light");
+  engine::Image* pad = UiFactory::Picture("TapPad", frame, {0.0f, 200.0f}, {560.0f, 200.0f}, "ui_panel_light");
   panel->tapPad = pad->gameObject();
   pad->gameObject()->AddComponent<TouchStrip>()->onBegin = [panel](Data&) { panel->OnTap(); };
   UiFactory::Label("Text", pad->gameObject(), {0.0f, 20.0f}, {400.0f, 80.0f}, "Tap", 60)
       ->SetFontStyle(engine::FontStyle::Bold);
   panel->progressText = UiFactory::Label("Progress", pad->gameObject(), {0.0f, -60.0f}, {480.0f, 40.0f}, "", 26, kDim);
 
-  panel->tapsText = UiFactory::Label("Taps", frame, {0.0f, 40.0f}, {580.0f, 40.0f}, "", 28);
-  panel->resultText = UiFactory::Label("Result", frame, {0.0f, -10.0f}, {580.0f, 44.0f}, "", 30, kGold);
+  panel->tapsText = UiFactory::Label("Taps", frame, {0.0f, 70.0f}, {580.0f, 40.0f}, "", 28);
+  panel->resultText = UiFactory::Label("Result", frame, {0.0f, 22.0f}, {580.0f, 44.0f}, "", 28, kGold);
 
-  engine::GameObject* audio = OffsetRow(frame, "AudioOffset", -110.0f, "Audio", &panel->audioKnob, &panel->audioText);
+  engine::GameObject* audio = OffsetRow(frame, "AudioOffset", -65.0f, "Audio", &panel->audioKnob, &panel->audioText);
   panel->audioStrip = audio;
   audio->AddComponent<TouchStrip>()->onBegin = [panel](Data& e) { panel->AudioOnDrag(e); };
   audio->GetComponent<TouchStrip>()->onDrag = [panel](Data& e) { panel->AudioOnDrag(e); };
-  engine::GameObject* visual = OffsetRow(frame, "VisualOffset", -200.0f, "Visual", &panel->visualKnob, &panel->visualText);
+  engine::GameObject* visual = OffsetRow(frame, "VisualOffset", -150.0f, "Visual", &panel->visualKnob, &panel->visualText);
   panel->visualStrip = visual;
   visual->AddComponent<TouchStrip>()->onBegin = [panel](Data& e) { panel->VisualOnDrag(e); };
   visual->GetComponent<TouchStrip>()->onDrag = [panel](Data& e) { panel->VisualOnDrag(e); };
-  UiFactory::Label("VisualHint", frame, {0.0f, -270.0f}, {580.0f, 34.0f}, "Visual: notes drawn earlier (+) or later (-)",
+  UiFactory::Label("VisualHint", frame, {0.0f, -212.0f}, {580.0f, 34.0f}, "Visual: notes drawn earlier (+) or later (-)",
                    22, kDim);
+  panel->BuildTypedRow(frame);
 
-  UiFactory::HandlerButton("RestartCalibration", frame, {-140.0f, -390.0f}, {240.0f, 90.0f}, "btn_orange", "Again", 34,
+  UiFactory::HandlerButton("RestartCalibration", frame, {-140.0f, -400.0f}, {240.0f, 90.0f}, "btn_orange", "Again", 34,
                            [panel] { panel->RestartCalibration(); });
-  UiFactory::HandlerButton("CloseCalibration", frame, {140.0f, -390.0f}, {240.0f, 90.0f}, "btn_green", "Done", 34,
+  UiFactory::HandlerButton("CloseCalibration", frame, {140.0f, -400.0f}, {240.0f, 90.0f}, "btn_green", "Done", 34,
                            [panel] { panel->CloseCalibration(); });
   parts.root->SetActive(false);
   return parts.root;
 }
 
+// The audio offset typed or stepped: a row of its own under the sliders.
+void CalibrationPanel::BuildTypedRow(engine::GameObject* frame) {
+  engine::GameObject* row = UiFactory::Node("TypedOffset", frame, {0.0f, -290.0f}, {580.0f, 80.0f});
+  UiFactory::Picture("Bg", row, {0.0f, 0.0f}, {580.0f, 80.0f}, "ui_row");
+  UiFactory::Label("Label", row, {-175.0f, 0.0f}, {210.0f, 60.0f}, "Audio ms", 30, glm::vec4(1.0f),
+                   engine::TextAnchor::MiddleLeft);
+  UiFactory::HandlerButton("AudioOffsetDown", row, {20.0f, 0.0f}, {70.0f, 60.0f}, "btn_blue", "-", 38,
+                           [this] { AudioOffsetDown(); });
+  engine::Button* box = UiFactory::HandlerButton("TypeAudioOffset", row, {130.0f, 0.0f}, {130.0f, 60.0f}, "white", "", 0,
+                                                 [this] { TypeAudioOffset(); }, glm::vec4(0.02f, 0.03f, 0.1f, 0.75f));
+  auto* field = box->gameObject()->AddComponent<engine::InputField>();
+  engine::Text* text = UiFactory::Label("Field", box->gameObject(), {0.0f, 0.0f}, {120.0f, 50.0f}, "", 28);
+  text->SetRaycastTarget(false);
+  field->textComponent = text;
+  field->placeholder = "ms";
+  field->onSubmit.AddListener([self = engine::Ref<CalibrationPanel>(this)](const std::string& typed) {
+    if (CalibrationPanel* panel = self.Get()) panel->ApplyTypedOffset(typed);
+  });
+  offsetField = field;
+  UiFactory::HandlerButton("AudioOffsetUp", row, {240.0f, 0.0f}, {70.0f, 60.0f}, "btn_blue", "+", 38,
+                           [this] { AudioOffsetUp(); });
+}
+
 void CalibrationPanel::RefreshUI() {
   std::string device = PlaySettings::DeviceName();
   if (device.size() > kDeviceNameShown) device = device.substr(0, kDeviceNameShown - 3) + "...";
-  PanelTools::SetText(deviceText, "Output: " + device);
+  measuring_ = PlaySettings::HasSoundOutput();
+  PanelTools::SetText(deviceText, measuring_ ? "Output: " + device : "Output: none (" + device + ")");
   calibration_.Reset();
   ShowTaps();
   ShowOffsets();
-  StartClicks();
+  if (measuring_) StartClicks();
 }
 
 // However the screen closes (Done or the back key), the settings below show what it stored.
 void CalibrationPanel::OnHide(bool animation) {
   StopClicks();
+  if (engine::InputField* field = offsetField.Get()) field->Blur();
   UIBase::OnHide(animation);
   if (auto* settings = UIManager::Instance()->GetPanel<SettingPanel>(UIType::SETTING)) settings->RefreshPlayRows();
 }
@@ -162,6 +190,40 @@ void CalibrationPanel::StartClicks() {
   clicks_.Get()->Play();
 }
 
+void CalibrationPanel::AudioOffsetDown() {
+  PanelTools::PlaySound(MusicName::btn);
+  PlaySettings::SetAudioOffsetMs(PlaySettings::AudioOffsetMs() - kTypedStepMs);
+  ShowOffsets();
+}
+
+void CalibrationPanel::AudioOffsetUp() {
+  PanelTools::PlaySound(MusicName::btn);
+  PlaySettings::SetAudioOffsetMs(PlaySettings::AudioOffsetMs() + kTypedStepMs);
+  ShowOffsets();
+}
+
+void CalibrationPanel::TypeAudioOffset() {
+  if (engine::InputField* field = offsetField.Get()) {
+    field->SetText("");
+    field->Focus();
+  }
+}
+
+void CalibrationPanel::ApplyTypedOffset(const std::string& text) {
+  const std::optional<int> ms = PlaySettings::ParseOffsetMs(text);
+  if (engine::InputField* field = offsetField.Get()) field->Blur();
+  if (!ms) {
+    engine::Log::Infof(kTag, "typed offset refused: not a whole number of ms");
+    PanelTools::SetText(resultText, fmt::format("Type whole ms, {} to {}", PlaySettings::kMinOffsetMs,
+                                                Signed(PlaySettings::kMaxOffsetMs)));
+    ShowOffsets();
+    return;
+  }
+  PlaySettings::SetAudioOffsetMs(*ms);
+  PanelTools::SetText(resultText, "Audio offset set to " + Signed(*ms));
+  ShowOffsets();
+}
+
 void CalibrationPanel::StopClicks() {
   if (engine::AudioSource* source = clicks_.Get()) source->Stop();
   if (bgmWasPlaying_ && AudioManager::HasInstance()) AudioManager::Instance()->PlayBGM();
@@ -169,18 +231,27 @@ void CalibrationPanel::StopClicks() {
 }
 
 void CalibrationPanel::Update() {
+  // Space types into the offset field while it has the focus.
+  engine::InputField* field = offsetField.Get();
+  if (field && field->isFocused()) return;
   if (engine::Input::GetKeyDown(engine::KeyCode::Space)) OnTap();
 }
 
 void CalibrationPanel::OnTap() {
   engine::AudioSource* source = clicks_.Get();
-  if (!source || !source->isPlaying()) return;
+  if (!measuring_ || !source || !source->isPlaying()) return;
   const std::optional<int> offset = calibration_.Tap(HeardClickMs());
   if (!offset) return;
   if (calibration_.Done()) {
-    const int median = calibration_.Median().value_or(0);
-    PlaySettings::SetAudioOffsetMs(median);
-    engine::Log::Infof(kTag, "audio offset {} ms for output \"{}\"", median, PlaySettings::DeviceName());
+    const OffsetCalibration::Verdict verdict = calibration_.Result();
+    if (verdict.status == OffsetCalibration::Status::Set) {
+      PlaySettings::SetAudioOffsetMs(*verdict.offsetMs);
+      engine::Log::Infof(kTag, "audio offset {} ms (spread {} ms) for output \"{}\"", *verdict.offsetMs,
+                         verdict.spreadMs.value_or(0), PlaySettings::DeviceName());
+    } else {
+      engine::Log::Infof(kTag, "taps refused ({}): median {} ms, spread {} ms; the offset stays {} ms", verdict.reason,
+                         verdict.offsetMs.value_or(0), verdict.spreadMs.value_or(0), PlaySettings::AudioOffsetMs());
+    }
     StopClicks();
     ShowOffsets();
   }
@@ -188,8 +259,16 @@ void CalibrationPanel::OnTap() {
 }
 
 void CalibrationPanel::ShowTaps() {
+  if (!measuring_) {
+    PanelTools::SetText(progressText, "Set the offset below");
+    PanelTools::SetText(tapsText, "No sound output: cannot measure");
+    PanelTools::SetText(resultText, "");
+    return;
+  }
   const int total = OffsetCalibration::kWarmupTaps + OffsetCalibration::kCountedTaps;
-  PanelTools::SetText(progressText, calibration_.Done() ? "Done" : fmt::format("Tap {} of {}", calibration_.TapCount() + 1, total));
+  const bool refused = calibration_.Result().status == OffsetCalibration::Status::Refused;
+  PanelTools::SetText(progressText, calibration_.Done() ? (refused ? "Try again" : "Done")
+                                                        : fmt::format("Tap {} of {}", calibration_.TapCount() + 1, total));
   const std::vector<int>& all = calibration_.Offsets();
   std::string taps;
   for (size_t i = all.size() > kTapsShown ? all.size() - kTapsShown : 0; i < all.size(); ++i) {
@@ -198,9 +277,21 @@ void CalibrationPanel::ShowTaps() {
   PanelTools::SetText(tapsText, taps.empty() ? "Your taps in ms: + late, - early" : taps);
   const std::optional<int> median = calibration_.Median();
   if (calibration_.Done()) {
-    PanelTools::SetText(resultText, "Audio offset set to " + Signed(*median));
+    ShowVerdict();
   } else {
     PanelTools::SetText(resultText, median ? "Median so far " + Signed(*median) : "");
+  }
+}
+
+void CalibrationPanel::ShowVerdict() {
+  const OffsetCalibration::Verdict v = calibration_.Result();
+  if (v.status == OffsetCalibration::Status::Set) {
+    PanelTools::SetText(resultText, "Audio offset set to " + Signed(v.offsetMs.value_or(0)));
+  } else if (v.reason == "spread") {
+    PanelTools::SetText(resultText, fmt::format("Too uneven: spread {} ms (most {}), not set", v.spreadMs.value_or(0),
+                                                OffsetCalibration::kMaxSpreadMs));
+  } else {
+    PanelTools::SetText(resultText, "Too few taps: not set");
   }
 }
 
@@ -210,6 +301,8 @@ void CalibrationPanel::ShowOffsets() {
   PanelTools::SetText(visualText, Signed(v.visualOffsetMs));
   PlaceKnob(audioKnob.Get(), audioStrip.Get(), v.audioOffsetMs);
   PlaceKnob(visualKnob.Get(), visualStrip.Get(), v.visualOffsetMs);
+  engine::InputField* field = offsetField.Get();
+  if (field && !field->isFocused()) field->SetText(fmt::format("{:+d}", v.audioOffsetMs));
 }
 
 void CalibrationPanel::PlaceKnob(engine::GameObject* knob, engine::GameObject* strip, int ms) {
@@ -246,7 +339,7 @@ void CalibrationPanel::RestartCalibration() {
   if (AudioManager::HasInstance()) AudioManager::Instance()->PlaySound(MusicName::btn);
   calibration_.Reset();
   ShowTaps();
-  StartClicks();
+  if (measuring_) StartClicks();
 }
 
 void CalibrationPanel::CloseCalibration() {

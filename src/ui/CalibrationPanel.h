@@ -10,14 +10,17 @@ namespace engine {
 class AudioClip;
 class AudioSource;
 class GameObject;
+class InputField;
 class Text;
 struct PointerEventData;
 }  // namespace engine
 
 // The timing screen, opened from the settings: the player taps along to a click track (on the
 // pad, with Space or a mouse button) and sees each tap's offset; the median of the taps after the
-// first few becomes the audio offset of the current output device. Two sliders set the audio
-// offset and the visual offset by hand (-200 to +200 ms).
+// first few becomes the audio offset of the current output device, unless the taps spread too
+// widely to trust it (the screen says so and keeps the offset). Without a sound output nothing is
+// measured. Two sliders set the audio offset and the visual offset by hand (-200 to +200 ms), and
+// the audio offset can be typed or stepped.
 class CalibrationPanel : public UIBase {
  public:
   static engine::GameObject* Build(engine::Transform* parent);
@@ -34,6 +37,15 @@ class CalibrationPanel : public UIBase {
   void CloseCalibration();
   void AudioOnDrag(engine::PointerEventData& eventData);
   void VisualOnDrag(engine::PointerEventData& eventData);
+  // The typed audio offset: -/+ buttons step it, the field takes a number (Enter applies it).
+  void AudioOffsetDown();
+  void AudioOffsetUp();
+  void TypeAudioOffset();
+  void ApplyTypedOffset(const std::string& text);
+  static constexpr int kTypedStepMs = 5;
+
+  // Whether the clicks can be heard: without it the screen does not measure.
+  bool measuring() const { return measuring_; }
 
   const OffsetCalibration& calibration() const { return calibration_; }
   bool clicking() const;
@@ -51,6 +63,7 @@ class CalibrationPanel : public UIBase {
   engine::Ref<engine::Text> resultText;
   engine::Ref<engine::Text> audioText;
   engine::Ref<engine::Text> visualText;
+  engine::Ref<engine::InputField> offsetField;
 
  private:
   void StartClicks();
@@ -60,7 +73,10 @@ class CalibrationPanel : public UIBase {
   int OffsetAt(engine::GameObject* strip, const engine::PointerEventData& eventData) const;
   static void PlaceKnob(engine::GameObject* knob, engine::GameObject* strip, int ms);
 
+  void ShowVerdict();
+  void BuildTypedRow(engine::GameObject* frame);
   OffsetCalibration calibration_;
+  bool measuring_ = false;
   engine::Ref<engine::AudioSource> clicks_;
   bool bgmWasPlaying_ = false;
 };

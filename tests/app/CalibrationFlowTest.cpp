@@ -27,17 +27,27 @@ class CalibrationFlowTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  std::vector<Json> Session(const Json& steps) {
+  // `heard`: the silent output stands in for speakers (the clicks can be tapped to).
+  std::vector<Json> Session(const Json& steps, bool heard = true) {
     const auto file = dir / "script.json";
     std::ofstream(file) << steps.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir", (dir / "data").string(),
-                                    "--content-url", kNoServer});
+    std::vector<std::string> args{kGame, "--headless", "--script", file.string(), "--data-dir", (dir / "data").string(),
+                                  "--content-url", kNoServer};
+    if (heard) args.push_back("--silent-output-heard");
+    const ChildResult r = RunChild(args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     return script::DumpLines(r.out);
   }
 
   std::filesystem::path dir;
 };
+
+// A new profile's first run (autoplayed), then its results, to the menu.
+Json NewPlayerToMenu() {
+  return script::Steps({Json::array({script::Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}},
+                                     script::Press("StartBtnClick"), {{"autoplay", "perfect"}}, script::WaitFor("GAMEOVER")}),
+                        script::FirstResultsToMenu(), Json::array({{{"autoplay", "off"}}})});
+}
 
 bool Shown(const Json& dump, const std::string& panel) {
   for (const Json& p : dump["panels"]) {
@@ -49,10 +59,13 @@ bool Shown(const Json& dump, const std::string& panel) {
 // A new player opens the timing screen from the menu's settings, taps along until it is done,
 // closes it and switches reduced flashes on; the next start of the game keeps both.
 TEST_F(CalibrationFlowTest, TheOffsetFoundOnTheTimingScreenIsKeptInTheProfile) {
-  Json taps = Json::array();
+  // One tap per click: the drag step's press, move and release take 70 ms of game time, so a tap
+  // and the wait after it make the click period of 500 ms.
+  // The first wait puts the taps about 30 ms after the clicks (a frame is 17 ms), as a late player's would be.
+  Json taps = Json::array({script::Wait(250)});
   for (int i = 0; i < 20; ++i) {
     taps.push_back({{"drag", {0, 185, 0, 185}}, {"ms", 20}});
-    taps.push_back(script::Wait(480));
+    taps.push_back(script::Wait(430));
   }
   const std::vector<Json> first = Session(script::Steps({
       // The first play of a new profile comes first.
@@ -78,10 +91,15 @@ TEST_F(CalibrationFlowTest, TheOffsetFoundOnTheTimingScreenIsKeptInTheProfile) {
   EXPECT_TRUE(opened["calibration"]["taps"].empty());
 
   ASSERT_TRUE(tapped["calibration"].is_object()) << tapped.dump();
+  EXPECT_NEAR(tapped["calibration"]["median"].get<int>(), 30, 20) << "a late player";
   EXPECT_EQ(tapped["calibration"]["taps"].size(), 20u);
   EXPECT_TRUE(tapped["calibration"]["done"].get<bool>());
   EXPECT_FALSE(tapped["calibration"]["clicking"].get<bool>());
   EXPECT_EQ(tapped["play_settings"]["audio_offset_ms"], tapped["calibration"]["median"]);
+  EXPECT_EQ(tapped["calibration"]["verdict"], "set");
+  EXPECT_TRUE(tapped["calibration"]["sound_output"].get<bool>());
+  EXPECT_LE(tapped["calibration"]["spread_ms"].get<int>(), 60);
+  EXPECT_TRUE(tapped["calibration"]["refusal"].is_null());
 
   EXPECT_FALSE(Shown(closed, "CALIBRATION"));
   EXPECT_TRUE(Shown(closed, "SETTING")) << "back on the settings it came from";
@@ -92,6 +110,37 @@ TEST_F(CalibrationFlowTest, TheOffsetFoundOnTheTimingScreenIsKeptInTheProfile) {
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0]["play_settings"]["audio_offset_ms"], tapped["play_settings"]["audio_offset_ms"]);
   EXPECT_TRUE(second[0]["play_settings"]["reduced_flashes"].get<bool>());
+}
+
+// Without a sound output (the silent device as it is) the screen measures nothing: no clicks,
+// taps ignored; the typed offset is stored and kept over a restart.
+TEST_F(CalibrationFlowTest, WithoutASoundOutputNothingIsMeasuredButATypedOffsetIsKept) {
+  Json taps = Json::array();
+  for (int i = 0; i < 22; ++i) {
+    taps.push_back({{"drag", {0, 185, 0, 185}}, {"ms", 20}});
+    taps.push_back(script::Wait(480));
+  }
+  const std::vector<Json> first = Session(
+      script::Steps({NewPlayerToMenu(),
+                     Json::array({script::Press("SetBtnClick"), script::Wait(700), script::Press("OpenCalibration"),
+                                  script::WaitFor("CALIBRATION"), script::Wait(700)}),
+                     taps,
+                     Json::array({script::Dump(), script::Press("TypeAudioOffset"), {{"type", "-23"}, {"submit", true}},
+                                  script::Wait(100), script::Dump()})}),
+      false);
+  ASSERT_EQ(first.size(), 2u);
+  const Json& tapped = first[0]["calibration"];
+  ASSERT_TRUE(tapped.is_object()) << first[0].dump();
+  EXPECT_EQ(tapped["verdict"], "no_output");
+  EXPECT_FALSE(tapped["sound_output"].get<bool>());
+  EXPECT_FALSE(tapped["clicking"].get<bool>());
+  EXPECT_TRUE(tapped["taps"].empty());
+  EXPECT_EQ(first[0]["play_settings"]["audio_offset_ms"], 0);
+  EXPECT_EQ(first[1]["play_settings"]["audio_offset_ms"], -23);
+
+  const std::vector<Json> second = Session(script::Steps({script::ToMenu(), Json::array({script::Dump()})}), false);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0]["play_settings"]["audio_offset_ms"], -23);
 }
 
 }  // namespace

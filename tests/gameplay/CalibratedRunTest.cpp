@@ -78,6 +78,8 @@ class CalibratedRunTest : public RunPanelsFixture {
   // The offset the late tapper's calibration finds on the timing screen.
   int Calibrate() {
     runner.SetFramesPerSecond(1000);
+    // The clicks are "heard" on the stepped clock, as speakers would play them.
+    PlaySettings::SetSilentOutputHeard(true);
     auto* panel = dynamic_cast<CalibrationPanel*>(ui->ShowPanel(UIType::CALIBRATION, false));
     LateTapper tapper;
     tapper.lagMs = kLagMs;

@@ -8,6 +8,8 @@
 
 #include "audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/TextInput.h"
 #include "gameplay/RunPanelsFixture.h"
 #include "helpers/LateTapper.h"
 #include "player/PlaySettings.h"
@@ -32,6 +34,11 @@ Box CanvasBox(engine::GameObject* object) {
 class CalibrationPanelTest : public RunPanelsFixture {
  protected:
   static constexpr double kOpening = 0.4;
+  // The clicks are "heard" on the stepped clock, as speakers would play them.
+  void SetUp() override {
+    RunPanelsFixture::SetUp();
+    PlaySettings::SetSilentOutputHeard(true);
+  }
   SettingPanel* OpenSettingsFromMenu() {
     ui->ShowPanel(UIType::SETTING, true);
     auto* settings = ui->GetPanel<SettingPanel>(UIType::SETTING);
@@ -132,6 +139,95 @@ TEST_F(CalibrationPanelTest, ReducedFlashesSwitchesInBothFormsAndTheTimingRowOnl
   EXPECT_FALSE(PlaySettings::ReducedFlashes());
 }
 
+// Without a sound output the clicks cannot be heard: the screen says it cannot measure, plays
+// nothing and takes no taps, and the offset can still be set by hand.
+TEST_F(CalibrationPanelTest, WithoutASoundOutputTheScreenSaysItCannotMeasure) {
+  PlaySettings::SetSilentOutputHeard(false);
+  PlaySettings::SetAudioOffsetMs(25);
+  OpenSettingsFromMenu();
+  Press(UIType::SETTING, "OpenCalibration");
+  runner.RunFor(kOpening);
+  CalibrationPanel* panel = Calibration();
+  EXPECT_FALSE(panel->measuring());
+  EXPECT_FALSE(panel->clicking());
+  EXPECT_EQ(TextOf(panel->tapsText), "No sound output: cannot measure");
+  EXPECT_EQ(TextOf(panel->deviceText), "Output: none (silent)");
+  for (int i = 0; i < 30; ++i) {
+    LateTapper::Press(*panel, LateTapper::Way::Key, true);
+    runner.Step();
+    LateTapper::Press(*panel, LateTapper::Way::Key, false);
+    runner.RunFor(0.25);
+  }
+  EXPECT_EQ(panel->calibration().TapCount(), 0);
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), 25) << "nothing measured, nothing stored";
+  Press(UIType::CALIBRATION, "RestartCalibration");
+  EXPECT_FALSE(panel->clicking()) << "Again does not start clicks nobody hears";
+  Press(UIType::CALIBRATION, "AudioOffsetUp");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), 25 + CalibrationPanel::kTypedStepMs);
+}
+
+// A player who taps anywhere near the clicks gets a refusal that says why, and the offset stays.
+TEST_F(CalibrationPanelTest, ScatteredTapsAreRefusedAndTheOffsetStays) {
+  PlaySettings::SetAudioOffsetMs(-15);
+  OpenSettingsFromMenu();
+  Press(UIType::SETTING, "OpenCalibration");
+  runner.RunFor(kOpening);
+  CalibrationPanel* panel = Calibration();
+  runner.SetFramesPerSecond(1000);
+  LateTapper tapper;
+  tapper.lagMs = 40;
+  tapper.jitterMs = 190;
+  tapper.seed = 9;
+  tapper.TapUntilDone(*panel, runner);
+  ASSERT_TRUE(panel->calibration().Done());
+  const OffsetCalibration::Verdict verdict = panel->calibration().Result();
+  ASSERT_EQ(verdict.status, OffsetCalibration::Status::Refused);
+  EXPECT_EQ(verdict.reason, "spread");
+  EXPECT_GT(*verdict.spreadMs, OffsetCalibration::kMaxSpreadMs);
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), -15);
+  EXPECT_FALSE(panel->clicking());
+  EXPECT_EQ(TextOf(panel->resultText), fmt::format("Too uneven: spread {} ms (most {}), not set", *verdict.spreadMs,
+                                                   OffsetCalibration::kMaxSpreadMs));
+  EXPECT_EQ(TextOf(panel->progressText), "Try again");
+}
+
+// The offset typed into its field (Enter applies it), or stepped by -/+, within the range; text
+// that is no whole number is refused and changes nothing.
+TEST_F(CalibrationPanelTest, TheAudioOffsetCanBeTypedOrSteppedWithinItsRange) {
+  OpenSettingsFromMenu();
+  Press(UIType::SETTING, "OpenCalibration");
+  runner.RunFor(kOpening);
+  CalibrationPanel* panel = Calibration();
+  auto type = [&](const std::string& text) {
+    Press(UIType::CALIBRATION, "TypeAudioOffset");
+    ASSERT_TRUE(panel->offsetField.Get()->isFocused());
+    engine::TextInput::Get().InjectText(text);
+    engine::TextInput::Get().InjectSubmit();
+    runner.Step();
+    runner.Step();
+  };
+  type("42");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), 42);
+  EXPECT_EQ(TextOf(panel->audioText), "+42 ms");
+  EXPECT_FALSE(panel->offsetField.Get()->isFocused());
+  EXPECT_EQ(panel->offsetField.Get()->text(), "+42");
+  const int taps = panel->calibration().TapCount();
+  type("-7 ");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), -7);
+  EXPECT_EQ(panel->calibration().TapCount(), taps) << "the space typed is no tap";
+  type("fast");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), -7);
+  EXPECT_EQ(TextOf(panel->resultText), "Type whole ms, -200 to +200 ms");
+  type("5000");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), PlaySettings::kMaxOffsetMs);
+  Press(UIType::CALIBRATION, "AudioOffsetUp");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), PlaySettings::kMaxOffsetMs);
+  Press(UIType::CALIBRATION, "AudioOffsetDown");
+  Press(UIType::CALIBRATION, "AudioOffsetDown");
+  EXPECT_EQ(PlaySettings::AudioOffsetMs(), PlaySettings::kMaxOffsetMs - 2 * CalibrationPanel::kTypedStepMs);
+  EXPECT_EQ(panel->offsetField.Get()->text(), "+190");
+}
+
 // Both forms of the settings and the timing screen on a small phone: every row inside its frame,
 // the frame on the screen, and nothing on top of anything else.
 TEST_F(CalibrationPanelTest, PanelsFitASmallPhoneWithoutOverlaps) {
@@ -184,7 +280,7 @@ TEST_F(CalibrationPanelTest, PanelsFitASmallPhoneWithoutOverlaps) {
   {
     SCOPED_TRACE("timing screen");
     check(UIType::CALIBRATION, {"Title", "Hint", "Device", "TapPad", "Taps", "Result", "AudioOffset", "VisualOffset",
-                          "VisualHint", "RestartCalibration", "CloseCalibration"});
+                          "VisualHint", "TypedOffset", "RestartCalibration", "CloseCalibration"});
   }
   ui->HideAllPanel(false);
   Play(Song("normal", 3));
