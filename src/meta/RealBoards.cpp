@@ -65,6 +65,13 @@ std::string TextOf(const Value& object, const char* member) {
   return text ? *text : "";
 }
 
+// The longest prefix of at most `most` bytes that does not end inside a UTF-8 character.
+size_t CutAtCharacter(const std::string& text, size_t most) {
+  size_t end = std::min(most, text.size());
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 std::string CurrentUserId() { return PlayerLocalData::GetUserId(); }
 
 // The game points the song record's addresses (music, cover) at its own content server; the
@@ -257,7 +264,7 @@ void RealBoards::OnTop(int levelId, bool ok, const std::string& body) {
     auto entry = std::make_shared<RankData>();
     entry->Person.avatar = "1";
     std::string name = TextOf(row, "user_name");
-    if (name.size() > kLongestName) name.resize(kLongestName);
+    if (name.size() > kLongestName) name.resize(CutAtCharacter(name, kLongestName));
     entry->Person.name = name;
     entry->Person.userId = id;
     entry->score = *score;

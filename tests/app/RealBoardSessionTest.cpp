@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/LevelDriver.h"
 #include "gameplay/ReplayData.h"
+#include "player/FakeGameServer.h"
 #include "server/ServerProcess.h"
 
 namespace {
@@ -56,19 +58,15 @@ ReplayData Recorded(int levelId, const std::string& player) {
   return recorded;
 }
 
-// The leaderboards of a signed-in player against a real game server on the loopback: headless
-// sessions of the game binary, other players seeded by the test's own requests.
-class RealBoardSessionTest : public ::testing::Test {
+// Headless sessions of the game binary of a player signed in with the social login, on a data
+// folder of the running test only.
+class SignedInSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = FreshSessionDir("temposight-realboard");
     std::filesystem::create_directories(dir / "data");
-    ASSERT_TRUE(server.Start((dir / "server.db").string())) << server.error();
   }
-  void TearDown() override {
-    server.Stop();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::vector<Json> Session(const Json& steps, const std::string& serverUrl) {
     const auto file = dir / "script.json";
@@ -78,6 +76,22 @@ class RealBoardSessionTest : public ::testing::Test {
                                    {std::string("TEMPOSIGHT_SOCIAL_ACCOUNT=") + kSocialId + ",Ann"});
     EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
     return script::DumpLines(r.out);
+  }
+
+  std::filesystem::path dir;
+};
+
+// The leaderboards of a signed-in player against a real game server on the loopback, other
+// players seeded by the test's own requests.
+class RealBoardSessionTest : public SignedInSessionTest {
+ protected:
+  void SetUp() override {
+    SignedInSessionTest::SetUp();
+    ASSERT_TRUE(server.Start((dir / "server.db").string())) << server.error();
+  }
+  void TearDown() override {
+    server.Stop();
+    SignedInSessionTest::TearDown();
   }
 
   httplib::Client Client() const {
@@ -111,7 +125,6 @@ class RealBoardSessionTest : public ::testing::Test {
     return answer ? Json::parse(answer->body)["data"] : Json();
   }
 
-  std::filesystem::path dir;
   ServerProcess server;
 };
 
@@ -281,6 +294,84 @@ TEST_F(RealBoardSessionTest, AnUnreachableServerKeepsTheScoreAndRefusedOnesNever
   const std::string annId = board["rows"][0]["user_id"];
   EXPECT_EQ(Submit(bob, annId, kFirstLevel, score, honest["replay"].get<std::string>()), 403);
   EXPECT_EQ(ServerBoard(kFirstLevel), board);
+}
+
+// A game server that is busy with every submission and answers a board of nonsense: the score is
+// kept and sent again at the next start, once and the same; only the sane rows of the board show,
+// bounded.
+TEST_F(SignedInSessionTest, ABusyServerGetsTheScoreAgainAtTheNextStartAndABoardOfNonsenseIsBounded) {
+  FakeGameServer server;
+  std::atomic<bool> busy = true;
+  server.SetOverride([&busy](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/board/submit") {
+      if (busy) {
+        res.status = 503;
+        res.set_content(R"({"head":{"code":503,"msg":"the server is verifying other replays; try again"}})",
+                        "application/json");
+      } else {
+        res.set_content(R"({"head":{"code":200},"data":{"level_id":1001,"score":1,"best":1,"improved":true,"place":1,"total":1}})",
+                        "application/json");
+      }
+      return true;
+    }
+    if (req.path != "/board") return false;
+    Json rows = Json::array();
+    std::string longName = "a";
+    for (int i = 0; i < 100; ++i) longName += "\xc3\xa9";  // "é", two bytes each
+    rows.push_back({{"place", 1}, {"user_id", "5"}, {"user_name", longName}, {"score", 900000}});
+    rows.push_back({{"place", 2}, {"user_id", "6"}, {"user_name", "Minus"}, {"score", -5}});
+    rows.push_back({{"place", 3}, {"user_id", "7"}, {"user_name", "Text"}, {"score", "12"}});
+    rows.push_back({{"place", 4}, {"user_name", "Nobody"}, {"score", 800}});
+    for (int i = 0; i < 300; ++i) {
+      rows.push_back({{"place", 5 + i}, {"user_id", std::to_string(100 + i)}, {"user_name", "Crowd"}, {"score", 700}});
+    }
+    const Json body = {{"head", {{"code", 200}}}, {"data", {{"level_id", 1001}, {"total", 304}, {"place", nullptr}, {"rows", rows}}}};
+    res.set_content(body.dump(), "application/json");
+    return true;
+  });
+
+  const std::vector<Json> first = Session(
+      script::Steps({Json::array({Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("FacebookTouch"),
+                                  Wait(500), WaitForSync(), Press("StartBtnClick"), {{"autoplay", "good"}},
+                                  WaitFor("GAMEOVER"), Wait(1000), WaitForBoards(), Wait(100), Dump()}),
+                     script::FirstResultsToMenu()}),
+      server.Url());
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0]["board_scores"]["waiting"], 1) << first[0]["board_scores"].dump();
+  EXPECT_EQ(first[0]["board_scores"]["last"], "failed");
+  ASSERT_EQ(server.Count("/board/submit"), 1u);
+  const Json& board = first[0]["board"];
+  ASSERT_EQ(board["real"], true) << board.dump();
+  int real = 0;
+  for (const Json& row : board["rows"]) {
+    if (!row["real"].get<bool>()) continue;
+    ++real;
+    EXPECT_GE(row["score"].get<int>(), 0);
+    EXPECT_LE(row["name"].get<std::string>().size(), 64u);
+    EXPECT_NE(row["name"], "Text");
+    EXPECT_NE(row["name"], "Nobody");
+  }
+  EXPECT_LE(real, 101) << "no more rows than were asked for";
+  EXPECT_GT(real, 90);
+  // The long name cut at a character's end (the dump would not be JSON otherwise), first by score.
+  EXPECT_EQ(board["rows"][0]["name"].get<std::string>().size(), 63u);
+  EXPECT_EQ(board["results_rows"][0]["place"], "99+") << "a score not verified stands nowhere";
+
+  // The next start, the server free again: the kept score goes, once, as it was.
+  busy = false;
+  const std::vector<Json> second = Session(
+      script::Steps({script::ToMenu(), Json::array({WaitForSync(), WaitForBoards(), Dump()})}), server.Url());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0]["board_scores"]["accepted"], 1) << second[0]["board_scores"].dump();
+  EXPECT_EQ(second[0]["board_scores"]["waiting"], 0);
+  std::vector<FakeGameServer::Seen> sent;
+  for (const FakeGameServer::Seen& s : server.seen()) {
+    if (s.path == "/board/submit") sent.push_back(s);
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].params, sent[0].params) << "the same score and replay";
+  EXPECT_EQ(sent[1].authorization, std::string("Bearer ") + FakeGameServer::kToken);
+  EXPECT_EQ(sent[0].params.find("score")->second, std::to_string(first[0]["result"]["score"].get<int>()));
 }
 
 }  // namespace

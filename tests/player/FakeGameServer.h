@@ -33,6 +33,19 @@ class FakeGameServer {
     server_.Post("/third", handle);
     server_.Get("/user/msg", handle);
     server_.Post("/userupdate", handle);
+    // A submitted score carries its run's replay, larger than the library reads as a form itself.
+    server_.Post("/board/submit", [this](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
+      std::string body;
+      reader([&body](const char* data, size_t length) {
+        body.append(data, length);
+        return true;
+      });
+      httplib::Request form = req;
+      httplib::detail::parse_query_text(body, form.params);
+      Handle(form, res);
+    });
+    server_.Get("/board", handle);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() before the loop runs would be lost, and the destructor would wait for ever.
@@ -79,6 +92,10 @@ class FakeGameServer {
     } else if (req.path == "/user/msg") {
       nlohmann::json body = {{"head", {{"code", 200}}}, {"data", {{"user_id", "42"}, {"per_data", perData_}}}};
       res.set_content(body.dump(), "application/json");
+    } else if (req.path.rfind("/board", 0) == 0) {
+      // Boards are answered by an override only.
+      res.status = 404;
+      res.set_content(R"({"head":{"code":404,"msg":"no boards here"}})", "application/json");
     } else {
       perData_ = req.get_param_value("per_data");
       res.set_content(R"({"head":{"code":200},"data":{"user_id":"42"}})", "application/json");
