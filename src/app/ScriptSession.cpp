@@ -52,6 +52,9 @@
 #include "engine/ui/TextInput.h"
 #include "ui/AddSongPanel.h"
 #include "ui/CalibrationPanel.h"
+#include "ui/ControlsPanel.h"
+#include "player/InputBindings.h"
+#include "engine/ui/KeyNames.h"
 #include "ui/MainView.h"
 #include "ui/PressableButtons.h"
 #include "ui/SongItem.h"
@@ -549,13 +552,18 @@ bool ScriptSession::Key(const nlohmann::json& step) {
   const std::string name = step["key"].is_string() ? step["key"].get<std::string>() : "";
   const auto* found = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
                                    [&](const auto& entry) { return name == entry.first; });
+  // The other keys a player can bind, by their ids (docs/controls.md); the device's back key is
+  // `back` above as Escape.
+  const std::optional<engine::KeyCode> other = found == std::end(kKeyNames) && name != "back"
+                                                   ? engine::KeyNames::KeyFromId(name)
+                                                   : std::nullopt;
   const std::string state = step.value("state", std::string("press"));
-  if (found == std::end(kKeyNames) || (state != "press" && state != "down" && state != "up")) {
+  if ((found == std::end(kKeyNames) && !other) || (state != "press" && state != "down" && state != "up")) {
     Fail("key wants a name (escape, enter, space, left, right, up, down, a, d, w, s, p) and a state of press, down or up");
     return false;
   }
   engine::EventSystem& events = engine::EventSystem::Get();
-  const engine::KeyCode key = found->second;
+  const engine::KeyCode key = other ? *other : found->second;
   // Escape is the back key as well, as the window delivers it.
   const auto inject = [&](bool down) {
     events.InjectKey(key, down);
@@ -632,6 +640,8 @@ nlohmann::ordered_json ScriptSession::Dump() const {
   AddOwnSongKeys(j);
   j["play_settings"] = PlaySettingsDump();
   j["calibration"] = CalibrationDump();
+  j["bindings"] = BindingsDump();
+  j["controls"] = ControlsDump();
   j["board"] = BoardDump();
   j["board_scores"] = BoardScoresDump();
   GameManager* refuser = GameManager::Instance();
@@ -668,6 +678,15 @@ nlohmann::ordered_json ResumeCount(const GameManager& game) {
   if (game.ResumeCountLeft() < 0.0f) return nullptr;
   return game.ResumeCountLeft();
 }
+
+// The start prompt's text while it is shown, else null.
+nlohmann::ordered_json StartPrompt() {
+  engine::GameObject* hint = engine::GameObject::Find("Canvas/StartHint");
+  engine::GameObject* text = engine::GameObject::Find("Canvas/StartHint/StartText");
+  auto* label = text ? text->GetComponent<engine::Text>() : nullptr;
+  if (!hint || !hint->activeInHierarchy() || !label) return nullptr;
+  return label->text();
+}
 }  // namespace
 
 nlohmann::ordered_json ScriptSession::RunState() {
@@ -680,7 +699,8 @@ nlohmann::ordered_json ScriptSession::RunState() {
           {"reborn_times", game->run().rebornTimes}, {"score", game->run().Score}, {"combo", game->run().Combo},
           {"can_touch", game->IsCanTouch}, {"endless_loops", game->run().endlessLoopCount},
           {"interlude", game->InEndlessInterlude()}, {"music_volume", volume},
-          {"countdown", ResumeCount(*game)}, {"track_ms", GlobalColck::GetTrackTime()}};
+          {"countdown", ResumeCount(*game)}, {"track_ms", GlobalColck::GetTrackTime()},
+          {"start_prompt", StartPrompt()}};
 }
 
 bool ScriptSession::WaitForRun(const nlohmann::json& step, double elapsedMs) {
@@ -850,6 +870,27 @@ nlohmann::ordered_json ScriptSession::PlaySettingsDump() {
   const PlaySettings::Values v = PlaySettings::Current();
   return {{"audio_offset_ms", v.audioOffsetMs}, {"visual_offset_ms", v.visualOffsetMs},
           {"reduced_flashes", v.reducedFlashes}, {"audio_device", PlaySettings::DeviceName()}};
+}
+
+nlohmann::ordered_json ScriptSession::BindingsDump() {
+  const InputBindings::Set& set = InputBindings::Current();
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  for (InputBindings::Action action : InputBindings::kActions) {
+    const size_t i = static_cast<size_t>(action);
+    j[InputBindings::Id(action)] = {{"key", engine::KeyNames::Id(set.keys[i])},
+                                    {"button", engine::KeyNames::Id(set.buttons[i])}};
+  }
+  return j;
+}
+
+nlohmann::ordered_json ScriptSession::ControlsDump() {
+  auto* panel = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<ControlsPanel>(UIType::CONTROLS) : nullptr;
+  if (!panel || !panel->IsShown()) return nullptr;
+  nlohmann::ordered_json capture;
+  if (const auto& c = panel->capture()) {
+    capture = {{"action", InputBindings::Id(c->action)}, {"kind", c->kind == ControlsPanel::Kind::Key ? "key" : "button"}};
+  }
+  return {{"capturing", capture}, {"message", panel->message()}};
 }
 
 nlohmann::ordered_json ScriptSession::CalibrationDump() {

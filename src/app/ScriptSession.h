@@ -62,6 +62,8 @@ class ScriptSession : public engine::Component {
   // The "play_settings" and "calibration" members of the dump.
   static nlohmann::ordered_json PlaySettingsDump();
   static nlohmann::ordered_json CalibrationDump();
+  static nlohmann::ordered_json BindingsDump();
+  static nlohmann::ordered_json ControlsDump();
   // The cloud save: this device's copy as it would be sent now, and the sync's state.
   static nlohmann::ordered_json SaveDump();
   bool RunStep(const nlohmann::json& step);  // true when the step is done

@@ -17,6 +17,7 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/Run.h"
 #include "gameplay/TouchLogic.h"
+#include "player/InputBindings.h"
 #include "player/PlayerLocalData.h"
 
 namespace {
@@ -181,8 +182,13 @@ void AutoplayPlayer::OnDestroy() {
 void AutoplayPlayer::HoldKeys(int direction) {
   if (direction == heldDirection_) return;
   engine::EventSystem& events = engine::EventSystem::Get();
-  if (heldDirection_ != 0) events.InjectKey(heldDirection_ > 0 ? engine::KeyCode::Right : engine::KeyCode::Left, false);
-  if (direction != 0) events.InjectKey(direction > 0 ? engine::KeyCode::Right : engine::KeyCode::Left, true);
+  // The player's own aim keys, as a person at this keyboard would press them.
+  const InputBindings::Set& keys = InputBindings::Current();
+  const auto key = [&keys](int towards) {
+    return keys.keys[static_cast<size_t>(towards > 0 ? InputBindings::Action::AimRight : InputBindings::Action::AimLeft)];
+  };
+  if (heldDirection_ != 0) events.InjectKey(key(heldDirection_), false);
+  if (direction != 0) events.InjectKey(key(direction), true);
   heldDirection_ = direction;
 }
 

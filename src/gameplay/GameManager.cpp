@@ -33,6 +33,7 @@
 #include "meta/BattleUILogic.h"
 #include "base/Analytics.h"
 #include "platform/Vibration.h"
+#include "player/InputBindings.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
 #include "ui/SettingPanel.h"
@@ -628,9 +629,8 @@ void GameManager::Update() {
   if (isCanRoll) BackgroundRoll();
   AdvanceResumeCount(static_cast<float>(engine::Time::Get().deltaTime()));
   if (!IsPlay) return;
-  // The keyboard's pause: Space or P, as the pause button; a controller's Start likewise.
-  if (engine::Input::GetKeyDown(engine::KeyCode::Space) || engine::Input::GetKeyDown(engine::KeyCode::P) ||
-      engine::Gamepad::Get().GetButtonDown(engine::GamepadButton::Start)) {
+  // The pause key (P or Space unless rebound) and button (Start), as the pause button.
+  if (InputBindings::Pressed(InputBindings::Action::Pause)) {
     ClickPauseBtn();
     return;
   }

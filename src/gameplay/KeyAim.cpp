@@ -1,11 +1,15 @@
 #include "gameplay/KeyAim.h"
 
 #include "base/PanelHost.h"
+#include "base/UiFactory.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Text.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Gamepad.h"
 #include "engine/ui/Input.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/TouchLogic.h"
+#include "player/InputBindings.h"
 
 namespace {
 bool PanelOnTop() { return PanelHost::PanelOnTop(); }
@@ -16,9 +20,8 @@ float KeyAim::ReadPush() {
   using engine::Input;
   using engine::KeyCode;
   const engine::Gamepad& pad = engine::Gamepad::Get();
-  const bool left = Input::GetKey(KeyCode::Left) || Input::GetKey(KeyCode::A) || pad.GetButton(GamepadButton::DPadLeft);
-  const bool right =
-      Input::GetKey(KeyCode::Right) || Input::GetKey(KeyCode::D) || pad.GetButton(GamepadButton::DPadRight);
+  const bool left = InputBindings::Held(InputBindings::Action::AimLeft);
+  const bool right = InputBindings::Held(InputBindings::Action::AimRight);
   if (left != right) return right ? 1.0f : -1.0f;
   if (left) return 0.0f;  // both held: they cancel
   return pad.leftX();
@@ -30,7 +33,20 @@ void KeyAim::Release() {
   if (TouchLogic* touch = TouchLogic::Instance()) touch->EndDrag();
 }
 
+void KeyAim::ShowStartPrompt() {
+  if (!startText_) {
+    engine::GameObject* text = engine::GameObject::FindIncludingInactive("Canvas/StartHint/StartText");
+    startText_ = text ? text->GetComponent<engine::Text>() : nullptr;
+  }
+  engine::Text* text = startText_.Get();
+  if (!text || !text->gameObject()->activeInHierarchy()) return;
+  const std::string prompt = InputBindings::StartPrompt();
+  if (text->text() != prompt) UiFactory::SetFittedText(text, prompt, kPromptSize, kPromptMinSize);
+}
+
 void KeyAim::Update() {
+  // Named after the input the player used last: the bound aim keys for a keyboard player.
+  ShowStartPrompt();
   TouchLogic* touch = TouchLogic::Instance();
   GameManager* game = GameManager::Instance();
   const float push = ReadPush();

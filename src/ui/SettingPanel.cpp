@@ -51,8 +51,9 @@ const glm::vec4 kDim(0.75f, 0.8f, 0.95f, 1.0f);
 // menu form both sit where the pause form has its run buttons.
 constexpr float kPlayRowHeight = 70.0f;
 constexpr float kPauseFlashesY = 2.0f;
-constexpr float kMenuFlashesY = -352.0f;
-constexpr float kMenuTimingY = -435.0f;
+constexpr float kMenuFlashesY = -295.0f;
+constexpr float kMenuControlsY = -373.0f;
+constexpr float kMenuTimingY = -451.0f;
 
 engine::RectTransform* RectOf(engine::GameObject* obj) {
   return obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
@@ -137,10 +138,10 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
   panel->sensitivityText = UiFactory::Label("SensitivityText", panel->fixItems[3].Get(), {252.0f, 0.0f}, {70.0f, 40.0f},
                                             "0.00", 26, kDim);
 
-  engine::GameObject* preview = UiFactory::Node("Preview", frame, {0.0f, -110.0f}, {580.0f, 130.0f});
-  UiFactory::Picture("Bg", preview, {0.0f, 0.0f}, {580.0f, 130.0f}, "ui_panel_light");
-  UiFactory::Label("Hint", preview, {0.0f, 45.0f}, {500.0f, 34.0f}, "Drag to try the sensitivity", 24, kDim);
-  engine::Image* area = UiFactory::Picture("ShooterTouch", preview, {0.0f, -10.0f}, {560.0f, 100.0f}, "white",
+  engine::GameObject* preview = UiFactory::Node("Preview", frame, {0.0f, -105.0f}, {580.0f, 110.0f});
+  UiFactory::Picture("Bg", preview, {0.0f, 0.0f}, {580.0f, 110.0f}, "ui_panel_light");
+  UiFactory::Label("Hint", preview, {0.0f, 35.0f}, {500.0f, 34.0f}, "Drag to try the sensitivity", 24, kDim);
+  engine::Image* area = UiFactory::Picture("ShooterTouch", preview, {0.0f, -10.0f}, {560.0f, 90.0f}, "white",
                                            glm::vec4(0.0f));
   panel->shooterTouch = area->gameObject();
   AddStrip(area->gameObject(), [panel](Data& e) { panel->ShotOnBeginDrag(e); }, [panel](Data& e) { panel->ShotOnDrag(e); });
@@ -153,7 +154,7 @@ engine::GameObject* SettingPanel::Build(engine::Transform* parent) {
   shooter->SetRaycastTarget(false);
   panel->shoter = shooter->gameObject();
 
-  engine::Button* fb = UiFactory::HandlerButton("FacebookTouch", frame, {0.0f, -265.0f}, {440.0f, 84.0f}, "btn_blue", "",
+  engine::Button* fb = UiFactory::HandlerButton("FacebookTouch", frame, {0.0f, -210.0f}, {440.0f, 84.0f}, "btn_blue", "",
                                                 0, [panel] { panel->FacebookTouch(); });
   panel->FbImage = fb->gameObject();
   UiFactory::Picture("icon", fb->gameObject(), {-170.0f, 0.0f}, {56.0f, 56.0f}, "default_avatar_ui");
@@ -198,6 +199,19 @@ void SettingPanel::BuildPlayRows(engine::GameObject* frame) {
   UiFactory::HandlerButton("OpenCalibration", timing, {200.0f, 0.0f}, {150.0f, 56.0f}, "btn_orange", "Calibrate", 26,
                            [this] { OpenCalibration(); });
   timingRow = timing;
+
+  engine::GameObject* controls = UiFactory::Node("RowControls", frame, {0.0f, kMenuControlsY}, {580.0f, kPlayRowHeight});
+  UiFactory::Picture("Bg", controls, {0.0f, 0.0f}, {580.0f, kPlayRowHeight}, "ui_row");
+  UiFactory::Label("Label", controls, {-130.0f, 0.0f}, {300.0f, 56.0f}, "Keys and buttons", 30, glm::vec4(1.0f),
+                   engine::TextAnchor::MiddleLeft);
+  UiFactory::HandlerButton("OpenControls", controls, {200.0f, 0.0f}, {150.0f, 56.0f}, "btn_blue", "Controls", 26,
+                           [this] { OpenControls(); });
+  controlsRow = controls;
+}
+
+void SettingPanel::OpenControls() {
+  PanelTools::PlaySound(MusicName::btn);
+  UIManager::Instance()->ShowPanel(UIType::CONTROLS, true);
 }
 
 void SettingPanel::PlacePlayRows() {
@@ -208,6 +222,7 @@ void SettingPanel::PlacePlayRows() {
   }
   // Calibrating needs the click track alone: not in the middle of a run.
   if (engine::GameObject* row = timingRow.Get()) row->SetActive(!isGameing);
+  if (engine::GameObject* row = controlsRow.Get()) row->SetActive(!isGameing);
   if (engine::GameObject* row = renderScaleRow.Get()) row->SetActive(!isGameing);
 }
 

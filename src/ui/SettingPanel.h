@@ -17,7 +17,8 @@ struct PointerEventData;
 // Four strips set music volume, effect volume, vibration and aiming sensitivity; each value is
 // stored and applied as soon as it changes. A preview shooter lets the player feel the
 // sensitivity; a row offers the social sign-in. Two more rows switch reduced flashes and open
-// the timing screen (its row only in the menu form); one more, in the menu form, the render scale.
+// the timing screen (its row only in the menu form); in the menu form, one opens the controls page
+// and one sets the render scale.
 class SettingPanel : public UIBase {
  public:
   static engine::GameObject* Build(engine::Transform* parent);
@@ -58,6 +59,8 @@ class SettingPanel : public UIBase {
   engine::Ref<engine::Text> flashesText;
   engine::Ref<engine::GameObject> timingRow;
   engine::Ref<engine::Text> timingText;
+  // The row that opens the controls page (menu form).
+  engine::Ref<engine::GameObject> controlsRow;
   // The 3D scene's resolution (menu form): Auto, 100%, 75%, 50%, one after another.
   engine::Ref<engine::GameObject> renderScaleRow;
   engine::Ref<engine::Text> renderScaleText;
@@ -84,6 +87,7 @@ class SettingPanel : public UIBase {
   void ChangeSensitivity(float value);
   void ToggleReducedFlashes();
   void OpenCalibration();
+  void OpenControls();
   // The reduced-flashes switch and the offsets shown as they are stored.
   void RefreshPlayRows();
   void CycleRenderScale();

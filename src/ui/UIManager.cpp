@@ -13,6 +13,8 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/RewardVideoView.h"
+#include "player/InputBindings.h"
+#include "ui/ControlsPanel.h"
 #include "ui/FocusNavigator.h"
 #include "ui/RatePanel.h"
 #include "ui/ThemePanel.h"
@@ -58,17 +60,21 @@ void UIManager::OnDestroy() {
 }
 
 void UIManager::Update() {
-  const engine::Gamepad& pad = engine::Gamepad::Get();
+  InputBindings::NoteInput();
+  // A controls row waiting for its new key takes the frame's keys alone.
+  if (ControlsPanel* controls = ControlsPanel::Capturing()) {
+    controls->ReadCapture();
+    return;
+  }
+  using Action = InputBindings::Action;
   if (RewardVideoView* video = RewardVideoView::Find(); video && video->IsPlaying()) {
     // The panels below a video take no keys: Enter or a focus step would press their buttons
     // (the plain gift, the results' next level) while the video's reward is still to come.
-    const bool back = engine::Input::GetKeyDown(engine::KeyCode::Back) || pad.GetButtonDown(engine::GamepadButton::B);
-    const bool enter = engine::Input::GetKeyDown(engine::KeyCode::Return) || pad.GetButtonDown(engine::GamepadButton::A);
-    if (back || enter) OnBackKey();
+    if (InputBindings::Pressed(Action::Back) || InputBindings::Pressed(Action::Confirm)) OnBackKey();
     return;
   }
-  if (engine::Input::GetKeyDown(engine::KeyCode::Back) || pad.GetButtonDown(engine::GamepadButton::B)) OnBackKey();
-  if (engine::Input::GetKeyDown(engine::KeyCode::Return) || pad.GetButtonDown(engine::GamepadButton::A)) {
+  if (InputBindings::Pressed(Action::Back)) OnBackKey();
+  if (InputBindings::Pressed(Action::Confirm)) {
     // The focused button once the keys have moved the focus, the panel's default one before.
     if (!focus_ || !focus_->PressFocused()) PressDefaultButton();
   }

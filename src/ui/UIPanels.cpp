@@ -17,6 +17,7 @@
 #include "ui/AddSongPanel.h"
 #include "ui/CalibrationPanel.h"
 #include "ui/CoinShop.h"
+#include "ui/ControlsPanel.h"
 #include "ui/MainView.h"
 #include "ui/ProtocolPanel.h"
 #include "ui/RatePanel.h"

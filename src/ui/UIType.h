@@ -30,7 +30,8 @@
   ROW(MATCH, "MatchPanel", false, MatchPanel)                    \
   ROW(BATTLEEND, "BattleEndPanel", false, BattleEndPanel)        \
   ROW(CHALLENGE, "ChallengePanel", false, ChanllengePanel)       \
-  ROW(GETHP, "GetHpPanel", false, GetHpPanel)
+  ROW(GETHP, "GetHpPanel", false, GetHpPanel)                    \
+  ROW(CONTROLS, "ControlsPanel", true, ControlsPanel)
 
 // The panel kinds.
 enum class UIType {

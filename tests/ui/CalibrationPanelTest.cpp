@@ -269,7 +269,7 @@ TEST_F(CalibrationPanelTest, PanelsFitASmallPhoneWithoutOverlaps) {
   };
   const std::vector<std::string> settingsParts = {"Title", "CloseClick", "RowMusic", "RowEffects", "RowVibration", "RowSensitivity",
                                                   "Preview", "FacebookTouch", "RestartGame", "GoHome", "RowFlashes",
-                                                  "RowTiming"};
+                                                  "RowTiming", "RowControls", "RowRenderScale"};
   OpenSettingsFromMenu();
   {
     SCOPED_TRACE("menu form");

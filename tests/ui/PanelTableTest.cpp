@@ -48,7 +48,7 @@ TEST(PanelTable, EveryKindHasItsOwnNameThatReadsBackAndUnknownNamesAreRefused) {
 TEST(PanelTable, TheBackKeyClosesTheStackedPanelsOnly) {
   // Pinned: a panel moving in or out of this set changes what the back key does in every menu.
   const std::set<std::string> stacked = {"SETTING", "REMOVESONG", "COINSHOP", "CALIBRATION",
-                                         "MOREGAME", "RANK", "ADDSONG", "TASK"};
+                                         "MOREGAME", "RANK", "ADDSONG", "TASK", "CONTROLS"};
   for (int i = 0; i < UITypes::kCount; ++i) {
     const auto type = static_cast<UIType>(i);
     const std::string name(UITypes::Name(type));

@@ -41,8 +41,24 @@ KeyCode MapKey(SDL_Keycode key) {
     case SDLK_w: return KeyCode::W;
     case SDLK_s: return KeyCode::S;
     case SDLK_p: return KeyCode::P;
-    default: return KeyCode::Count;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LCTRL: return KeyCode::LeftCtrl;
+    case SDLK_RCTRL: return KeyCode::RightCtrl;
+    case SDLK_COMMA: return KeyCode::Comma;
+    case SDLK_PERIOD: return KeyCode::Period;
+    case SDLK_SLASH: return KeyCode::Slash;
+    case SDLK_SEMICOLON: return KeyCode::Semicolon;
+    default: break;
   }
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Digit0) + (key - SDLK_0));
+  // The letters the first cases do not name, in the enum's order.
+  static constexpr char kLetters[] = "bcefghijklmnoqrtuvxyz";
+  for (int i = 0; kLetters[i] != 0; ++i) {
+    if (key == kLetters[i]) return static_cast<KeyCode>(static_cast<int>(KeyCode::B) + i);
+  }
+  return KeyCode::Count;
 }
 
 // A frame longer than this (a stall, a debugger) counts as this long, so the game never jumps.

@@ -4,7 +4,7 @@
 namespace engine {
 
 // The buttons of a game controller the game reads, in the usual controller layout (A is the lower
-// face button). The Stick* entries are the left stick pushed past half way, so menus can be
+// face button; Select is the small one left of the middle, "Back" or "View" on some pads). The Stick* entries are the left stick pushed past half way, so menus can be
 // stepped with the stick as with the D-pad.
 enum class GamepadButton : uint8_t {
   A,
@@ -14,6 +14,11 @@ enum class GamepadButton : uint8_t {
   DPadDown,
   DPadLeft,
   DPadRight,
+  X,
+  Y,
+  LeftShoulder,
+  RightShoulder,
+  Select,
   StickUp,
   StickDown,
   StickLeft,

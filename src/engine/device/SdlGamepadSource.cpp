@@ -66,6 +66,11 @@ GamepadReading SdlGamepadSource::Read() {
       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, GamepadButton::DPadDown},
       {SDL_CONTROLLER_BUTTON_DPAD_LEFT, GamepadButton::DPadLeft},
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, GamepadButton::DPadRight},
+      {SDL_CONTROLLER_BUTTON_X, GamepadButton::X},
+      {SDL_CONTROLLER_BUTTON_Y, GamepadButton::Y},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, GamepadButton::LeftShoulder},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, GamepadButton::RightShoulder},
+      {SDL_CONTROLLER_BUTTON_BACK, GamepadButton::Select},
   };
   for (const auto& [sdl, ours] : buttons) {
     if (SDL_GameControllerGetButton(controller_, sdl)) reading.buttons |= GamepadReading::Bit(ours);

@@ -16,7 +16,15 @@ class Graphic;
 
 // Keys the game reads. `Back` is the device's back key: Escape and the mouse's back button
 // arrive as it too.
-enum class KeyCode { Back, Escape, Return, Space, Left, Right, Up, Down, A, D, W, S, P, Count };
+// The first keys are the ones the game has always read; the rest (letters, digits, modifiers and
+// a few signs) are there to be bound to the player's controls.
+enum class KeyCode {
+  Back, Escape, Return, Space, Left, Right, Up, Down, A, D, W, S, P,
+  B, C, E, F, G, H, I, J, K, L, M, N, O, Q, R, T, U, V, X, Y, Z,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  Tab, LeftShift, RightShift, LeftCtrl, RightCtrl, Comma, Period, Slash, Semicolon,
+  Count
+};
 
 // A raw touch as the game can poll it (first touch began this frame, and so on).
 struct Touch {
