@@ -25,6 +25,7 @@
 #include "gameplay/ReplayLibrary.h"
 #include "platform/AnalyticsFileSink.h"
 #include "platform/DiagnosticsOverlays.h"
+#include "ui/RunScreensHost.h"
 
 namespace {
 // Plays one level headless with the autoplay player and prints the result as one JSON object.
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   GameConfig::SetContentBaseUrl(contentUrl);
   GameConfig::SetServerBaseUrl(serverUrl);
   AnalyticsFileSink::Install();
+  RunScreensHost::Install();
   DiagnosticsOverlays::Request(showFps, fpsCounter);
   if (!windowSize.empty() && !DesktopGame::ParseWindowSize(windowSize, desktop.width, desktop.height)) {
     std::cerr << "temposight: --window wants WxH, such as 540x960\n";

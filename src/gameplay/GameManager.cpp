@@ -28,19 +28,16 @@
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
 #include "gameplay/RunRequest.h"
+#include "gameplay/RunScreens.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/TouchLogic.h"
-#include "meta/BattleUILogic.h"
 #include "base/Analytics.h"
+#include "base/PanelHost.h"
 #include "platform/Vibration.h"
 #include "player/InputBindings.h"
 #include "player/PlayerLocalData.h"
 #include "base/EventManager.h"
-#include "ui/SettingPanel.h"
-#include "ui/UIBase.h"
-#include "ui/UIManager.h"
 #include "content/GameStrings.h"
-#include "ui/UIType.h"
 #include "engine/io/Resources.h"
 #include "base/GameSceneEvent.h"
 #include "base/MainSceneEvent.h"
@@ -256,12 +253,7 @@ void GameManager::ResetUi() {
 }
 
 void GameManager::ShowBattleBoard() {
-  BattleUILogic* battle = BattleUILogic::Instance();
-  if (!battle) return;
-  const bool online = run_->IsOnlineMode;
-  battle->gameObject()->SetActive(online);
-  if (online) battle->InitBattleUsers();
-  battle->SetVisible(!online);
+  if (RunScreens* screens = RunScreens::Serving()) screens->ShowBattleBoard(run_->IsOnlineMode);
 }
 
 void GameManager::CapEndTimeAtMusic() {
@@ -475,7 +467,7 @@ void GameManager::AddScore(int num) {
 
 void GameManager::ShowScore() {
   if (run_->IsOnlineMode) {
-    if (BattleUILogic* battle = BattleUILogic::Instance()) battle->UserListSort();
+    if (RunScreens* screens = RunScreens::Serving()) screens->SortBattleBoard();
   }
   SetText(scoreText_, std::to_string(run_->Score));
   if (scoreText_) GameAnimations::Pulse(scoreText_, 1.2f, 0.05f, 0.05f);
@@ -790,22 +782,15 @@ void GameManager::OpenPanel(const std::string& panel) {
 void GameManager::ShowRefusal(const std::string& reason) {
   refusalTip = GameStrings::levelRefused + reason + ".";
   // Over the menu that has just come back; long enough to read the reason.
-  if (UIManager::HasInstance()) UIManager::Instance()->ShowTip(refusalTip, kRefusalTipSeconds);
+  PanelHost::ShowTip(refusalTip, kRefusalTipSeconds);
 }
 
 void GameManager::ShowRunPanel(const std::string& panel) {
-  UIManager* ui = UIManager::Instance();
-  const std::optional<UIType> type = UITypes::FromName(panel);
-  const auto has = [](UIType t) {
-    return engine::Resources::HasPrefab(UIManager::uiPath + UITypes::AssetNames()[static_cast<size_t>(t)]);
-  };
-  if (!type || !has(*type)) {
-    engine::Log::Warnf(kTag, "no panel {} to open", panel);
-    return;
+  if (RunScreens* screens = RunScreens::Serving()) {
+    screens->OpenRunPanel(panel);
+  } else {
+    engine::Log::Warnf(kTag, "no screens to open panel {} on", panel);
   }
-  UIBase* shown = ui->ShowPanel(*type, true);
-  // Opened from a run, the settings panel is the pause menu.
-  if (auto* settings = dynamic_cast<SettingPanel*>(shown)) settings->SetIsGameing(true);
 }
 
 // ---- scene looks ------------------------------------------------------------------------------

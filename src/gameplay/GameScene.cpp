@@ -28,10 +28,9 @@
 #include "gameplay/PlayerControl.h"
 #include "gameplay/SceneConfig.h"
 #include "gameplay/ReplayBanner.h"
+#include "gameplay/RunScreens.h"
 #include "gameplay/KeyAim.h"
 #include "gameplay/TouchLogic.h"
-#include "meta/BattleUILogic.h"
-#include "meta/BattleUserItem.h"
 
 namespace {
 using engine::GameObject;
@@ -120,17 +119,6 @@ constexpr float kProgressY = 625.0f;
 constexpr float kTopRowY = 575.0f;
 constexpr float kScoreY = 515.0f;
 constexpr float kFeverY = 450.0f;
-// The battle board takes the score's place, between the top row and the fever gauge.
-constexpr float kBattleY = 500.0f;
-
-void BuildBattleBoard(GameObject* canvasObject, GameObject* score) {
-  GameObject* board = UiNode("BattleBoard", canvasObject, {0.0f, kBattleY}, {520.0f, BattleUserItem::kHeight});
-  auto* logic = board->AddComponent<BattleUILogic>();
-  logic->NormlModeUI = score;
-  logic->item = BattleUserItem::Build(&board->transform());
-  board->SetActive(false);
-}
-
 void BuildHud() {
   GameObject* canvasObject = Node("Canvas");
   canvasObject->AddComponent<engine::RectTransform>();
@@ -176,7 +164,8 @@ void BuildHud() {
   countText->SetAlignment(engine::TextAnchor::MiddleCenter);
   countText->SetFontStyle(engine::FontStyle::Bold);
   resumeCount->SetActive(false);
-  BuildBattleBoard(canvasObject, score);
+  // The screens add their parts here (the battle board in the score's place), before the hearts.
+  if (RunScreens* screens = RunScreens::Serving()) screens->BuildHudParts(canvasObject, score);
 
   // Hearts beyond HPLimit carry the extra hit points of an endless run.
   GameObject* hearts = UiNode("HP", canvasObject, {-220.0f, kTopRowY}, {240.0f, 40.0f});

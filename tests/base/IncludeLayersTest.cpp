@@ -4,15 +4,14 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Reads every include of src/ against the layer tables of docs/architecture.md: a folder may
-// include only itself and the folders listed above it in "Folders, bottom up", unless the pair
-// (file, header) stands in "Includes allowed against the order".
+// Reads every include of src/ against the layer table of docs/architecture.md: a folder may
+// include only itself and the folders listed above it in "Folders, bottom up". There are no
+// exceptions: a lower layer that needs a higher one asks through an interface the higher one serves.
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,7 +20,6 @@ const fs::path kSource = TEMPOSIGHT_SOURCE_DIR;
 
 struct Tables {
   std::map<std::string, int> rank;  // folder -> place from the bottom
-  std::set<std::pair<std::string, std::string>> allowed;  // (file under src/, included header)
 };
 
 std::string Read(const fs::path& path) {
@@ -61,9 +59,6 @@ Tables ReadTables() {
   Tables tables;
   int place = 0;
   for (const auto& [folder, layer] : TableAfter(doc, "### Folders, bottom up")) tables.rank[folder] = place++;
-  for (const auto& [file, header] : TableAfter(doc, "### Includes allowed against the order")) {
-    tables.allowed.emplace(file, header);
-  }
   return tables;
 }
 
@@ -100,10 +95,9 @@ TEST(IncludeLayers, EveryFolderOfTheSourceHasItsPlaceInTheTable) {
   }
 }
 
-TEST(IncludeLayers, NoIncludePointsUpOrSidewaysOutsideTheAllowedTable) {
+TEST(IncludeLayers, NoIncludePointsUpOrSideways) {
   const Tables tables = ReadTables();
   ASSERT_FALSE(tables.rank.empty());
-  std::set<std::pair<std::string, std::string>> used;
   size_t read = 0;
   for (const Include& inc : GameIncludes()) {
     const std::string from = FolderOf(inc.file);
@@ -113,17 +107,9 @@ TEST(IncludeLayers, NoIncludePointsUpOrSidewaysOutsideTheAllowedTable) {
     if (fromRank == tables.rank.end() || toRank == tables.rank.end()) continue;  // not a game folder
     ++read;
     if (from == to || toRank->second < fromRank->second) continue;
-    if (tables.allowed.count({inc.file, inc.header})) {
-      used.emplace(inc.file, inc.header);
-      continue;
-    }
     ADD_FAILURE() << inc.file << " includes " << inc.header << ": " << to << " does not stand below " << from;
   }
   EXPECT_GT(read, 1000u) << "the sources were not read";
-  // An entry nobody needs any more goes, so the table stays the list of what is left to mend.
-  for (const auto& entry : tables.allowed) {
-    EXPECT_EQ(used.count(entry), 1u) << entry.first << " -> " << entry.second << " is allowed but no longer needed";
-  }
 }
 
 }  // namespace
