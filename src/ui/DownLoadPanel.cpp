@@ -80,8 +80,8 @@ engine::GameObject* DownLoadPanel::Build(engine::Transform* parent) {
   return parts.root;
 }
 
-DownLoadPanel* DownLoadPanel::Show(SongDataPtr data) {
-  auto* panel = dynamic_cast<DownLoadPanel*>(UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false));
+DownLoadPanel* DownLoadPanel::Show(SongDataPtr data, bool animation) {
+  auto* panel = dynamic_cast<DownLoadPanel*>(UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, animation));
   if (panel && data) panel->InitData(std::move(data));
   return panel;
 }

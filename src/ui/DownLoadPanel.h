@@ -22,8 +22,9 @@ class DownloadUnit;
 class DownLoadPanel : public UIBase {
  public:
   static engine::GameObject* Build(engine::Transform* parent);
-  // Shows the panel and, with a level, starts preparing it; the panel or null.
-  static DownLoadPanel* Show(SongDataPtr data);
+  // The one way the panel opens: shows it (sliding in with `animation`) and, with a level, starts
+  // preparing it; without one it is the loading screen. The panel, or null.
+  static DownLoadPanel* Show(SongDataPtr data, bool animation = false);
 
   static constexpr double kMinWaitSeconds = 1.5;
   static constexpr double kMaxWaitSeconds = 60.0;

@@ -17,6 +17,7 @@
 #include "engine/io/Log.h"
 #include "engine/time/Time.h"
 #include "base/Analytics.h"
+#include "ui/DownLoadPanel.h"
 #include "ui/UIManager.h"
 #include "ui/UIType.h"
 
@@ -109,7 +110,7 @@ void LoadScene::ShowLoadingPanel() {
   if (showLoadingPanel) {
     showLoadingPanel();
   } else {
-    UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false);
+    DownLoadPanel::Show(nullptr);
   }
 }
 

@@ -108,7 +108,7 @@ void LoginPanel::StartBtnClick() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
   if (load_) load_->allowSceneActivation = true;
   if (engine::Button* button = startBtn.Get()) button->SetInteractable(false);
-  if (!PlayerLocalData::IsFirstPlay()) UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false);
+  if (!PlayerLocalData::IsFirstPlay()) DownLoadPanel::Show(nullptr);
 }
 
 void LoginPanel::FacebookTouch() {
@@ -149,5 +149,5 @@ void LoginPanel::OnGameSceneLoaded() {
     ui->ShowPanel(UIType::MAIN, true);
     return;
   }
-  if (auto* download = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIType::DOWNLOAD, true))) download->InitData(first);
+  DownLoadPanel::Show(first, true);
 }

@@ -485,8 +485,7 @@ void MainView::OnHide(bool animation) {
 
 void MainView::OpenDownload(const SongDataPtr& level) {
   if (!level) return;
-  auto* panel = dynamic_cast<DownLoadPanel*>(UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, true));
-  if (panel) panel->InitData(level);
+  DownLoadPanel::Show(level, true);
 }
 
 bool MainView::ShowLaterPanel(UIType type, bool animation) {

@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "ui/DownLoadPanel.h"
 #include "ui/UIManager.h"
 #include "base/UiTextures.h"
 
@@ -34,7 +35,7 @@ void StartupScene::Build(const std::string& nextScene) {
   auto* driver = engine::GameObject::Create("LoadScene")->AddComponent<LoadScene>();
   driver->nextScene = nextScene;
   driver->appVersion = app::GameVersion();
-  driver->showLoadingPanel = [] { UIManager::Instance()->ShowPanel(UIType::DOWNLOAD, false); };
+  driver->showLoadingPanel = [] { DownLoadPanel::Show(nullptr); };
   driver->hideLoadingPanel = [] {
     UIManager* ui = UIManager::Instance();
     if (ui->IsActive(UIType::DOWNLOAD)) ui->HidePanel(UIType::DOWNLOAD, false);
