@@ -17,39 +17,27 @@
 #include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 #include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "CoinShop";
-const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 }  // namespace
 
 engine::GameObject* CoinShop::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<CoinShop>("CoinShopPanel", parent, {600.0f, 620.0f});
+  auto parts = PanelLayout::Load("layouts/CoinShopPanel").Build<CoinShop>(parent, [](CoinShop* shop) {
+    return PanelLayout::Handlers{{"BuyClick", [shop] { shop->BuyClick(kVideoCoins); }},
+                                 {"CloseClick", [shop] { shop->CloseClick(); }}};
+  });
   CoinShop* shop = parts.panel;
   engine::GameObject* frame = parts.frame;
-
-  engine::Text* title = UiFactory::Label("Title", frame, {0.0f, 250.0f}, {500.0f, 70.0f}, "Coin Shop", 48);
-  title->SetFontStyle(engine::FontStyle::Bold);
-  engine::Image* balance = UiFactory::Picture("Balance", frame, {0.0f, 150.0f}, {300.0f, 70.0f}, "ui_row");
   parts.root->AddComponent<CollectCoinsEff>();
-  shop->coinObj = UiFactory::Picture("Coin", balance->gameObject(), {-110.0f, 0.0f}, {54.0f, 54.0f}, "ui_coin")->gameObject();
-  shop->coinText = UiFactory::Label("CoinText", balance->gameObject(), {20.0f, 0.0f}, {200.0f, 56.0f}, "0", 36,
-                                    glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
-
-  engine::Image* offer = UiFactory::Picture("VideoOffer", frame, {0.0f, -90.0f}, {500.0f, 300.0f}, "ui_panel_light");
-  for (int i = 0; i < 3; ++i) {
-    UiFactory::Picture("Pile" + std::to_string(i), offer->gameObject(), {-40.0f + 40.0f * i, 70.0f + (i == 1 ? 20.0f : 0.0f)},
-                       {90.0f, 90.0f}, "ui_coin");
+  shop->coinObj = PanelLayout::ObjectAt(frame, "Balance/Coin");
+  shop->coinText = PanelLayout::TextAt(frame, "Balance/CoinText");
+  // The video's reward is the game's setting.
+  if (engine::Text* amount = PanelLayout::TextAt(frame, "VideoOffer/Amount")) {
+    amount->SetText("+" + std::to_string(GameConfig::addVideoCoin));
   }
-  UiFactory::Label("Amount", offer->gameObject(), {0.0f, -20.0f}, {300.0f, 60.0f},
-                   "+" + std::to_string(GameConfig::addVideoCoin), 48, kGold)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  UiFactory::HandlerButton("BuyClick", offer->gameObject(), {0.0f, -100.0f}, {320.0f, 86.0f}, "btn_orange",
-                           "Watch a video", 32, [shop] { shop->BuyClick(kVideoCoins); });
-  engine::Button* close = UiFactory::HandlerButton("CloseClick", frame, {255.0f, 265.0f}, {76.0f, 76.0f}, "btn_red",
-                                                   "", 0, [shop] { shop->CloseClick(); });
-  UiFactory::Picture("Icon", close->gameObject(), {0.0f, 0.0f}, {44.0f, 44.0f}, "icon_close");
   parts.root->SetActive(false);
   return parts.root;
 }

@@ -26,6 +26,7 @@
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 #include "ui/RewardedOffer.h"
 
 namespace {
@@ -34,9 +35,6 @@ constexpr float kOpenSeconds = 1.0f;
 constexpr float kIdleSeconds = 1.6f;
 constexpr double kOfferDelay = 1.0;
 constexpr float kLidRise = 70.0f;
-const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
-const glm::vec4 kBoxRed(1.0f);
-const glm::vec4 kLidRed(0.85f, 0.85f, 0.85f, 1.0f);
 
 std::string GotCoins(int coins) { return "Got " + std::to_string(coins) + " coins."; }
 
@@ -89,57 +87,37 @@ void PoseGiftBox(engine::SkeletonAnimation& skeleton) {
   Place(box, "Lid", {shake, 45.0f + lift}, 1.0f, tilt);
 }
 
-engine::GameObject* BuildGiftBox(engine::GameObject* parent) {
-  engine::GameObject* box = UiFactory::Node("GiftBox", parent, {0.0f, 90.0f}, {300.0f, 300.0f});
-  UiFactory::Picture("Glow", box, {0.0f, 20.0f}, {300.0f, 300.0f}, "circle", glm::vec4(1.0f, 0.85f, 0.35f, 0.3f));
-  engine::GameObject* body = UiFactory::Picture("Body", box, {0.0f, -40.0f}, {190.0f, 150.0f}, "btn_red", kBoxRed)
-                                 ->gameObject();
-  UiFactory::Picture("Ribbon", body, {0.0f, 0.0f}, {36.0f, 150.0f}, "white", kGold);
-  engine::GameObject* lid = UiFactory::Picture("Lid", box, {0.0f, 45.0f}, {220.0f, 50.0f}, "btn_red", kLidRed)
-                                ->gameObject();
-  UiFactory::Picture("Ribbon", lid, {0.0f, 0.0f}, {36.0f, 50.0f}, "white", kGold);
-  UiFactory::Picture("BowLeft", lid, {-30.0f, 38.0f}, {56.0f, 36.0f}, "circle", kGold);
-  UiFactory::Picture("BowRight", lid, {30.0f, 38.0f}, {56.0f, 36.0f}, "circle", kGold);
-  for (engine::Image* image : {body->GetComponent<engine::Image>(), lid->GetComponent<engine::Image>()}) {
-    image->SetRaycastTarget(false);
-  }
+// The box of the layout comes alive: its parts are posed by the open and idle animations.
+void AnimateGiftBox(engine::GameObject* box, DailyPanel* panel) {
+  if (!box) return;
   auto* skeleton = box->AddComponent<engine::SkeletonAnimation>();
   skeleton->SetSkeletonData(GiftBoxData());
   skeleton->poser = PoseGiftBox;
-  return box;
+  panel->boxSkeleton = skeleton;
 }
 }  // namespace
 
 engine::GameObject* DailyPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<DailyPanel>("DailyPanel", parent, {600.0f, 760.0f}, 0.7f);
+  auto parts = PanelLayout::Load("layouts/DailyPanel").Build<DailyPanel>(parent, [](DailyPanel* panel) {
+    return PanelLayout::Handlers{{"CloseClick", [panel] { panel->CloseClick(); }},
+                                 {"VideoBtnClic", [panel] { panel->VideoBtnClic(); }},
+                                 {"CancelClick", [panel] { panel->CancelClick(); }}};
+  });
   DailyPanel* panel = parts.panel;
   parts.root->AddComponent<CollectCoinsEff>();
   engine::GameObject* frame = parts.frame;
-
-  UiFactory::Label("Title", frame, {0.0f, 310.0f}, {460.0f, 70.0f}, "Daily Gift", 52)->SetFontStyle(engine::FontStyle::Bold);
-  UiFactory::HandlerButton("CloseClick", frame, {255.0f, 335.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
-                           [panel] { panel->CloseClick(); });
-  panel->boxSkeleton = BuildGiftBox(frame)->GetComponent<engine::SkeletonAnimation>();
-
-  panel->coinIcon = UiFactory::Picture("Coin", frame, {-80.0f, -115.0f}, {56.0f, 56.0f}, "ui_coin")->gameObject();
-  engine::Text* amount = UiFactory::Label("CoinText", frame, {50.0f, -115.0f}, {160.0f, 70.0f}, "", 48, kGold,
-                                          engine::TextAnchor::MiddleLeft);
-  amount->SetFontStyle(engine::FontStyle::Bold);
-  panel->coinText = amount;
-
-  engine::Button* video = UiFactory::HandlerButton("VideoBtnClic", frame, {0.0f, -215.0f}, {420.0f, 96.0f}, "btn_green",
-                                                   "", 0, [panel] { panel->VideoBtnClic(); });
-  UiFactory::Picture("Icon", video->gameObject(), {-140.0f, 0.0f}, {56.0f, 56.0f}, "icon_video");
-  UiFactory::Label("Text", video->gameObject(), {30.0f, 0.0f}, {300.0f, 70.0f},
-                   "Get " + std::to_string(kVideoCoin) + " coins", 36)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  panel->videoBtn = video->gameObject();
-
-  // A text button: the plain reward.
-  panel->cancelBtn = UiFactory::HandlerButton("CancelClick", frame, {0.0f, -310.0f}, {360.0f, 64.0f}, "white",
-                                              "Just collect " + std::to_string(GetCoin()), 32,
-                                              [panel] { panel->CancelClick(); }, glm::vec4(0.0f))
-                         ->gameObject();
+  AnimateGiftBox(PanelLayout::ObjectAt(frame, "GiftBox"), panel);
+  panel->coinIcon = PanelLayout::ObjectAt(frame, "Coin");
+  panel->coinText = PanelLayout::TextAt(frame, "CoinText");
+  panel->videoBtn = PanelLayout::ObjectAt(frame, "VideoBtnClic");
+  panel->cancelBtn = PanelLayout::ObjectAt(frame, "CancelClick");
+  // The rewards are the panel's rules.
+  if (engine::Text* text = PanelLayout::TextAt(frame, "VideoBtnClic/Text")) {
+    text->SetText("Get " + std::to_string(kVideoCoin) + " coins");
+  }
+  if (engine::Text* text = PanelLayout::TextAt(frame, "CancelClick/Text")) {
+    text->SetText("Just collect " + std::to_string(GetCoin()));
+  }
   parts.root->SetActive(false);
   return parts.root;
 }

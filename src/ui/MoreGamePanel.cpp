@@ -13,6 +13,7 @@
 #include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 
 namespace {
 // Icons appear one after another rather than all at once.
@@ -22,21 +23,16 @@ constexpr float kIconScale = 1.2f;
 }  // namespace
 
 engine::GameObject* MoreGamePanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<MoreGamePanel>("MoreGamePanel", parent, {700.0f, 1000.0f});
+  auto parts = PanelLayout::Load("layouts/MoreGamePanel").Build<MoreGamePanel>(parent, [](MoreGamePanel* panel) {
+    return PanelLayout::Handlers{{"CloseClick", [panel] { panel->CloseClick(); }}};
+  });
   MoreGamePanel* panel = parts.panel;
-  UiFactory::Label("Title", parts.frame, {0.0f, 440.0f}, {500.0f, 60.0f}, "More Games", 44,
-                   glm::vec4(1.0f, 0.82f, 0.25f, 1.0f));
-  UiFactory::HandlerButton("CloseClick", parts.frame, {300.0f, 450.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
-                           [panel] { panel->CloseClick(); });
   // The grid hangs from the top of the frame, below the title.
-  engine::GameObject* grid = UiFactory::Node("Content", parts.frame, {0.0f, 370.0f}, {700.0f, 0.0f});
-  panel->content = grid;
-  engine::Text* empty = UiFactory::Label("EmptyText", parts.frame, {0.0f, 0.0f}, {560.0f, 200.0f},
-                                         "No games to show right now.\nPlease check your network and try again later.", 30,
-                                         glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
-  empty->SetWrap(true);
-  empty->gameObject()->SetActive(false);
-  panel->emptyText = empty->gameObject();
+  panel->content = PanelLayout::ObjectAt(parts.frame, "Content");
+  if (engine::Text* empty = PanelLayout::TextAt(parts.frame, "EmptyText")) {
+    empty->gameObject()->SetActive(false);
+    panel->emptyText = empty->gameObject();
+  }
   parts.root->SetActive(false);
   return parts.root;
 }

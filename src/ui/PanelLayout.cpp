@@ -120,7 +120,12 @@ void PanelLayout::BuildNode(const nlohmann::json& node, engine::GameObject* pare
     StyleLabel(made, node);
     built = made->gameObject();
   } else if (const std::string picture = String(node, "picture"); !picture.empty()) {
-    built = UiFactory::Picture(picture, parent, at, size, String(node, "sprite"), Colour(node))->gameObject();
+    engine::Image* image = UiFactory::Picture(picture, parent, at, size, String(node, "sprite"), Colour(node));
+    // A picture that must not take presses meant for what lies below it.
+    if (const auto raycast = node.find("raycast"); raycast != node.end() && raycast->is_boolean()) {
+      image->SetRaycastTarget(raycast->get<bool>());
+    }
+    built = image->gameObject();
   } else if (const std::string name = String(node, "node"); !name.empty()) {
     built = UiFactory::Node(name, parent, at, size);
   } else {
@@ -131,6 +136,11 @@ void PanelLayout::BuildNode(const nlohmann::json& node, engine::GameObject* pare
 }
 
 engine::Text* PanelLayout::TextAt(engine::GameObject* frame, const std::string& path) {
+  engine::GameObject* found = ObjectAt(frame, path);
+  return found ? found->GetComponent<engine::Text>() : nullptr;
+}
+
+engine::GameObject* PanelLayout::ObjectAt(engine::GameObject* frame, const std::string& path) {
   engine::Transform* found = frame ? frame->transform().Find(path) : nullptr;
-  return found ? found->gameObject()->GetComponent<engine::Text>() : nullptr;
+  return found ? found->gameObject() : nullptr;
 }

@@ -37,6 +37,8 @@ class PanelLayout {
 
   // A label of the built tree by its path below `frame` ("Question", "Row/Value"); null if none.
   static engine::Text* TextAt(engine::GameObject* frame, const std::string& path);
+  // An object of the built tree by its path below `frame`; null if none.
+  static engine::GameObject* ObjectAt(engine::GameObject* frame, const std::string& path);
 
   const std::string& name() const { return name_; }
 

@@ -19,6 +19,7 @@
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 
 namespace {
 constexpr const char* kTag = "Rate";
@@ -26,39 +27,29 @@ constexpr const char* kStarEmpty = "star_grey";
 constexpr const char* kStarFilled = "star_gold";
 constexpr const char* kStorePackage = "com.android.vending";
 
-// Five star buttons named "Button1".."Button5"; pressing one gives that many stars.
-engine::GameObject* BuildStars(const std::string& name, engine::GameObject* parent, RatePanel* panel, float y) {
-  engine::GameObject* group = UiFactory::Node(name, parent, {0.0f, y}, {500.0f, 90.0f});
-  for (int i = 0; i < 5; ++i) {
-    const int stars = i + 1;
-    engine::Image* star = UiFactory::Picture("Button" + std::to_string(stars), group, {-180.0f + 90.0f * i, 0.0f},
-                                             {80.0f, 80.0f}, kStarEmpty);
-    star->gameObject()->AddComponent<engine::Button>()->onClick.AddListener([panel, stars] { panel->StarTouch(stars); });
-  }
-  return group;
-}
 }  // namespace
 
 engine::GameObject* RatePanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<RatePanel>("RatePanel", parent, {600.0f, 520.0f});
+  // Both star rows are five buttons "Button1".."Button5"; pressing one gives that many stars.
+  auto parts = PanelLayout::Load("layouts/RatePanel").Build<RatePanel>(parent, [](RatePanel* panel) {
+    PanelLayout::Handlers handlers{{"Exit", [panel] { panel->Exit(); }},
+                                   {"NoNowClick", [panel] { panel->NoNowClick(); }},
+                                   {"CloseClick", [panel] { panel->CloseClick(); }}};
+    for (int stars = 1; stars <= 5; ++stars) {
+      handlers["Button" + std::to_string(stars)] = [panel, stars] { panel->StarTouch(stars); };
+    }
+    return handlers;
+  });
   RatePanel* panel = parts.panel;
-  panel->titleText = UiFactory::Label("Title", parts.frame, {0.0f, 200.0f}, {500.0f, 70.0f}, "Rate", 48);
-  panel->exitText = UiFactory::Label("ExitText", parts.frame, {0.0f, 120.0f}, {520.0f, 60.0f},
-                                     "Do you want to leave the game?", 30);
-  UiFactory::Label("RateText", parts.frame, {0.0f, 120.0f}, {520.0f, 60.0f}, "Enjoying Tempo Sight? Rate us!", 30);
-  panel->rateNode = BuildStars("RateNode", parts.frame, panel, 10.0f);
-  panel->adExitNode = BuildStars("AdExitNode", parts.frame, panel, 10.0f);
-  panel->adNode = UiFactory::Label("AdNode", parts.frame, {0.0f, 10.0f}, {520.0f, 80.0f}, "Thanks for your rating!", 32)
-                      ->gameObject();
-  UiFactory::HandlerButton("Exit", parts.frame, {0.0f, -170.0f}, {220.0f, 90.0f}, "btn_red", "Exit", 36,
-                           [panel] { panel->Exit(); });
-  engine::Button* notNow = UiFactory::HandlerButton("NoNowClick", parts.frame, {0.0f, -170.0f}, {220.0f, 90.0f},
-                                                    "btn_grey", "", 32, [panel] { panel->NoNowClick(); });
-  panel->notText = UiFactory::Label("NotText", notNow->gameObject(), {0.0f, 0.0f}, {220.0f, 90.0f}, "Not now", 32);
-  notNow->gameObject()->AddComponent<engine::CanvasGroup>();
-  panel->closeBtn = UiFactory::HandlerButton("CloseClick", parts.frame, {260.0f, 220.0f}, {70.0f, 70.0f},
-                                             "icon_close", "", 0, [panel] { panel->CloseClick(); })
-                        ->gameObject();
+  engine::GameObject* frame = parts.frame;
+  panel->titleText = PanelLayout::TextAt(frame, "Title");
+  panel->exitText = PanelLayout::TextAt(frame, "ExitText");
+  panel->rateNode = PanelLayout::ObjectAt(frame, "RateNode");
+  panel->adExitNode = PanelLayout::ObjectAt(frame, "AdExitNode");
+  panel->adNode = PanelLayout::ObjectAt(frame, "AdNode");
+  panel->notText = PanelLayout::TextAt(frame, "NoNowClick/NotText");
+  if (engine::GameObject* notNow = PanelLayout::ObjectAt(frame, "NoNowClick")) notNow->AddComponent<engine::CanvasGroup>();
+  panel->closeBtn = PanelLayout::ObjectAt(frame, "CloseClick");
   parts.root->SetActive(false);
   return parts.root;
 }

@@ -11,22 +11,26 @@
 #include "engine/ui/Text.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 
 namespace {
-const glm::vec2 kFrameSize{250.0f, 100.0f};
-const glm::vec2 kTextSize{200.0f, 40.0f};
 const glm::vec2 kFramePadding{50.0f, 60.0f};
 }  // namespace
 
 engine::GameObject* TipPanel::Build(engine::Transform* parent) {
-  // No backdrop: a tip never blocks the screen below it.
-  auto parts = UiFactory::NewPanel<TipPanel>("TipPanel", parent, kFrameSize, -1.0f, "ui_tip");
+  // The layout has no backdrop: a tip never blocks the screen below it.
+  auto parts = PanelLayout::Load("layouts/TipPanel").Build<TipPanel>(parent, [](TipPanel*) {
+    return PanelLayout::Handlers{};
+  });
   parts.group->SetBlocksRaycasts(false);
-  parts.frame->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, 120.0f});
+  auto* frame = parts.frame->GetComponent<engine::RectTransform>();
+  frame->SetAnchoredPosition({0.0f, 120.0f});
   TipPanel* tip = parts.panel;
-  engine::Text* text = UiFactory::Label("TipText", parts.frame, {0.0f, 0.0f}, kTextSize, "", 30);
-  text->SetWrap(true);
-  tip->tipText = text;
+  tip->tipText = PanelLayout::TextAt(parts.frame, "TipText");
+  tip->templateFrameSize_ = frame->sizeDelta();
+  if (engine::Text* text = tip->tipText.Get()) {
+    tip->templateTextSize_ = text->gameObject()->GetComponent<engine::RectTransform>()->sizeDelta();
+  }
   parts.root->SetActive(false);
   return parts.root;
 }
@@ -45,8 +49,8 @@ void TipPanel::SetTextSize(engine::Text* text, const std::string& message) {
   auto* textRect = text->gameObject()->GetComponent<engine::RectTransform>();
   auto* frame = frameObject->GetComponent<engine::RectTransform>();
   // Each message starts from the template's sizes.
-  textRect->SetSizeDelta(kTextSize);
-  frame->SetSizeDelta(kFrameSize);
+  textRect->SetSizeDelta(templateTextSize_);
+  frame->SetSizeDelta(templateFrameSize_);
   text->SetText(message);
   const float preferred = text->preferredWidth();
   // Only a message wider than the widest tip wraps; a line that fits is never broken.

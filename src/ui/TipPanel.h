@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Object.h"
 #include "ui/UIBase.h"
 
@@ -27,4 +29,9 @@ class TipPanel : public UIBase {
   // ones grow the frame, and past the maximum width the text wraps.
   void SetTextSize(engine::Text* text, const std::string& message);
   void Hide();
+
+ private:
+  // The sizes of the layout, where each message starts from.
+  glm::vec2 templateTextSize_{0.0f};
+  glm::vec2 templateFrameSize_{0.0f};
 };
