@@ -23,6 +23,7 @@
 #include "ui/SongListView.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 
 namespace {
 constexpr const char* kTag = "MySongs";
@@ -65,49 +66,44 @@ AddSongPanel::AddSongPanel() = default;
 AddSongPanel::~AddSongPanel() = default;
 
 engine::GameObject* AddSongPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<AddSongPanel>("AddSongPanel", parent, {640.0f, 620.0f});
-  AddSongPanel* panel = parts.panel;
-  engine::Ref<AddSongPanel> self(panel);
-  const auto call = [self](void (AddSongPanel::*handler)()) {
-    return [self, handler] {
-      if (AddSongPanel* p = self.Get()) (p->*handler)();
+  auto parts = PanelLayout::Load("layouts/AddSongPanel").Build<AddSongPanel>(parent, [](AddSongPanel* panel) {
+    engine::Ref<AddSongPanel> self(panel);
+    const auto call = [self](void (AddSongPanel::*handler)()) {
+      return [self, handler] {
+        if (AddSongPanel* p = self.Get()) (p->*handler)();
+      };
     };
-  };
-  UiFactory::Label("Title", parts.frame, {0.0f, 250.0f}, {520.0f, 70.0f}, "Add a song", 46)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  engine::Text* hint = UiFactory::Label("Hint", parts.frame, {0.0f, 172.0f}, {560.0f, 70.0f}, kHint, 25, kNoteColour);
-  hint->SetWrap(true);
-
-  engine::Image* box = UiFactory::Picture("PathField", parts.frame, {0.0f, 96.0f}, {580.0f, 66.0f}, "white",
-                                          glm::vec4(0.02f, 0.03f, 0.1f, 0.75f));
-  auto* field = box->gameObject()->AddComponent<engine::InputField>();
-  field->textComponent = UiFactory::Label("Text", box->gameObject(), {0.0f, 0.0f}, {556.0f, 50.0f}, "", 25,
-                                          glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
-  field->placeholder = kPlaceholder;
-  field->onSubmit.AddListener([self](const std::string&) {
-    if (AddSongPanel* p = self.Get()) p->AddClick();
+    return PanelLayout::Handlers{{"AddClick", call(&AddSongPanel::AddClick)},
+                                 {"CloseClick", call(&AddSongPanel::CloseClick)}};
   });
-  panel->pathField = field;
+  AddSongPanel* panel = parts.panel;
+  engine::GameObject* frame = parts.frame;
+  engine::Ref<AddSongPanel> self(panel);
+  if (engine::Text* hint = PanelLayout::TextAt(frame, "Hint")) hint->SetText(kHint);
 
-  engine::GameObject* progress = UiFactory::Node("Progress", parts.frame, {0.0f, 10.0f}, {560.0f, 70.0f});
-  UiFactory::Picture("Bar", progress, {0.0f, 12.0f}, {560.0f, 28.0f}, "ui_bar_bg");
-  engine::Image* fill = UiFactory::Picture("Fill", progress, {0.0f, 12.0f}, {552.0f, 20.0f}, "ui_bar_fill");
-  fill->SetType(engine::Image::Type::Filled);
-  fill->SetFillMethod(engine::Image::FillMethod::Horizontal);
-  fill->SetFillAmount(0.0f);
-  panel->progressFill = fill;
-  panel->progressText = UiFactory::Label("Percent", progress, {0.0f, -20.0f}, {560.0f, 30.0f}, "", 22, kNoteColour);
-  panel->progressNode = progress;
-  progress->SetActive(false);
+  // The path box types; Enter in it adds as the button does.
+  if (engine::GameObject* box = PanelLayout::ObjectAt(frame, "PathField")) {
+    auto* field = box->AddComponent<engine::InputField>();
+    field->textComponent = PanelLayout::TextAt(box, "Text");
+    field->placeholder = kPlaceholder;
+    field->onSubmit.AddListener([self](const std::string&) {
+      if (AddSongPanel* p = self.Get()) p->AddClick();
+    });
+    panel->pathField = field;
+  }
 
-  engine::Text* status = UiFactory::Label("Status", parts.frame, {0.0f, -100.0f}, {580.0f, 130.0f}, "", 25);
-  status->SetWrap(true);
-  panel->statusText = status;
-
-  panel->addButton = UiFactory::HandlerButton("AddClick", parts.frame, {0.0f, -240.0f}, {260.0f, 86.0f}, "btn_green",
-                                              "Add", 36, call(&AddSongPanel::AddClick));
-  UiFactory::HandlerButton("CloseClick", parts.frame, {280.0f, 270.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
-                           call(&AddSongPanel::CloseClick));
+  if (engine::GameObject* progress = PanelLayout::ObjectAt(frame, "Progress")) {
+    if (engine::GameObject* fill = PanelLayout::ObjectAt(progress, "Fill")) {
+      panel->progressFill = fill->GetComponent<engine::Image>();
+    }
+    panel->progressText = PanelLayout::TextAt(progress, "Percent");
+    panel->progressNode = progress;
+    progress->SetActive(false);
+  }
+  panel->statusText = PanelLayout::TextAt(frame, "Status");
+  if (engine::GameObject* add = PanelLayout::ObjectAt(frame, "AddClick")) {
+    panel->addButton = add->GetComponent<engine::Button>();
+  }
   parts.root->SetActive(false);
   return parts.root;
 }

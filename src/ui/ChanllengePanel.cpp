@@ -30,6 +30,7 @@
 #include "ui/SongItem.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 #include "ui/SongPreview.h"
 
 namespace {
@@ -37,52 +38,43 @@ constexpr const char* kTag = "Challenge";
 // Degrees per second the song picture turns while the preview plays.
 constexpr float kPreviewTurn = -30.0f;
 constexpr const char* kDefaultPicture = "ui_disc";
-const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 
 bool HasThreeStars(const SongDataPtr& level) { return level && level->LevelStar >= 3; }
 }  // namespace
 
 engine::GameObject* ChanllengePanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<ChanllengePanel>("ChallengePanel", parent, {640.0f, 900.0f});
+  auto parts = PanelLayout::Load("layouts/ChallengePanel").Build<ChanllengePanel>(parent, [](ChanllengePanel* panel) {
+    return PanelLayout::Handlers{{"PlayListenMusic", [panel] { panel->PlayListenMusic(); }},
+                                 {"AchieveBtnClick", [panel] { panel->AchieveBtnClick(); }},
+                                 {"PlayBtnClick", [panel] { panel->PlayBtnClick(); }},
+                                 {"BtnRankClick", [panel] { panel->BtnRankClick(); }},
+                                 {"CloseClick", [panel] { panel->CloseClick(); }}};
+  });
   ChanllengePanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
-  UiFactory::Label("Title", frame, {0.0f, 400.0f}, {500.0f, 60.0f}, "Daily Challenge", 42)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  panel->songPic = UiFactory::Picture("SongPicture", frame, {0.0f, 230.0f}, {220.0f, 220.0f}, "ui_disc");
-  engine::Button* listen = UiFactory::HandlerButton("PlayListenMusic", frame, {0.0f, 230.0f}, {90.0f, 90.0f},
-                                                    "icon_listen", "", 0, [panel] { panel->PlayListenMusic(); });
-  panel->listenIcon = listen->gameObject()->GetComponent<engine::Image>();
+  const auto image = [frame](const std::string& path) -> engine::Image* {
+    engine::GameObject* found = PanelLayout::ObjectAt(frame, path);
+    return found ? found->GetComponent<engine::Image>() : nullptr;
+  };
+  const auto button = [frame](const std::string& path) -> engine::Button* {
+    engine::GameObject* found = PanelLayout::ObjectAt(frame, path);
+    return found ? found->GetComponent<engine::Button>() : nullptr;
+  };
+  panel->songPic = image("SongPicture");
+  panel->listenIcon = image("PlayListenMusic");
+  // The song's preview plays from the panel itself.
   panel->audioSoure = parts.root->AddComponent<engine::AudioSource>();
-  panel->songNameText = UiFactory::Label("SongName", frame, {0.0f, 90.0f}, {560.0f, 50.0f}, "", 36);
-  panel->artistText = UiFactory::Label("Artist", frame, {0.0f, 45.0f}, {560.0f, 40.0f}, "", 26,
-                                       glm::vec4(0.8f, 0.85f, 1.0f, 1.0f));
-
-  engine::GameObject* achieve = UiFactory::Node("Achieve", frame, {0.0f, -60.0f}, {560.0f, 130.0f});
-  UiFactory::Picture("Bg", achieve, {0.0f, 0.0f}, {560.0f, 128.0f}, "ui_row_light");
-  panel->achieveTitleText = UiFactory::Label("AchieveTitle", achieve, {-90.0f, 25.0f}, {340.0f, 44.0f}, "", 30, kGold,
-                                             engine::TextAnchor::MiddleLeft);
-  panel->achieveDescText = UiFactory::Label("AchieveDesc", achieve, {-90.0f, -25.0f}, {340.0f, 40.0f}, "", 26,
-                                            glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
-  panel->achieveBtn = UiFactory::HandlerButton("AchieveBtnClick", achieve, {185.0f, 0.0f}, {160.0f, 90.0f},
-                                               "btn_grey", "", 0, [panel] { panel->AchieveBtnClick(); });
-  engine::GameObject* rewardButton = panel->achieveBtn.Get()->gameObject();
-  panel->achieveCoinIcon = UiFactory::Picture("icon_coin", rewardButton, {-40.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
-  panel->achieveCoinText = UiFactory::Label("Text_num", rewardButton, {20.0f, 0.0f}, {80.0f, 50.0f}, "", 30);
-  panel->completedMark =
-      UiFactory::Label("Completed", achieve, {185.0f, 0.0f}, {160.0f, 50.0f}, "Completed", 28, kGold)->gameObject();
-
-  panel->stageText = UiFactory::Label("Stage", frame, {0.0f, -175.0f}, {300.0f, 50.0f}, "Normal", 34);
-  for (int i = 0; i < 3; ++i) {
-    panel->gradeMarks[static_cast<size_t>(i)] = UiFactory::Picture(
-        "Grade" + std::to_string(i), frame, {-70.0f + 70.0f * static_cast<float>(i), -235.0f}, {56.0f, 56.0f},
-        "star_grey");
-  }
-  panel->playBtn = UiFactory::HandlerButton("PlayBtnClick", frame, {0.0f, -340.0f}, {300.0f, 96.0f}, "btn_orange",
-                                            "Play", 38, [panel] { panel->PlayBtnClick(); });
-  UiFactory::HandlerButton("BtnRankClick", frame, {240.0f, -340.0f}, {90.0f, 90.0f}, "icon_rank", "", 0,
-                           [panel] { panel->BtnRankClick(); });
-  UiFactory::HandlerButton("CloseClick", frame, {280.0f, 410.0f}, {70.0f, 70.0f}, "icon_close", "", 0,
-                           [panel] { panel->CloseClick(); });
+  panel->songNameText = PanelLayout::TextAt(frame, "SongName");
+  panel->artistText = PanelLayout::TextAt(frame, "Artist");
+  panel->achieveTitleText = PanelLayout::TextAt(frame, "Achieve/AchieveTitle");
+  panel->achieveDescText = PanelLayout::TextAt(frame, "Achieve/AchieveDesc");
+  panel->achieveBtn = button("Achieve/AchieveBtnClick");
+  panel->achieveCoinIcon = image("Achieve/AchieveBtnClick/icon_coin");
+  panel->achieveCoinText = PanelLayout::TextAt(frame, "Achieve/AchieveBtnClick/Text_num");
+  panel->completedMark = PanelLayout::ObjectAt(frame, "Achieve/Completed");
+  panel->stageText = PanelLayout::TextAt(frame, "Stage");
+  for (size_t i = 0; i < panel->gradeMarks.size(); ++i) panel->gradeMarks[i] = image("Grade" + std::to_string(i));
+  panel->playBtn = button("PlayBtnClick");
   parts.root->SetActive(false);
   return parts.root;
 }

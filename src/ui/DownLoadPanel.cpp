@@ -38,6 +38,7 @@
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 
 namespace {
 constexpr const char* kTag = "DownLoad";
@@ -47,35 +48,26 @@ constexpr float kDiscSpin = 120.0f;
 }  // namespace
 
 engine::GameObject* DownLoadPanel::Build(engine::Transform* parent) {
-  // An opaque screen: it is also the loading screen in front of scenes that are not there yet.
-  auto parts = UiFactory::NewPanel<DownLoadPanel>("DownLoadPanel", parent, {720.0f, 1280.0f}, 0.92f, "ui_title_bg");
+  // The layout is an opaque screen: it is also the loading screen in front of scenes that are not
+  // there yet.
+  auto parts = PanelLayout::Load("layouts/DownLoadPanel").Build<DownLoadPanel>(parent, [](DownLoadPanel* panel) {
+    return PanelLayout::Handlers{{"Redownload", [panel] { panel->Redownload(); }},
+                                 {"CloseClick", [panel] { panel->CloseClick(); }}};
+  });
   DownLoadPanel* panel = parts.panel;
-
-  engine::Image* record = UiFactory::Picture("Disc", parts.frame, {0.0f, 150.0f}, {320.0f, 320.0f}, "ui_disc");
-  panel->disc = record->gameObject();
-  engine::Text* progress = UiFactory::Label("ProgressText", parts.frame, {0.0f, 150.0f}, {200.0f, 70.0f}, "0%", 44);
-  progress->SetFontStyle(engine::FontStyle::Bold);
-  panel->progressText = progress;
-  panel->loadingText = UiFactory::Label("LoadingText", parts.frame, {0.0f, -70.0f}, {400.0f, 60.0f}, "Loading...", 40,
-                                        glm::vec4(1.0f), engine::TextAnchor::MiddleCenter);
-  UiFactory::Picture("Headphones", parts.frame, {0.0f, -380.0f}, {80.0f, 80.0f}, "icon_headphones",
-                     glm::vec4(0.85f, 0.88f, 1.0f, 0.9f));
-  engine::Text* tip = UiFactory::Label("TipText", parts.frame, {0.0f, -470.0f}, {640.0f, 100.0f}, kTipHeadphones, 30,
-                                       glm::vec4(0.85f, 0.88f, 1.0f, 1.0f));
-  tip->SetWrap(true);
-  panel->tipText = tip;
-  panel->retryBtn = UiFactory::HandlerButton("Redownload", parts.frame, {0.0f, -200.0f}, {300.0f, 100.0f}, "btn_green",
-                                             "Retry", 40, [panel] { panel->Redownload(); })
-                        ->gameObject();
-  panel->closeBtn = UiFactory::HandlerButton("CloseClick", parts.frame, {290.0f, 570.0f}, {84.0f, 84.0f}, "btn_red",
-                                             "", 0, [panel] { panel->CloseClick(); })
-                        ->gameObject();
-  UiFactory::Picture("Icon", panel->closeBtn.Get(), {0.0f, 0.0f}, {50.0f, 50.0f}, "icon_close");
+  engine::GameObject* frame = parts.frame;
+  panel->disc = PanelLayout::ObjectAt(frame, "Disc");
+  panel->progressText = PanelLayout::TextAt(frame, "ProgressText");
+  panel->loadingText = PanelLayout::TextAt(frame, "LoadingText");
+  panel->tipText = PanelLayout::TextAt(frame, "TipText");
+  panel->retryBtn = PanelLayout::ObjectAt(frame, "Redownload");
+  panel->closeBtn = PanelLayout::ObjectAt(frame, "CloseClick");
 
   // As the panel first appears: no progress, no retry, no close, the headphones tip.
-  progress->gameObject()->SetActive(false);
-  panel->retryBtn.Get()->SetActive(false);
-  panel->closeBtn.Get()->SetActive(false);
+  PanelTools::SetText(panel->tipText, kTipHeadphones);
+  PanelTools::SetShown(panel->progressText, false);
+  PanelTools::SetShown(panel->retryBtn, false);
+  PanelTools::SetShown(panel->closeBtn, false);
   parts.root->SetActive(false);
   return parts.root;
 }

@@ -1,5 +1,7 @@
 #include "ui/PanelLayout.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include "engine/core/GameObject.h"
@@ -63,6 +65,25 @@ void StyleLabel(engine::Text* text, const nlohmann::json& node) {
   if (Flag(node, "bold")) text->SetFontStyle(engine::FontStyle::Bold);
   if (Flag(node, "wrap")) text->SetWrap(true);
 }
+
+// A picture filled part of the way, as bars and timer rings are: `fill` names the way, `fillAmount`
+// how far (0 to 1).
+void StyleFill(engine::Image* image, const nlohmann::json& node) {
+  const std::string method = String(node, "fill");
+  if (method.empty()) return;
+  using Fill = engine::Image::FillMethod;
+  static const std::map<std::string, Fill> kMethods = {
+      {"Horizontal", Fill::Horizontal}, {"Vertical", Fill::Vertical}, {"Radial360", Fill::Radial360}};
+  const auto it = kMethods.find(method);
+  if (it == kMethods.end()) {
+    engine::Log::Errorf(kTag, "picture {}: no fill {}", image->gameObject()->name(), method);
+    return;
+  }
+  image->SetType(engine::Image::Type::Filled);
+  image->SetFillMethod(it->second);
+  const auto amount = node.find("fillAmount");
+  image->SetFillAmount(amount != node.end() && amount->is_number() ? std::clamp(amount->get<float>(), 0.0f, 1.0f) : 1.0f);
+}
 }  // namespace
 
 PanelLayout PanelLayout::Load(const std::string& path) {
@@ -125,6 +146,7 @@ void PanelLayout::BuildNode(const nlohmann::json& node, engine::GameObject* pare
     if (const auto raycast = node.find("raycast"); raycast != node.end() && raycast->is_boolean()) {
       image->SetRaycastTarget(raycast->get<bool>());
     }
+    StyleFill(image, node);
     built = image->gameObject();
   } else if (const std::string name = String(node, "node"); !name.empty()) {
     built = UiFactory::Node(name, parent, at, size);

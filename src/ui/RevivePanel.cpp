@@ -22,19 +22,23 @@
 #include "ui/PanelTools.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 #include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "RevivePanel";
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
-const glm::vec4 kRing(0.35f, 0.85f, 1.0f, 1.0f);
 
 // Whole seconds as the countdown shows them, rounded half away from zero.
 std::string WholeSeconds(float seconds) { return std::to_string(static_cast<int>(std::lround(seconds))); }
 }  // namespace
 
 engine::GameObject* RevivePanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<RevivePanel>("RevivePanel", parent, {600.0f, 760.0f}, 0.7f);
+  auto parts = PanelLayout::Load("layouts/RevivePanel").Build<RevivePanel>(parent, [](RevivePanel* panel) {
+    return PanelLayout::Handlers{{"CoinBtnClick", [panel] { panel->CoinBtnClick(); }},
+                                 {"VideoBtnClic", [panel] { panel->VideoBtnClic(); }},
+                                 {"CancelClick", [panel] { panel->CancelClick(); }}};
+  });
   RevivePanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
@@ -44,43 +48,13 @@ engine::GameObject* RevivePanel::Build(engine::Transform* parent) {
   touch->gameObject()->GetComponent<engine::RectTransform>()->StretchToParent();
   touch->gameObject()->transform().SetSiblingIndex(frame->transform().GetSiblingIndex());
 
-  engine::Text* title = UiFactory::Label("Title", frame, {0.0f, 310.0f}, {520.0f, 70.0f}, "Continue?", 52);
-  title->SetFontStyle(engine::FontStyle::Bold);
-
-  engine::GameObject* clock = UiFactory::Node("Clock", frame, {0.0f, 150.0f}, {220.0f, 220.0f});
-  UiFactory::Picture("RingBg", clock, {0.0f, 0.0f}, {220.0f, 220.0f}, "circle", glm::vec4(0.08f, 0.09f, 0.2f, 1.0f));
-  engine::Image* fill = UiFactory::Picture("Fill", clock, {0.0f, 0.0f}, {220.0f, 220.0f}, "circle", kRing);
-  fill->SetType(engine::Image::Type::Filled);
-  fill->SetFillMethod(engine::Image::FillMethod::Radial360);
-  fill->SetFillAmount(1.0f);
-  panel->fillImage = fill;
-  UiFactory::Picture("RingHole", clock, {0.0f, 0.0f}, {176.0f, 176.0f}, "circle", glm::vec4(0.11f, 0.13f, 0.27f, 1.0f));
-  panel->timeText = UiFactory::Label("TimeText", clock, {0.0f, 0.0f}, {160.0f, 120.0f}, "5", 88);
-  panel->timeText.Get()->SetFontStyle(engine::FontStyle::Bold);
-
-  engine::Image* balance = UiFactory::Picture("Balance", frame, {0.0f, -20.0f}, {300.0f, 64.0f}, "ui_row");
-  UiFactory::Picture("Coin", balance->gameObject(), {-110.0f, 0.0f}, {48.0f, 48.0f}, "ui_coin");
-  panel->coinText = UiFactory::Label("CoinText", balance->gameObject(), {20.0f, 0.0f}, {200.0f, 56.0f}, "0", 34,
-                                     glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
-
-  engine::Button* coinBtn = UiFactory::HandlerButton("CoinBtnClick", frame, {0.0f, -120.0f}, {400.0f, 90.0f},
-                                                     "btn_orange", "", 0, [panel] { panel->CoinBtnClick(); });
-  UiFactory::Label("Text", coinBtn->gameObject(), {-70.0f, 0.0f}, {200.0f, 70.0f}, "Revive", 36)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  UiFactory::Picture("Coin", coinBtn->gameObject(), {50.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
-  panel->revivecoinText = UiFactory::Label("ReviveCoinText", coinBtn->gameObject(), {125.0f, 0.0f}, {110.0f, 60.0f},
-                                           "", 34, glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
-
-  engine::Button* videoBtn = UiFactory::HandlerButton("VideoBtnClic", frame, {0.0f, -230.0f}, {400.0f, 90.0f},
-                                                      "btn_green", "", 0, [panel] { panel->VideoBtnClic(); });
-  UiFactory::Picture("Icon", videoBtn->gameObject(), {-120.0f, 0.0f}, {56.0f, 56.0f}, "icon_video");
-  UiFactory::Label("Text", videoBtn->gameObject(), {30.0f, 0.0f}, {260.0f, 70.0f}, "Free revive", 36)
-      ->SetFontStyle(engine::FontStyle::Bold);
-
-  engine::Button* cancel = UiFactory::HandlerButton("CancelClick", frame, {0.0f, -325.0f}, {260.0f, 60.0f}, "white",
-                                                    "No, thanks", 30, [panel] { panel->CancelClick(); },
-                                                    glm::vec4(0.0f));
-  panel->cancelText = cancel->gameObject();
+  if (engine::GameObject* fill = PanelLayout::ObjectAt(frame, "Clock/Fill")) {
+    panel->fillImage = fill->GetComponent<engine::Image>();
+  }
+  panel->timeText = PanelLayout::TextAt(frame, "Clock/TimeText");
+  panel->coinText = PanelLayout::TextAt(frame, "Balance/CoinText");
+  panel->revivecoinText = PanelLayout::TextAt(frame, "CoinBtnClick/ReviveCoinText");
+  panel->cancelText = PanelLayout::ObjectAt(frame, "CancelClick");
   parts.root->SetActive(false);
   return parts.root;
 }

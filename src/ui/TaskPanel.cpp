@@ -15,61 +15,52 @@
 #include "base/MainSceneEvent.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 
 namespace {
-constexpr float kFrameWidth = 680.0f;
-constexpr float kFrameHeight = 1040.0f;
 constexpr float kRowHeight = 140.0f;
 const glm::vec4 kTitleColour(49.0f / 255.0f, 34.0f / 255.0f, 133.0f / 255.0f, 1.0f);
 
-engine::GameObject* Tab(TaskPanel* panel, int type, const std::string& handler, const std::string& title, float x,
-                        engine::GameObject* frame, std::function<void()> onClick) {
-  engine::Button* tab = UiFactory::HandlerButton(handler, frame, {x, 390.0f}, {300.0f, 84.0f}, panel->tabSp[0], "", 0,
-                                                 std::move(onClick));
+// The layout's tab `handler` as the panel's tab `type`; its red dot shows only once a reward waits.
+void FindTab(TaskPanel* panel, int type, const std::string& handler, engine::GameObject* frame) {
+  engine::GameObject* tab = PanelLayout::ObjectAt(frame, handler);
+  if (!tab) return;
   const auto i = static_cast<size_t>(type);
-  panel->tabBtn[i] = tab->gameObject()->GetComponent<engine::Image>();
-  engine::Image* icon = UiFactory::Picture("Icon", tab->gameObject(), {-112.0f, 0.0f}, {46.0f, 46.0f},
-                                           type == TaskPanel::kAchievements ? panel->achiveIconSp[0] : panel->dailyIconSp[0]);
-  icon->SetRaycastTarget(false);
-  panel->tabIcon[i] = icon;
-  engine::Text* label = UiFactory::Label("Title", tab->gameObject(), {26.0f, 0.0f}, {216.0f, 60.0f}, title, 27, kTitleColour);
-  label->SetFontStyle(engine::FontStyle::Bold);
-  panel->tabTitle[i] = label;
-  engine::Image* red = UiFactory::Picture("RedDot", tab->gameObject(), {140.0f, 34.0f}, {26.0f, 26.0f}, "red_dot");
-  red->SetRaycastTarget(false);
-  red->gameObject()->SetActive(false);
-  panel->tabRed[i] = red->gameObject();
-  return tab->gameObject();
+  panel->tabBtn[i] = tab->GetComponent<engine::Image>();
+  if (engine::GameObject* icon = PanelLayout::ObjectAt(tab, "Icon")) panel->tabIcon[i] = icon->GetComponent<engine::Image>();
+  panel->tabTitle[i] = PanelLayout::TextAt(tab, "Title");
+  if (engine::GameObject* red = PanelLayout::ObjectAt(tab, "RedDot")) {
+    red->SetActive(false);
+    panel->tabRed[i] = red;
+  }
 }
 }  // namespace
 
 engine::GameObject* TaskPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<TaskPanel>("TaskPanel", parent, {kFrameWidth, kFrameHeight});
+  auto parts = PanelLayout::Load("layouts/TaskPanel").Build<TaskPanel>(parent, [](TaskPanel* panel) {
+    engine::Ref<TaskPanel> self(panel);
+    const auto call = [self](void (TaskPanel::*handler)()) {
+      return [self, handler] {
+        if (TaskPanel* p = self.Get()) (p->*handler)();
+      };
+    };
+    return PanelLayout::Handlers{{"AchiveBtnClick", call(&TaskPanel::AchiveBtnClick)},
+                                 {"DailyBtnClick", call(&TaskPanel::DailyBtnClick)},
+                                 {"CloseClick", call(&TaskPanel::CloseClick)}};
+  });
   TaskPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
-  engine::Ref<TaskPanel> self(panel);
-  const auto call = [self](void (TaskPanel::*handler)()) {
-    return [self, handler] {
-      if (TaskPanel* p = self.Get()) (p->*handler)();
-    };
-  };
+  FindTab(panel, kAchievements, "AchiveBtnClick", frame);
+  FindTab(panel, kDaily, "DailyBtnClick", frame);
 
-  engine::Text* heading = UiFactory::Label("Heading", frame, {0.0f, 470.0f}, {420.0f, 64.0f}, "Tasks", 44);
-  heading->SetFontStyle(engine::FontStyle::Bold);
-  Tab(panel, kAchievements, "AchiveBtnClick", "Achievements", -155.0f, frame, call(&TaskPanel::AchiveBtnClick));
-  Tab(panel, kDaily, "DailyBtnClick", "Daily", 155.0f, frame, call(&TaskPanel::DailyBtnClick));
-
-  engine::GameObject* viewport = UiFactory::Node("ScrollView", frame, {0.0f, -60.0f}, {kFrameWidth - 30.0f, 820.0f});
-  engine::GameObject* content = UiFactory::ScrollContent(viewport, 0.3f, {640.0f, kRowHeight});
-  auto* list = content->AddComponent<TaskListView>();
-  list->itemSizeDelta = {640.0f, kRowHeight};
-  list->itemTemplate = [](engine::Transform* row) { return TaskItem::Build(row); };
-  list->BindScrollView(viewport);
-  panel->listView = list;
-
-  engine::Button* close = UiFactory::HandlerButton("CloseClick", frame, {300.0f, 480.0f}, {76.0f, 76.0f}, "btn_red", "", 0,
-                                                   call(&TaskPanel::CloseClick));
-  UiFactory::Picture("Icon", close->gameObject(), {0.0f, 0.0f}, {44.0f, 44.0f}, "icon_close");
+  if (engine::GameObject* viewport = PanelLayout::ObjectAt(frame, "ScrollView")) {
+    engine::GameObject* content = UiFactory::ScrollContent(viewport, 0.3f, {640.0f, kRowHeight});
+    auto* list = content->AddComponent<TaskListView>();
+    list->itemSizeDelta = {640.0f, kRowHeight};
+    list->itemTemplate = [](engine::Transform* row) { return TaskItem::Build(row); };
+    list->BindScrollView(viewport);
+    panel->listView = list;
+  }
   parts.root->SetActive(false);
   return parts.root;
 }

@@ -19,51 +19,37 @@
 #include "ui/ThemePanel.h"
 #include "ui/UIManager.h"
 #include "base/UiFactory.h"
+#include "ui/PanelLayout.h"
 #include "ui/RewardedOffer.h"
 
 namespace {
 constexpr const char* kTag = "TrialPanel";
 constexpr int kTrialRuns = 3;
-const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 
-// A small picture of the trial look: its colour, four lanes and a few notes on them.
-void BuildPreview(engine::GameObject* frame) {
+// The layout's small picture of the trial look takes that look's colour and name.
+void ShowTrialLook(engine::GameObject* frame) {
   const int theme = GameConfig::trialThemeID;
-  engine::Image* picture = UiFactory::Picture("Preview", frame, {0.0f, 90.0f}, {460.0f, 260.0f}, "white",
-                                              ThemePanel::SwatchOf(theme));
-  engine::GameObject* preview = picture->gameObject();
-  for (int lane = 0; lane < 4; ++lane) {
-    const float x = -135.0f + 90.0f * static_cast<float>(lane);
-    UiFactory::Picture("Lane" + std::to_string(lane), preview, {x, 20.0f}, {6.0f, 170.0f}, "white",
-                       glm::vec4(1.0f, 1.0f, 1.0f, 0.45f));
-    UiFactory::Picture("Note" + std::to_string(lane), preview, {x, 75.0f - 35.0f * static_cast<float>((lane * 3) % 4)},
-                       {40.0f, 40.0f}, "circle", glm::vec4(1.0f, 1.0f, 1.0f, 0.9f));
+  if (engine::GameObject* preview = PanelLayout::ObjectAt(frame, "Preview")) {
+    preview->GetComponent<engine::Image>()->SetColor(ThemePanel::SwatchOf(theme));
   }
-  UiFactory::Label("Name", preview, {0.0f, -105.0f}, {420.0f, 44.0f}, ThemePanel::TitleOf(theme), 30)
-      ->SetFontStyle(engine::FontStyle::Bold);
+  if (engine::Text* name = PanelLayout::TextAt(frame, "Preview/Name")) name->SetText(ThemePanel::TitleOf(theme));
 }
 }  // namespace
 
 engine::GameObject* TrialPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<TrialPanel>("TrialPanel", parent, {600.0f, 760.0f}, 0.7f);
+  auto parts = PanelLayout::Load("layouts/TrialPanel").Build<TrialPanel>(parent, [](TrialPanel* panel) {
+    return PanelLayout::Handlers{{"VideoBtnClic", [panel] { panel->VideoBtnClic(); }},
+                                 {"CancelClick", [panel] { panel->CancelClick(); }}};
+  });
   TrialPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
-
-  UiFactory::Label("Title", frame, {0.0f, 310.0f}, {520.0f, 70.0f}, "Like this scene?", 48)
-      ->SetFontStyle(engine::FontStyle::Bold);
-  BuildPreview(frame);
-  UiFactory::Label("Offer", frame, {0.0f, -95.0f}, {520.0f, 90.0f},
-                   "Watch a video to play your\nnext " + std::to_string(kTrialRuns) + " songs in this scene!", 30, kGold);
-
-  engine::Button* video = UiFactory::HandlerButton("VideoBtnClic", frame, {0.0f, -210.0f}, {400.0f, 96.0f}, "btn_green",
-                                                   "", 0, [panel] { panel->VideoBtnClic(); });
-  UiFactory::Picture("Icon", video->gameObject(), {-130.0f, 0.0f}, {56.0f, 56.0f}, "icon_video");
-  UiFactory::Label("Text", video->gameObject(), {30.0f, 0.0f}, {280.0f, 70.0f}, "Try it", 38)
-      ->SetFontStyle(engine::FontStyle::Bold);
-
-  engine::Button* no = UiFactory::HandlerButton("CancelClick", frame, {0.0f, -310.0f}, {300.0f, 60.0f}, "white",
-                                                "No, thanks", 30, [panel] { panel->CancelClick(); }, glm::vec4(0.0f));
-  panel->cancelGroup = no->gameObject()->AddComponent<engine::CanvasGroup>();
+  ShowTrialLook(frame);
+  if (engine::Text* offer = PanelLayout::TextAt(frame, "Offer")) {
+    offer->SetText("Watch a video to play your\nnext " + std::to_string(kTrialRuns) + " songs in this scene!");
+  }
+  if (engine::GameObject* no = PanelLayout::ObjectAt(frame, "CancelClick")) {
+    panel->cancelGroup = no->AddComponent<engine::CanvasGroup>();
+  }
   parts.root->SetActive(false);
   return parts.root;
 }
