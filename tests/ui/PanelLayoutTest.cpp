@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include <fmt/format.h>
@@ -22,8 +28,18 @@
 
 namespace {
 
-// One line per object, depth first: what a player sees of it and what a script presses.
-void Dump(const engine::GameObject* object, const std::string& path, std::string& out) {
+// A component's class, as the compiler names it ("engine::Image", "TaskListView").
+std::string TypeName(const engine::Component& c) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : typeid(c).name();
+  std::free(name);
+  return out;
+}
+
+// One line per object, depth first: what a player sees of it and what a script presses; with
+// `full`, also whether a picture takes presses, how it is filled, and every component in order.
+void Dump(const engine::GameObject* object, const std::string& path, std::string& out, bool full = false) {
   out += path;
   if (!object->activeSelf()) out += " inactive";
   if (const auto* rect = object->GetComponent<engine::RectTransform>()) {
@@ -34,6 +50,10 @@ void Dump(const engine::GameObject* object, const std::string& path, std::string
   if (const auto* image = object->GetComponent<engine::Image>()) {
     const glm::vec4 c = image->color();
     out += fmt::format(" image {} {},{},{},{}", image->sprite(), c.r, c.g, c.b, c.a);
+    if (full && !image->raycastTarget()) out += " noraycast";
+    if (full && image->type() == engine::Image::Type::Filled) {
+      out += fmt::format(" fill {} {}", static_cast<int>(image->fillMethod()), image->fillAmount());
+    }
   }
   if (const auto* text = object->GetComponent<engine::Text>()) {
     const glm::vec4 c = text->color();
@@ -42,10 +62,22 @@ void Dump(const engine::GameObject* object, const std::string& path, std::string
                        c.g, c.b, c.a);
   }
   if (object->GetComponent<engine::Button>()) out += " button";
+  if (full) {
+    out += " [";
+    for (const auto& c : object->components()) out += " " + TypeName(*c);
+    out += " ]";
+  }
   out += "\n";
   for (const engine::Transform* child : object->transform().children()) {
-    Dump(child->gameObject(), path + "/" + child->gameObject()->name(), out);
+    Dump(child->gameObject(), path + "/" + child->gameObject()->name(), out, full);
   }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 class PanelLayoutTest : public ContentFixture {
@@ -97,6 +129,22 @@ TEST_F(PanelLayoutTest, PanelsFromTheirLayoutsAreTheTreesTheirCodeBuilt) {
     ASSERT_NE(root, nullptr);
     std::string dump;
     Dump(root, root->name(), dump);
+    EXPECT_EQ(dump, expected);
+  }
+}
+
+// The same for the panels moved to layouts later, against the trees their code built, dumped in
+// full before the move (tests/fixtures/panel-trees): components, fills and press targets too.
+TEST_F(PanelLayoutTest, MorePanelsFromTheirLayoutsAreTheTreesTheirCodeBuilt) {
+  for (const char* asset : {"TipPanel", "MoreGamePanel", "RatePanel", "CoinShopPanel", "DailyPanel", "TrialPanel",
+                            "TaskPanel", "RevivePanel", "DownLoadPanel", "ChallengePanel", "AddSongPanel"}) {
+    SCOPED_TRACE(asset);
+    const std::string expected = ReadFile(std::string(TEMPOSIGHT_SOURCE_DIR) + "/tests/fixtures/panel-trees/" + asset + ".txt");
+    ASSERT_FALSE(expected.empty()) << "no tree of " << asset;
+    engine::GameObject* root = BuildPrefab(asset);
+    ASSERT_NE(root, nullptr);
+    std::string dump;
+    Dump(root, root->name(), dump, true);
     EXPECT_EQ(dump, expected);
   }
 }
