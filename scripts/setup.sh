@@ -18,6 +18,7 @@ PACKAGES=(
   dpkg-dev file lintian appstream desktop-file-utils help2man nginx
   ccache
   libboost-dev
+  libhiredis-dev redis-server haproxy
 )
 
 SUDO=""

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackPort.h"
+
 // A PostgreSQL cluster of its own in a temporary folder, listening on 127.0.0.1 only, removed
 // again at the end. PostgreSQL refuses to run as root, so as root it runs as the "postgres" user.
 class ThrowAwayPostgres {
@@ -45,7 +47,7 @@ class ThrowAwayPostgres {
     }
     if (Run({Bin("initdb"), "-D", dataDir_, "-A", "trust", "-U", "postgres", "--no-sync"}) != 0)
       return Fail("initdb failed");
-    port_ = FreePort();
+    port_ = LoopbackPort::Free();
     options_ = "-p " + std::to_string(port_) + " -k " + dataDir_ +
                                 " -c listen_addresses=127.0.0.1 -c max_connections=" + std::to_string(maxConnections) +
                                 " -c fsync=on";
@@ -67,17 +69,6 @@ class ThrowAwayPostgres {
 
  private:
   static std::string Bin(const char* name) { return std::string(kBinDir) + "/" + name; }
-  static int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-  }
   // Runs a command (as the postgres user when set), its output discarded; the exit code.
   int Run(std::vector<std::string> args) const {
     if (!asUser_.empty()) args.insert(args.begin(), {"runuser", "-u", asUser_, "--"});

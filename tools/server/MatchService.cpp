@@ -45,6 +45,7 @@ int64_t SteadyMs() {
 MatchService::MatchService(MatchCatalogue catalogue, Settings settings, Outbox& outbox)
     : catalogue_(std::move(catalogue)), settings_(settings), outbox_(outbox), random_(settings.seed) {
   settings_.seats = std::clamp(settings_.seats, 1, 4);
+  nextMatchId_ = std::max<uint64_t>(1, settings_.firstMatchId);
 }
 
 int64_t MatchService::Now() const { return settings_.steppedClock ? steppedNowMs_ : SteadyMs(); }

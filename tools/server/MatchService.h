@@ -50,6 +50,8 @@ class MatchService : public MatchEndpoint {
     double messageBurst = 80.0;
     size_t maxNameBytes = 64;
     uint64_t seed = 1;
+    // Match ids count up from here (processes that share matches each take a block of their own).
+    uint64_t firstMatchId = 1;
     // Tests: time moves only by "clock" messages.
     bool steppedClock = false;
   };

@@ -17,9 +17,11 @@
 #include "Leaderboard.h"
 #include "MatchCatalogue.h"
 #include "MatchFront.h"
+#include "MatchRouter.h"
 #include "MatchService.h"
 #include "PostgresBoardStore.h"
 #include "PostgresSaveStore.h"
+#include "RedisBroker.h"
 #include "ReplayVerifier.h"
 #include "SqliteBoardStore.h"
 #include "SessionTokens.h"
@@ -156,6 +158,13 @@ int main(int argc, char** argv) {
                  "open match connections of one address (IPv6: of one /64)")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1000000}));
+  std::string redisAddress;
+  app.add_option("--redis", redisAddress,
+                 "HOST:PORT of the Redis through which server processes share live matches (default: none, "
+                 "the matches stay in this process)");
+  std::string processId;
+  app.add_option("--process-id", processId,
+                 "this process's name among those sharing matches through Redis (default: a random one)");
   bool steppedClock = false;
   app.add_flag("--stepped-clock", steppedClock,
                "for tests only: the match service's time moves only by \"clock\" messages");
@@ -215,13 +224,62 @@ int main(int argc, char** argv) {
     return store->SessionUser(game_server::SessionTokens::Hash(token), std::time(nullptr));
   });
   stoppable = &matchFront;
+  // With Redis, the router shares the matches with the other processes; without, the transport
+  // hands its connections to this process's service alone.
+  std::unique_ptr<game_server::MatchRouter> router;
+  std::unique_ptr<game_server::RedisBroker> broker;
+  if (catalogue && !redisAddress.empty()) {
+    const size_t colon = redisAddress.rfind(':');
+    const std::string redisHost = colon == std::string::npos ? redisAddress : redisAddress.substr(0, colon);
+    int redisPort = 6379;
+    try {
+      if (colon != std::string::npos) redisPort = std::stoi(redisAddress.substr(colon + 1));
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "temposight-server: --redis wants HOST:PORT\n");
+      return 1;
+    }
+    if (processId.empty()) {
+      std::random_device device;
+      char name[17];
+      std::snprintf(name, sizeof name, "%08x%08x", device(), device());
+      processId = name;
+    }
+    try {
+      broker = std::make_unique<game_server::RedisBroker>(
+          redisHost, redisPort, game_server::MatchRouter::ChannelOf(processId),
+          [&matchFront, &router](std::string message) {
+            matchFront.Post([&router, message = std::move(message)] { router->Inbound(message); });
+          });
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "temposight-server: %s\n", e.what());
+      return 1;
+    }
+    game_server::MatchRouter::Settings routing;
+    routing.processId = processId;
+    router = std::make_unique<game_server::MatchRouter>(routing, matchFront, *broker);
+  }
   std::optional<game_server::MatchService> matches;
   if (catalogue) {
     game_server::MatchService::Settings settings;
     settings.seed = matchSeed != 0 ? matchSeed : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     settings.steppedClock = steppedClock;
-    matches.emplace(std::move(*catalogue), settings, matchFront);
-    matchFront.Attach(*matches);
+    if (broker) {
+      // Ids no other process (nor a restart of this one) hands out.
+      try {
+        settings.firstMatchId = broker->Reserve("match-ids", uint64_t{1} << 24);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "temposight-server: %s\n", e.what());
+        return 1;
+      }
+    }
+    if (router) {
+      matches.emplace(std::move(*catalogue), settings, *router);
+      router->Attach(*matches);
+      matchFront.Attach(*router);
+    } else {
+      matches.emplace(std::move(*catalogue), settings, matchFront);
+      matchFront.Attach(*matches);
+    }
   }
   const int bound = server.Bind(host, port);
   if (bound < 0) {
@@ -235,6 +293,7 @@ int main(int argc, char** argv) {
   }
   std::string matchNote;
   if (matches) matchNote = ", matches on ws://" + host + ":" + std::to_string(matchBound) + "/match";
+  if (router) matchNote += " shared through Redis as " + processId;
   std::printf("temposight-server listening on http://%s:%d (%s)%s\n", host.c_str(), bound, engineName.c_str(),
               matchNote.c_str());
   std::fflush(stdout);
