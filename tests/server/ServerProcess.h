@@ -71,6 +71,7 @@ class ServerProcess {
   void Stop() { Signal(SIGTERM); }
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::string& error() const { return error_; }
   // The server's first line of output (its addresses).

@@ -13,7 +13,7 @@
 
 // An haproxy child process of the test's own in front of server processes on the loopback: one
 // port for the HTTP API, one for the match WebSocket, each balanced round robin over the servers
-// (one thread, so connections go to the servers in turn), stopped at the end.
+// (by default one thread, so connections go to the servers in turn), stopped at the end.
 class ThrowAwayHaproxy {
  public:
   static constexpr const char* kBinary = "/usr/sbin/haproxy";
@@ -34,7 +34,7 @@ class ThrowAwayHaproxy {
   }
 
   // False, with the reason in why(), when haproxy is missing or does not start here.
-  bool Start(const std::filesystem::path& folder, const std::vector<Backend>& servers) {
+  bool Start(const std::filesystem::path& folder, const std::vector<Backend>& servers, int threads = 1) {
     if (access(kBinary, X_OK) != 0) return Fail("haproxy is not installed");
     apiPort_ = LoopbackPort::Free();
     matchPort_ = LoopbackPort::Free();
@@ -44,7 +44,7 @@ class ThrowAwayHaproxy {
       match += "    server s" + std::to_string(i) + " 127.0.0.1:" + std::to_string(servers[i].matchPort) + "\n";
     }
     const std::filesystem::path config = folder / "haproxy.cfg";
-    std::ofstream(config) << "global\n    nbthread 1\n"
+    std::ofstream(config) << "global\n    nbthread " << threads << "\n    maxconn 9000\n"
                           << "defaults\n    mode http\n    timeout connect 5s\n    timeout client 60s\n"
                           << "    timeout server 60s\n    timeout tunnel 1h\n"
                           << "frontend api\n    bind 127.0.0.1:" << apiPort_ << "\n    default_backend api_servers\n"
@@ -60,6 +60,7 @@ class ThrowAwayHaproxy {
   }
 
   int apiPort() const { return apiPort_; }
+  pid_t pid() const { return pid_; }
   int matchPort() const { return matchPort_; }
   const std::string& why() const { return why_; }
 

@@ -41,6 +41,7 @@ class ThrowAwayRedis {
   }
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   const std::string& why() const { return why_; }
 

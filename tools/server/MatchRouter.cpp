@@ -79,6 +79,7 @@ void MatchRouter::Disconnected(ConnectionId connection) {
 
 void MatchRouter::Tick() {
   local_->Tick();
+  broker_.Drain();
   const int64_t now = SteadyMs();
   if (now < nextSyncMs_) return;
   nextSyncMs_ = now + settings_.seatSyncMs;
@@ -96,7 +97,10 @@ void MatchRouter::Open(ConnectionId connection, const Link& link, bool greet) {
 }
 
 void MatchRouter::Forward(ConnectionId connection, const Link& link, std::string_view text) {
-  if (link.home == settings_.processId) return local_->Received(connection, text);
+  if (link.home == settings_.processId) {
+    local_->Received(connection, text);
+    return GiveUpQueueOnceFormed();
+  }
   PublishTo(link.home,
             Json{{"op", "text"}, {"from", settings_.processId}, {"connection", connection}, {"text", text}});
 }
@@ -140,6 +144,7 @@ void MatchRouter::Inbound(const std::string& message) {
   } else if (op == "text") {
     const auto it = guestOf_.find({from, connection});
     if (it != guestOf_.end()) local_->Received(it->second, in.value("text", ""));
+    GiveUpQueueOnceFormed();
   } else if (op == "gone") {
     const auto it = guestOf_.find({from, connection});
     if (it == guestOf_.end()) return;
@@ -213,6 +218,12 @@ void MatchRouter::SyncSeats() {
   broker_.SetAll(writes);
   broker_.DeleteAll(freed);
   seatsWritten_ = std::move(held);
+}
+
+void MatchRouter::GiveUpQueueOnceFormed() {
+  if (!holdsQueue_ || local_->IsForming()) return;
+  broker_.ReleaseLease(kQueueLease, settings_.processId);
+  holdsQueue_ = false;
 }
 
 void MatchRouter::KeepQueue() {

@@ -76,6 +76,8 @@ class MatchRouter : public MatchEndpoint, public MatchService::Outbox {
   void WriteSeat(int64_t userId, const std::string& text);
   void SyncSeats();
   void KeepQueue();
+  // Once the match this process formed is full, the next one forms where the next player joins.
+  void GiveUpQueueOnceFormed();
   static bool IsJoin(std::string_view text);
   static int64_t SteadyMs();
 

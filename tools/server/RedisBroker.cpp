@@ -79,9 +79,11 @@ void RedisBroker::Listen() {
 }
 
 redisContext* RedisBroker::Commands() {
+  if (commands_ && !commands_->err && unread_ > 0) Drain();
   if (commands_ && !commands_->err) return commands_;
   redisFree(commands_);
   commands_ = nullptr;
+  unread_ = 0;
   try {
     commands_ = Connect(host_, port_);
     redisSetTimeout(commands_, kCommandTimeout);
@@ -111,9 +113,28 @@ bool RedisBroker::Replies(size_t count, std::vector<std::string>* texts) {
 }
 
 void RedisBroker::Publish(const std::string& channel, const std::string& message) {
-  if (!Commands()) return;
+  // Many answers may wait unread, but not without bound.
+  constexpr size_t kMaxUnread = 1024;
+  if (unread_ >= kMaxUnread) Drain();
+  if (!commands_ || commands_->err) {
+    if (!Commands()) return;
+  }
   redisAppendCommand(commands_, "PUBLISH %b %b", channel.data(), channel.size(), message.data(), message.size());
-  Replies(1);
+  int done = 0;
+  while (!done) {
+    if (redisBufferWrite(commands_, &done) != REDIS_OK) {
+      std::fprintf(stderr, "temposight-server: Redis: %s\n", commands_->errstr);
+      return;
+    }
+  }
+  ++unread_;
+}
+
+void RedisBroker::Drain() {
+  if (unread_ == 0 || !commands_ || commands_->err) return;
+  const size_t count = unread_;
+  unread_ = 0;
+  Replies(count);
 }
 
 std::optional<std::string> RedisBroker::Get(const std::string& key) {

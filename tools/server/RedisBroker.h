@@ -28,7 +28,10 @@ class RedisBroker {
   RedisBroker(const RedisBroker&) = delete;
   RedisBroker& operator=(const RedisBroker&) = delete;
 
+  // Sent at once; its answer is read later (Drain), so the match thread never waits for Redis.
   void Publish(const std::string& channel, const std::string& message);
+  // Reads the answers of the messages published so far.
+  void Drain();
   std::optional<std::string> Get(const std::string& key);
   struct Expiring {
     std::string key;
@@ -51,6 +54,7 @@ class RedisBroker {
   // Sends the commands queued with redisAppendCommand and reads their replies; false (logged)
   // when the link failed, after which it is opened anew for the next command.
   bool Replies(size_t count, std::vector<std::string>* texts = nullptr);
+  // The command link with every earlier answer read; nothing when Redis cannot be reached.
   redisContext* Commands();
   void Listen();
 
@@ -59,6 +63,7 @@ class RedisBroker {
   std::string channel_;
   Deliver deliver_;
   redisContext* commands_ = nullptr;
+  size_t unread_ = 0;  // answers of publishes not read yet
   redisContext* subscription_ = nullptr;
   std::atomic<bool> stopping_{false};
   std::thread listener_;
