@@ -197,6 +197,9 @@ void ScriptSession::TakeResultIfEnded() {
   context.player = autoplay_ == "off" ? "person" : autoplay_;
   context.frames = engine::Time::Get().frameCount();
   lastResult_ = RunResult::Build(*game, *spawner, *recorder_, context);
+  // For scripts only: the headless command's JSON stays as it is.
+  const double accuracy = RunResult::Accuracy(recorder_->perfect, recorder_->cool, recorder_->miss);
+  (*lastResult_)["accuracy"] = accuracy < 0.0 ? nlohmann::ordered_json() : nlohmann::ordered_json(accuracy);
 }
 
 void ScriptSession::Update() {

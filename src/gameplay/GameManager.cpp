@@ -27,6 +27,7 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
+#include "gameplay/RunRecorder.h"
 #include "gameplay/RunRequest.h"
 #include "gameplay/RunScreens.h"
 #include "gameplay/SceneConfig.h"
@@ -91,6 +92,8 @@ void GameManager::Awake() {
   g_instance = this;
   FindSceneObjects();
   RegisterListeners();
+  // After the listeners above, so it reads each hit's combo once the run has counted it.
+  judgements_ = gameObject()->AddComponent<RunRecorder>();
 }
 
 void GameManager::OnDestroy() {

@@ -9,6 +9,7 @@
 #include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "gameplay/RunRecorder.h"
 #include "content/GamePlayList.h"
 #include "gameplay/NoteType.h"
 #include "gameplay/RunRules.h"
@@ -71,6 +72,8 @@ class GameManager : public engine::Component {
   // A run paused by the pause button goes on after a 3-2-1 count, whatever resumes it (the pause
   // form's Resume, a drag, a key); the track time stands still while it counts.
   bool ResumesByCount() const { return resumesByCount_; }
+  // What the run set up last judged (Perfect, Cool, Miss, the longest combo), for its results.
+  const RunRecorder* judgements() const { return judgements_.Get(); }
   void BeginResumeCount(bool reborn);
   // Seconds left of that count, or a negative number when none runs.
   float ResumeCountLeft() const { return resumeCountLeft_; }
@@ -178,6 +181,7 @@ class GameManager : public engine::Component {
   std::unique_ptr<Run> run_;
   uint64_t runId_ = 0;
   uint64_t countdownId_ = 0;
+  engine::Ref<RunRecorder> judgements_;
   bool resumesByCount_ = false;
   bool resumeReborn_ = false;
   float resumeCountLeft_ = -1.0f;

@@ -9,6 +9,12 @@
 #include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
 
+double RunResult::Accuracy(int perfect, int cool, int miss) {
+  const int judged = perfect + cool + miss;
+  if (judged <= 0) return -1.0;
+  return (static_cast<double>(perfect) + 0.5 * static_cast<double>(cool)) / static_cast<double>(judged);
+}
+
 nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManager& spawner,
                                         const RunRecorder& recorder, const Context& context) {
   nlohmann::ordered_json out;

@@ -20,6 +20,9 @@ class RunResult {
     uint64_t seed = 1;
     std::string player;
   };
+  // The share of the judged notes hit, a Cool counting half: (Perfect + 0.5 Cool) / (Perfect +
+  // Cool + Miss); negative when no note was judged.
+  static double Accuracy(int perfect, int cool, int miss);
   static nlohmann::ordered_json Build(const GameManager& game, const NoteManager& spawner, const RunRecorder& recorder,
                                       const Context& context);
 };

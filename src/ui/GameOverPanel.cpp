@@ -4,6 +4,8 @@
 #include <cctype>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
 #include "content/DataManager.h"
@@ -33,6 +35,8 @@
 #include "meta/TaskManager.h"
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
+#include "gameplay/RunRecorder.h"
+#include "gameplay/RunResult.h"
 #include "platform/AppIcon.h"
 #include "base/Analytics.h"
 #include "platform/PromoManager.h"
@@ -233,6 +237,10 @@ engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
   score->SetFontStyle(engine::FontStyle::Bold);
   panel->scoreText = score;
   panel->bestText = UiFactory::Label("BestText", frame, {0.0f, 90.0f}, {400.0f, 40.0f}, "Best:0", 30, kSoft);
+  panel->judgedText = UiFactory::Label("JudgedText", frame, {-240.0f, 105.0f}, {160.0f, 130.0f}, "", 22, kSoft,
+                                       engine::TextAnchor::MiddleLeft);
+  panel->maxComboText = UiFactory::Label("MaxComboText", frame, {240.0f, 105.0f}, {160.0f, 70.0f}, "", 22, kSoft,
+                                         engine::TextAnchor::MiddleRight);
   engine::Text* badge = UiFactory::Label("NewBest", frame, {215.0f, 200.0f}, {200.0f, 50.0f}, "NEW BEST!", 30,
                                          glm::vec4(1.0f, 0.45f, 0.4f, 1.0f));
   badge->SetFontStyle(engine::FontStyle::Bold);
@@ -325,6 +333,7 @@ void GameOverPanel::InitData() {
   PanelTools::SetText(difficultyText, Capitalised(curSong->Difficulty));
   PanelTools::SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
   ScoreAction(scoreText.Get(), game->run().Score, 0);
+  ShowJudgements();
   // A replay shows its run again; what the run earned was granted when it was played.
   const bool replay = ReplayTape::ReplayedRun();
   if (!replay)
@@ -371,6 +380,21 @@ void GameOverPanel::ShowPromotion(bool wanted) {
   const bool shown = wanted && HasPromotions();
   PanelTools::SetShown(adItem, shown);
   if (AppIcon* icon = adIcon.Get(); icon && shown) icon->RereshData();
+}
+
+void GameOverPanel::ShowJudgements() {
+  GameManager* game = GameManager::Instance();
+  const RunRecorder* counts = game ? game->judgements() : nullptr;
+  if (!counts) {
+    PanelTools::SetText(judgedText, "");
+    PanelTools::SetText(maxComboText, "");
+    return;
+  }
+  const double accuracy = RunResult::Accuracy(counts->perfect, counts->cool, counts->miss);
+  const std::string share = accuracy < 0.0 ? "-" : fmt::format("{:.1f}%", accuracy * 100.0);
+  PanelTools::SetText(judgedText, fmt::format("Accuracy {}\nPerfect {}\nCool {}\nMiss {}", share, counts->perfect,
+                                              counts->cool, counts->miss));
+  PanelTools::SetText(maxComboText, fmt::format("Max combo\n{}", counts->maxCombo));
 }
 
 void GameOverPanel::ShowNewBest() {

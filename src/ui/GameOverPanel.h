@@ -56,6 +56,9 @@ class GameOverPanel : public UIBase {
   engine::Ref<engine::Text> runCoinText;
   engine::Ref<engine::Text> scoreText;
   engine::Ref<engine::Text> bestText;
+  // Beside the score: accuracy and the judgement counts (left), the longest combo (right).
+  engine::Ref<engine::Text> judgedText;
+  engine::Ref<engine::Text> maxComboText;
   engine::Ref<engine::Text> songNameText;
   engine::Ref<engine::Text> difficultyText;
   engine::Ref<engine::GameObject> newBest;
@@ -121,6 +124,7 @@ class GameOverPanel : public UIBase {
  private:
   void DressStars(bool crowns);
   void ShowNewBest();
+  void ShowJudgements();
   void SetStartFill();
   void ShowNextSong();
   // The cross-promotion item, when wanted and the promotion list holds an app.

@@ -90,6 +90,13 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
   EXPECT_EQ(dumps[2]["level_id"], 1002);
   const Json& watched = dumps[3]["result"];
   ExpectSameRun(played, watched, "Watch replay");
+  // Accuracy from the run's own judgements, a Cool counting half; the replay judged alike.
+  const double perfect = played["perfect"], cool = played["cool"], miss = played["miss"];
+  ASSERT_GT(miss, 0.0) << "hands off until the hit points ran out";
+  ASSERT_TRUE(played["accuracy"].is_number()) << played.dump();
+  EXPECT_DOUBLE_EQ(played["accuracy"].get<double>(), (perfect + 0.5 * cool) / (perfect + cool + miss));
+  EXPECT_LT(played["accuracy"].get<double>(), 1.0);
+  EXPECT_EQ(watched["accuracy"], played["accuracy"]);
   EXPECT_EQ(dumps[3]["coins"], dumps[1]["coins"]) << "a replay earns nothing again";
   EXPECT_EQ(dumps[3]["panels"], Json::array({"GAMEOVER"})) << "and asks for nothing (no rating, no offer)";
   EXPECT_EQ(dumps[3]["stars"], dumps[1]["stars"]);
