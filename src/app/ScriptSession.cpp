@@ -1,6 +1,8 @@
 #include "app/ScriptSession.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <iterator>
 #include <utility>
 
@@ -29,6 +31,7 @@
 #include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/RunResult.h"
+#include "gameplay/RunStats.h"
 #include "ui/BattleEndPanel.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
@@ -172,6 +175,24 @@ void ScriptSession::SetAutoplay(const std::string& skill, bool keys) {
   player->AddComponent<AutoplayPlayer>(parsed, seed)->useKeys = keys;
 }
 
+namespace {
+// The results' own figures beside the headless command's members (scripts only): the hit errors,
+// their mean and spread, and what the results panel says of the run and the level's best.
+void AddResultFigures(nlohmann::ordered_json& result, const Run& run, const GameOverPanel* results) {
+  const RunStats& stats = run.stats;
+  result["hit_errors_ms"] = stats.hitErrorsMs();
+  const auto rounded = [](std::optional<double> ms) {
+    return ms ? nlohmann::ordered_json(std::round(*ms * 100.0) / 100.0) : nlohmann::ordered_json();
+  };
+  result["hit_error_mean_ms"] = rounded(stats.MeanErrorMs());
+  result["hit_error_spread_ms"] = rounded(stats.SpreadMs());
+  const bool shown = results && results->IsShown();
+  result["verdict"] = shown ? nlohmann::ordered_json(results->verdictText.Get()->text()) : nlohmann::ordered_json();
+  result["best"] = shown ? nlohmann::ordered_json(results->bestBefore) : nlohmann::ordered_json();
+  result["new_best"] = shown ? nlohmann::ordered_json(results->beatBest) : nlohmann::ordered_json();
+}
+}  // namespace
+
 void ScriptSession::TakeResultIfEnded() {
   GameManager* game = GameManager::Instance();
   if (!game) return;
@@ -200,6 +221,7 @@ void ScriptSession::TakeResultIfEnded() {
   // For scripts only: the headless command's JSON stays as it is.
   const double accuracy = RunResult::Accuracy(recorder_->perfect, recorder_->cool, recorder_->miss);
   (*lastResult_)["accuracy"] = accuracy < 0.0 ? nlohmann::ordered_json() : nlohmann::ordered_json(accuracy);
+  AddResultFigures(*lastResult_, game->run(), ui->GetPanel<GameOverPanel>(UIType::GAMEOVER));
 }
 
 void ScriptSession::Update() {

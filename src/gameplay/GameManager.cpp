@@ -27,7 +27,6 @@
 #include "gameplay/NoteObject.h"
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
-#include "gameplay/RunRecorder.h"
 #include "gameplay/RunRequest.h"
 #include "gameplay/RunScreens.h"
 #include "gameplay/SceneConfig.h"
@@ -92,8 +91,6 @@ void GameManager::Awake() {
   g_instance = this;
   FindSceneObjects();
   RegisterListeners();
-  // After the listeners above, so it reads each hit's combo once the run has counted it.
-  judgements_ = gameObject()->AddComponent<RunRecorder>();
 }
 
 void GameManager::OnDestroy() {
@@ -190,6 +187,7 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   interludeTime_ = -1.0f;
   playingSong = list.song;
   backMusic = list.clip;
+  HideFinishAnimation();
   CapEndTimeAtMusic();
   ExitFever();
   run_->Begin(Run::LevelOf(*playingSong));
@@ -400,6 +398,8 @@ void GameManager::LeaveReplay() {
   run_->Star = lastFinished_->star;
   run_->ExtraCoinNum = lastFinished_->extraCoins;
   run_->HP = lastFinished_->hp;
+  run_->stats = lastFinished_->stats;
+  run_->Finish(lastFinished_->won);
   keptResultsShown_ = true;
   OpenPanel("GAMEOVER");
 }
@@ -743,7 +743,9 @@ void GameManager::GameFinish(bool isWin) {
   GamePause();
   const Run& run = *run_;
   ReplayTape::Get().RunEnded(run.Score, isWin);
-  if (playingSong) lastFinished_ = FinishedRun{playingSong->LevelID, run.Score, run.Star, run.ExtraCoinNum, run.HP};
+  if (playingSong) {
+    lastFinished_ = FinishedRun{playingSong->LevelID, run.Score, run.Star, run.ExtraCoinNum, run.HP, isWin, run.stats};
+  }
   const std::string panel = run.IsOnlineMode ? "BATTLEEND" : "GAMEOVER";
   const int levelId = playingSong ? playingSong->LevelID : 0;
   if (!isWin) {
@@ -863,8 +865,14 @@ void GameManager::OnOverGame() {
   keptResultsShown_ = false;
   interludeTime_ = -1.0f;
   CloseFeverParticle();
+  HideFinishAnimation();
   if (NoteManager* spawner = NoteManager::Instance()) spawner->ClearSceneNote();
   if (SoundManager* sound = SoundManager::Instance()) sound->RecycleAudio();
+}
+
+void GameManager::HideFinishAnimation() {
+  // The last run's "FULL COMBO" belongs to its end, not to the next run or the menu.
+  if (fullCombo_) fullCombo_->SetActive(false);
 }
 
 void GameManager::OnReScene() {

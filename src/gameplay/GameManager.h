@@ -9,10 +9,10 @@
 #include "content/SongData.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "gameplay/RunRecorder.h"
 #include "content/GamePlayList.h"
 #include "gameplay/NoteType.h"
 #include "gameplay/RunRules.h"
+#include "gameplay/RunStats.h"
 
 class NoteObject;
 class Run;
@@ -72,8 +72,6 @@ class GameManager : public engine::Component {
   // A run paused by the pause button goes on after a 3-2-1 count, whatever resumes it (the pause
   // form's Resume, a drag, a key); the track time stands still while it counts.
   bool ResumesByCount() const { return resumesByCount_; }
-  // What the run set up last judged (Perfect, Cool, Miss, the longest combo), for its results.
-  const RunRecorder* judgements() const { return judgements_.Get(); }
   void BeginResumeCount(bool reborn);
   // Seconds left of that count, or a negative number when none runs.
   float ResumeCountLeft() const { return resumeCountLeft_; }
@@ -136,6 +134,7 @@ class GameManager : public engine::Component {
   void OnRestart();
   void OnOverGame();
   void OnReScene();
+  void HideFinishAnimation();
   void OnGetHp();
   void ReviveDecision();
   void OpenPanel(const std::string& panel);
@@ -176,12 +175,13 @@ class GameManager : public engine::Component {
     int star = 0;
     int extraCoins = 0;
     int hp = 0;
+    bool won = false;
+    RunStats stats;
   };
 
   std::unique_ptr<Run> run_;
   uint64_t runId_ = 0;
   uint64_t countdownId_ = 0;
-  engine::Ref<RunRecorder> judgements_;
   bool resumesByCount_ = false;
   bool resumeReborn_ = false;
   float resumeCountLeft_ = -1.0f;

@@ -31,6 +31,7 @@ void Run::Begin(const Level& level) {
   // An online match has no revive.
   rebornTimes = level.online ? 0 : RunRules::RebornLimit;
   over_ = won_ = false;
+  stats.Reset();
 }
 
 std::optional<Judgement> Run::Judge(NoteType type, float distance) {
@@ -42,6 +43,7 @@ Run::FeverGain Run::Perfect(NoteType type) {
   AddCombo(1);
   const FeverGain gain = AddFeverEnergy(1);
   AddScore(RunRules::Perfect[type]);
+  stats.CountPerfect(Combo);
   return gain;
 }
 
@@ -49,10 +51,13 @@ void Run::Cool(NoteType type) {
   isFullCombo = false;
   Combo = 0;
   AddScore(RunRules::Cool[type]);
+  stats.CountCool();
 }
 
 Run::MissOutcome Run::Miss(NoteType type) {
   MissOutcome out;
+  // Counted even while immune: the note was missed, whatever it costs.
+  stats.CountMiss();
   if (type == NoteType::Star) {
     // With one heart left the miss may end the run: the star waits to see whether it goes on.
     if (HP < 2) {

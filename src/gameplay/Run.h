@@ -3,6 +3,7 @@
 
 #include "gameplay/NoteType.h"
 #include "gameplay/RunRules.h"
+#include "gameplay/RunStats.h"
 
 class SongData;
 
@@ -84,7 +85,10 @@ class Run {
   void AddCoin() { ExtraCoinNum += 1; }
 
   void AddScore(int num) { Score += num; }
-  void AddCombo(int num) { Combo += num; }
+  void AddCombo(int num) {
+    Combo += num;
+    stats.TakeCombo(Combo);
+  }
   StarAward AddStar();
   FeverGain AddFeverEnergy(int num);
   // The gauge's fill after the loss, or none during fever.
@@ -131,6 +135,8 @@ class Run {
   int rebornTimes = 0;
   bool tempStar = false;
   bool isGetHp = false;
+  // The judgements, the longest combo and the hit errors of this run, for its results.
+  RunStats stats;
 
  private:
   Level level_;

@@ -8,11 +8,10 @@
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
 #include "gameplay/RunRecorder.h"
+#include "gameplay/RunStats.h"
 
 double RunResult::Accuracy(int perfect, int cool, int miss) {
-  const int judged = perfect + cool + miss;
-  if (judged <= 0) return -1.0;
-  return (static_cast<double>(perfect) + 0.5 * static_cast<double>(cool)) / static_cast<double>(judged);
+  return RunStats::AccuracyOf(perfect, cool, miss).value_or(-1.0);
 }
 
 nlohmann::ordered_json RunResult::Build(const GameManager& game, const NoteManager& spawner,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "audio/MusicName.h"
 #include "content/DataManager.h"
 #include "ui/DownLoadPanel.h"
+#include "ui/HitErrorStrip.h"
 #include "meta/ChallengeManager.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
@@ -35,8 +37,7 @@
 #include "meta/TaskManager.h"
 #include "gameplay/ReplayTape.h"
 #include "gameplay/Run.h"
-#include "gameplay/RunRecorder.h"
-#include "gameplay/RunResult.h"
+#include "gameplay/RunStats.h"
 #include "platform/AppIcon.h"
 #include "base/Analytics.h"
 #include "platform/PromoManager.h"
@@ -62,6 +63,15 @@ constexpr const char* kStarSounds[3] = {MusicName::star_01, MusicName::star_02, 
 constexpr float kStarAnimLength = 2.4f;
 const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 const glm::vec4 kSoft(0.78f, 0.82f, 0.95f, 1.0f);
+const glm::vec4 kCleared(0.55f, 0.95f, 0.6f, 1.0f);
+const glm::vec4 kFailed(1.0f, 0.42f, 0.38f, 1.0f);
+// The results frame: taller than the rating prompt that may open over its middle, so that the
+// run's figures below the prompt and the verdict above it stay in sight.
+constexpr glm::vec2 kFrameSize{660.0f, 1160.0f};
+constexpr float kFrameY = -30.0f;
+// The next-step buttons share one row; their centres are spread over the shown ones.
+constexpr float kButtonsY = -536.0f;
+constexpr glm::vec2 kButtonSize{150.0f, 80.0f};
 
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
@@ -112,7 +122,7 @@ engine::Button* Button(const std::string& handler, engine::GameObject* parent, g
 }
 
 void BuildStars(GameOverPanel* panel, engine::GameObject* frame) {
-  engine::GameObject* stars = UiFactory::Node("Stars", frame, {0.0f, 290.0f}, {520.0f, 200.0f});
+  engine::GameObject* stars = UiFactory::Node("Stars", frame, {0.0f, 325.0f}, {520.0f, 200.0f});
   const glm::vec2 at[3] = {{-165.0f, -10.0f}, {0.0f, 20.0f}, {165.0f, -10.0f}};
   const float size[3] = {130.0f, 165.0f, 130.0f};
   for (int i = 0; i < 3; ++i) {
@@ -125,7 +135,7 @@ void BuildStars(GameOverPanel* panel, engine::GameObject* frame) {
 }
 
 void BuildRank(GameOverPanel* panel, engine::GameObject* frame) {
-  engine::Button* area = Button("BtnRankClick", frame, {0.0f, -105.0f}, {600.0f, 250.0f}, "ui_row", "", 0,
+  engine::Button* area = Button("BtnRankClick", frame, {0.0f, -85.0f}, {600.0f, 250.0f}, "ui_row", "", 0,
                                 [panel] { panel->BtnRankClick(); });
   // Under the five rows, between the board and the next-song card.
   UiFactory::Label("Hint", area->gameObject(), {0.0f, -141.0f}, {560.0f, 24.0f}, "Tap for the leaderboard", 22, kSoft);
@@ -146,43 +156,43 @@ void BuildRank(GameOverPanel* panel, engine::GameObject* frame) {
 }
 
 void BuildNextSong(GameOverPanel* panel, engine::GameObject* frame) {
-  engine::Image* card = UiFactory::Picture("NextSong", frame, {0.0f, -315.0f}, {600.0f, 110.0f}, "ui_row");
+  engine::Image* card = UiFactory::Picture("NextSong", frame, {0.0f, -442.0f}, {600.0f, 90.0f}, "ui_row");
   panel->nextSongItem = card->gameObject();
-  UiFactory::Picture("Cover", card->gameObject(), {-245.0f, 0.0f}, {86.0f, 86.0f}, "cover_default");
-  UiFactory::Label("Caption", card->gameObject(), {-40.0f, 32.0f}, {320.0f, 30.0f}, "Next song", 22, kSoft,
+  UiFactory::Picture("Cover", card->gameObject(), {-245.0f, 0.0f}, {76.0f, 76.0f}, "cover_default");
+  UiFactory::Label("Caption", card->gameObject(), {-40.0f, 27.0f}, {320.0f, 26.0f}, "Next song", 22, kSoft,
                    engine::TextAnchor::MiddleLeft);
-  panel->nextSongName = UiFactory::Label("Name", card->gameObject(), {-40.0f, 0.0f}, {320.0f, 40.0f}, "", 30,
+  panel->nextSongName = UiFactory::Label("Name", card->gameObject(), {-40.0f, 0.0f}, {320.0f, 34.0f}, "", 28,
                                          glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
-  panel->nextSongArtist = UiFactory::Label("Artist", card->gameObject(), {-40.0f, -32.0f}, {320.0f, 30.0f}, "", 22,
+  panel->nextSongArtist = UiFactory::Label("Artist", card->gameObject(), {-40.0f, -27.0f}, {320.0f, 26.0f}, "", 22,
                                            kSoft, engine::TextAnchor::MiddleLeft);
-  engine::Button* play = Button("BtnPlayClick", card->gameObject(), {225.0f, 0.0f}, {110.0f, 76.0f}, "btn_green", "", 0,
+  engine::Button* play = Button("BtnPlayClick", card->gameObject(), {225.0f, 0.0f}, {110.0f, 70.0f}, "btn_green", "", 0,
                                 [panel] { panel->BtnPlayClick(); });
   UiFactory::Picture("Icon", play->gameObject(), {0.0f, 0.0f}, {46.0f, 46.0f}, "icon_play");
 }
 
 void BuildButtons(GameOverPanel* panel, engine::GameObject* frame) {
-  panel->closeBtn = Button("CloseClick", frame, {-210.0f, -455.0f}, {170.0f, 90.0f}, "btn_blue", "Home", 34,
+  panel->closeBtn = Button("CloseClick", frame, {-210.0f, kButtonsY}, kButtonSize, "btn_blue", "Home", 32,
                            [panel] { panel->CloseClick(); })
                         ->gameObject();
-  panel->againBtn = Button("GameAgain", frame, {0.0f, -455.0f}, {200.0f, 90.0f}, "btn_green", "Again", 34,
+  panel->againBtn = Button("GameAgain", frame, {0.0f, kButtonsY}, kButtonSize, "btn_green", "Again", 32,
                            [panel] { panel->GameAgain(); })
                         ->gameObject();
-  engine::Button* next = Button("GamePlayNext", frame, {0.0f, -455.0f}, {200.0f, 90.0f}, "btn_purple", "", 0,
+  engine::Button* next = Button("GamePlayNext", frame, {0.0f, kButtonsY}, kButtonSize, "btn_purple", "", 0,
                                 [panel] { panel->GamePlayNext(); });
   panel->nextBtn = next->gameObject();
-  UiFactory::Picture("Icon", next->gameObject(), {-70.0f, 0.0f}, {44.0f, 44.0f}, "icon_crown");
-  panel->nextModeText = UiFactory::Label("Mode", next->gameObject(), {22.0f, 0.0f}, {150.0f, 80.0f}, "", 26);
+  UiFactory::Picture("Icon", next->gameObject(), {-50.0f, 0.0f}, {40.0f, 40.0f}, "icon_crown");
+  panel->nextModeText = UiFactory::Label("Mode", next->gameObject(), {20.0f, 0.0f}, {100.0f, 76.0f}, "", 24);
   panel->nextModeText.Get()->SetWrap(true);
-  engine::Button* video = Button("CoinVideoBtnClick", frame, {210.0f, -455.0f}, {170.0f, 90.0f}, "btn_orange", "", 0,
+  engine::Button* video = Button("CoinVideoBtnClick", frame, {210.0f, kButtonsY}, kButtonSize, "btn_orange", "", 0,
                                  [panel] { panel->CoinVideoBtnClick(); });
   panel->videoBtn = video->gameObject();
-  UiFactory::Picture("Coin", video->gameObject(), {-40.0f, 0.0f}, {44.0f, 44.0f}, "ui_coin");
-  panel->videoText = UiFactory::Label("Text", video->gameObject(), {25.0f, 0.0f}, {90.0f, 80.0f}, "X3", 36);
+  UiFactory::Picture("Coin", video->gameObject(), {-35.0f, 0.0f}, {42.0f, 42.0f}, "ui_coin");
+  panel->videoText = UiFactory::Label("Text", video->gameObject(), {25.0f, 0.0f}, {80.0f, 76.0f}, "X3", 34);
   // The cross-promotion item takes the video button's place when there is no video to offer: a
   // promoted app's tile at the button's size.
   engine::GameObject* promo = AppIcon::BuildIcon(&frame->transform());
   promo->SetName("AdItem");
-  engine::RectTransform::Of(promo)->SetAnchoredPosition({210.0f, -455.0f});
+  engine::RectTransform::Of(promo)->SetAnchoredPosition({210.0f, kButtonsY});
   promo->transform().SetLocalScale(glm::vec3(0.48f));
   auto* icon = promo->GetComponent<AppIcon>();
   icon->isInitData = false;
@@ -190,6 +200,20 @@ void BuildButtons(GameOverPanel* panel, engine::GameObject* frame) {
   panel->adItem = promo;
   panel->adIcon = icon;
   promo->SetActive(false);
+}
+
+// The run's figures, below where the rating prompt may stand: accuracy, the level's best and the
+// longest combo, the judgement counts, the hit-error strip with its mean and spread.
+void BuildFigures(GameOverPanel* panel, engine::GameObject* frame) {
+  const float cell = 210.0f;
+  panel->accuracyText = UiFactory::Label("AccuracyText", frame, {-cell, -272.0f}, {cell, 64.0f}, "", 26, glm::vec4(1.0f));
+  panel->bestLineText = UiFactory::Label("BestLine", frame, {0.0f, -272.0f}, {cell, 64.0f}, "", 26, glm::vec4(1.0f));
+  panel->maxComboText = UiFactory::Label("MaxComboText", frame, {cell, -272.0f}, {cell, 64.0f}, "", 26, glm::vec4(1.0f));
+  panel->judgedText = UiFactory::Label("JudgedText", frame, {0.0f, -321.0f}, {600.0f, 28.0f}, "", 24, kSoft);
+  panel->hitErrorStrip = HitErrorStrip::Build(frame, {0.0f, -350.0f}, {560.0f, 20.0f});
+  UiFactory::Label("Early", frame, {-240.0f, -377.0f}, {100.0f, 26.0f}, "Early", 22, kSoft, engine::TextAnchor::MiddleLeft);
+  UiFactory::Label("Late", frame, {240.0f, -377.0f}, {100.0f, 26.0f}, "Late", 22, kSoft, engine::TextAnchor::MiddleRight);
+  panel->hitErrorText = UiFactory::Label("HitErrorText", frame, {0.0f, -377.0f}, {360.0f, 26.0f}, "", 22, kSoft);
 }
 
 void BuildThemeTip(GameOverPanel* panel, engine::GameObject* root) {
@@ -217,8 +241,8 @@ void BuildThemeTip(GameOverPanel* panel, engine::GameObject* root) {
 }  // namespace
 
 engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
-  auto parts = UiFactory::NewPanel<GameOverPanel>("GameOverPanel", parent, {660.0f, 1060.0f}, 0.75f);
-  parts.frame->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, -40.0f});
+  auto parts = UiFactory::NewPanel<GameOverPanel>("GameOverPanel", parent, kFrameSize, 0.75f);
+  parts.frame->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, kFrameY});
   GameOverPanel* panel = parts.panel;
   engine::GameObject* frame = parts.frame;
 
@@ -228,29 +252,29 @@ engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
   panel->coinText = UiFactory::Label("CoinText", coins->gameObject(), {20.0f, 0.0f}, {170.0f, 50.0f}, "0", 32,
                                      glm::vec4(1.0f), engine::TextAnchor::MiddleLeft);
 
-  engine::Text* name = UiFactory::Label("SongName", frame, {0.0f, 470.0f}, {600.0f, 60.0f}, "", 42);
+  engine::Text* name = UiFactory::Label("SongName", frame, {0.0f, 545.0f}, {600.0f, 50.0f}, "", 40);
   name->SetFontStyle(engine::FontStyle::Bold);
   panel->songNameText = name;
-  panel->difficultyText = UiFactory::Label("Difficulty", frame, {0.0f, 420.0f}, {300.0f, 40.0f}, "", 28, kGold);
+  panel->difficultyText = UiFactory::Label("Difficulty", frame, {0.0f, 500.0f}, {300.0f, 34.0f}, "", 26, kGold);
+  engine::Text* verdict = UiFactory::Label("Verdict", frame, {0.0f, 458.0f}, {400.0f, 40.0f}, "", 34, kCleared);
+  verdict->SetFontStyle(engine::FontStyle::Bold);
+  panel->verdictText = verdict;
   BuildStars(panel, frame);
-  engine::Text* score = UiFactory::Label("ScoreText", frame, {0.0f, 150.0f}, {500.0f, 90.0f}, "0", 76);
+  engine::Text* score = UiFactory::Label("ScoreText", frame, {0.0f, 190.0f}, {500.0f, 90.0f}, "0", 76);
   score->SetFontStyle(engine::FontStyle::Bold);
   panel->scoreText = score;
-  panel->bestText = UiFactory::Label("BestText", frame, {0.0f, 90.0f}, {400.0f, 40.0f}, "Best:0", 30, kSoft);
-  panel->judgedText = UiFactory::Label("JudgedText", frame, {-240.0f, 105.0f}, {160.0f, 130.0f}, "", 22, kSoft,
-                                       engine::TextAnchor::MiddleLeft);
-  panel->maxComboText = UiFactory::Label("MaxComboText", frame, {240.0f, 105.0f}, {160.0f, 70.0f}, "", 22, kSoft,
-                                         engine::TextAnchor::MiddleRight);
-  engine::Text* badge = UiFactory::Label("NewBest", frame, {215.0f, 200.0f}, {200.0f, 50.0f}, "NEW BEST!", 30,
+  panel->bestText = UiFactory::Label("BestText", frame, {0.0f, 130.0f}, {400.0f, 40.0f}, "Best:0", 30, kSoft);
+  engine::Text* badge = UiFactory::Label("NewBest", frame, {215.0f, 240.0f}, {200.0f, 50.0f}, "NEW BEST!", 30,
                                          glm::vec4(1.0f, 0.45f, 0.4f, 1.0f));
   badge->SetFontStyle(engine::FontStyle::Bold);
   badge->transform()->SetLocalEulerAngles({0.0f, 0.0f, 12.0f});
   panel->newBest = badge->gameObject();
   AddPopAnimation(badge->gameObject(), 0.8f);
-  UiFactory::Picture("RunCoin", frame, {-50.0f, 40.0f}, {44.0f, 44.0f}, "ui_coin");
-  panel->runCoinText = UiFactory::Label("RunCoinText", frame, {40.0f, 40.0f}, {140.0f, 44.0f}, "+ 0", 32, kGold,
+  UiFactory::Picture("RunCoin", frame, {-50.0f, 80.0f}, {44.0f, 44.0f}, "ui_coin");
+  panel->runCoinText = UiFactory::Label("RunCoinText", frame, {40.0f, 80.0f}, {140.0f, 44.0f}, "+ 0", 32, kGold,
                                         engine::TextAnchor::MiddleLeft);
   BuildRank(panel, frame);
+  BuildFigures(panel, frame);
   BuildNextSong(panel, frame);
   BuildButtons(panel, frame);
   BuildThemeTip(panel, parts.root);
@@ -333,9 +357,12 @@ void GameOverPanel::InitData() {
   PanelTools::SetText(difficultyText, Capitalised(curSong->Difficulty));
   PanelTools::SetText(bestText, "Best:" + engine::Text::FormatN0(curSong->LevelScore));
   ScoreAction(scoreText.Get(), game->run().Score, 0);
-  ShowJudgements();
   // A replay shows its run again; what the run earned was granted when it was played.
   const bool replay = ReplayTape::ReplayedRun();
+  bestBefore = curSong->LevelScore;
+  beatBest = !replay && bestBefore < game->run().Score;
+  ShowVerdict(game->run());
+  ShowFigures(game->run());
   if (!replay)
     TaskManager::CountResult(game->run().Score, star, curSong->LevelStar, curSong->Difficulty == SongDifficulty::Endless);
 
@@ -347,7 +374,7 @@ void GameOverPanel::InitData() {
     t += 0.3f * static_cast<float>(k - 1);
     PlayStarSound(k, t);
   }
-  if (!replay && curSong->LevelScore < game->run().Score) {
+  if (beatBest) {
     SongData::SetLevelScore(*curSong, game->run().Score);
     engine::Engine::Get().delays().After(1.0, [self = engine::Ref<GameOverPanel>(this)] {
       if (GameOverPanel* panel = self.Get()) panel->ShowNewBest();
@@ -382,19 +409,41 @@ void GameOverPanel::ShowPromotion(bool wanted) {
   if (AppIcon* icon = adIcon.Get(); icon && shown) icon->RereshData();
 }
 
-void GameOverPanel::ShowJudgements() {
-  GameManager* game = GameManager::Instance();
-  const RunRecorder* counts = game ? game->judgements() : nullptr;
-  if (!counts) {
-    PanelTools::SetText(judgedText, "");
-    PanelTools::SetText(maxComboText, "");
-    return;
-  }
-  const double accuracy = RunResult::Accuracy(counts->perfect, counts->cool, counts->miss);
-  const std::string share = accuracy < 0.0 ? "-" : fmt::format("{:.1f}%", accuracy * 100.0);
-  PanelTools::SetText(judgedText, fmt::format("Accuracy {}\nPerfect {}\nCool {}\nMiss {}", share, counts->perfect,
-                                              counts->cool, counts->miss));
-  PanelTools::SetText(maxComboText, fmt::format("Max combo\n{}", counts->maxCombo));
+std::string GameOverPanel::VerdictOf(const Run& run) {
+  // A run set up and ended by hand (tests) has not finished: its hit points tell.
+  const bool won = run.IsOver() ? run.IsWon() : run.HP > 0;
+  if (won) return "Cleared";
+  // An endless run always ends by its hit points: that is its end, not a failure.
+  return run.IsEndlessMode ? "Game over" : "Failed";
+}
+
+void GameOverPanel::ShowVerdict(const Run& run) {
+  const std::string verdict = VerdictOf(run);
+  PanelTools::SetText(verdictText, verdict);
+  if (engine::Text* text = verdictText.Get()) text->SetColor(verdict == "Cleared" ? kCleared : kFailed);
+}
+
+std::string GameOverPanel::AccuracyLabel(std::optional<double> accuracy) {
+  return accuracy ? fmt::format("{:.1f}%", *accuracy * 100.0) : "-";
+}
+
+std::string GameOverPanel::HitErrorLabel(std::optional<double> meanMs, std::optional<double> spreadMs) {
+  if (!meanMs || !spreadMs) return "No hits";
+  const long mean = std::lround(*meanMs);
+  return fmt::format("Mean {}{} ms   Spread {} ms", mean > 0 ? "+" : "", mean, std::lround(*spreadMs));
+}
+
+void GameOverPanel::ShowFigures(const Run& run) {
+  const RunStats& stats = run.stats;
+  PanelTools::SetText(accuracyText, "Accuracy\n" + AccuracyLabel(stats.Accuracy()));
+  PanelTools::SetText(bestLineText, beatBest ? "New best\n" + engine::Text::FormatN0(run.Score)
+                                             : "Best\n" + engine::Text::FormatN0(std::max(bestBefore, 0)));
+  if (engine::Text* best = bestLineText.Get()) best->SetColor(beatBest ? kGold : glm::vec4(1.0f));
+  PanelTools::SetText(maxComboText, fmt::format("Max combo\n{}", stats.maxCombo()));
+  PanelTools::SetText(judgedText,
+                      fmt::format("Perfect {}   Cool {}   Miss {}", stats.perfect(), stats.cool(), stats.miss()));
+  if (HitErrorStrip* strip = hitErrorStrip.Get()) strip->Show(stats.hitErrorsMs(), stats.MeanErrorMs());
+  PanelTools::SetText(hitErrorText, HitErrorLabel(stats.MeanErrorMs(), stats.SpreadMs()));
 }
 
 void GameOverPanel::ShowNewBest() {
@@ -587,8 +636,22 @@ void GameOverPanel::BtnRefresh() {
     }
   }
   PanelTools::SetShown(nextBtn, referralSong != nullptr);
-  PanelTools::SetShown(againBtn, referralSong == nullptr);
+  // Playing the level again is offered beside the next level, not instead of it.
+  PanelTools::SetShown(againBtn, true);
   if (referralSong) PanelTools::SetText(nextModeText, modeStrs[2]);
+  LayOutButtons();
+}
+
+void GameOverPanel::LayOutButtons() {
+  std::vector<engine::GameObject*> shown;
+  for (const engine::Ref<engine::GameObject>& button : {closeBtn, againBtn, nextBtn, videoBtn, adItem}) {
+    if (engine::GameObject* b = button.Get(); b && b->activeSelf()) shown.push_back(b);
+  }
+  const float step = shown.size() >= 4 ? 160.0f : 210.0f;
+  const float first = -step * static_cast<float>(shown.size() - 1) / 2.0f;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    engine::RectTransform::Of(shown[i])->SetAnchoredPosition({first + step * static_cast<float>(i), kButtonsY});
+  }
 }
 
 void GameOverPanel::BtnRankClick() {
@@ -659,6 +722,7 @@ void GameOverPanel::GrantTripleCoins() {
   if (auto* fly = gameObject()->GetComponent<CollectCoinsEff>()) fly->CollectCoinInto(transform(), coinIcon.Get());
   PanelTools::SetShown(videoBtn, false);
   ShowPromotion(true);
+  LayOutButtons();
 }
 
 void GameOverPanel::ShowRate() {

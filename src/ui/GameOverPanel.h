@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "ui/UIBase.h"
 
 class AppIcon;
+class HitErrorStrip;
+class Run;
 
 namespace engine {
 class Animator;
@@ -49,6 +52,9 @@ class GameOverPanel : public UIBase {
   int star = 0;
   // Coins collected in the run.
   int extraCoins = 0;
+  // The level's stored best when the results opened, and whether this run beat it.
+  int bestBefore = 0;
+  bool beatBest = false;
 
   engine::Ref<engine::Text> coinText;
   // The coin counter's icon, where the coins of the video fly to.
@@ -56,9 +62,16 @@ class GameOverPanel : public UIBase {
   engine::Ref<engine::Text> runCoinText;
   engine::Ref<engine::Text> scoreText;
   engine::Ref<engine::Text> bestText;
-  // Beside the score: accuracy and the judgement counts (left), the longest combo (right).
-  engine::Ref<engine::Text> judgedText;
+  // "Cleared", "Failed" (or "Game over" for an endless run), above the stars.
+  engine::Ref<engine::Text> verdictText;
+  // The run's figures below the board: accuracy, the level's best ("New best" when beaten), the
+  // longest combo, the judgement counts and the hit errors.
+  engine::Ref<engine::Text> accuracyText;
+  engine::Ref<engine::Text> bestLineText;
   engine::Ref<engine::Text> maxComboText;
+  engine::Ref<engine::Text> judgedText;
+  engine::Ref<HitErrorStrip> hitErrorStrip;
+  engine::Ref<engine::Text> hitErrorText;
   engine::Ref<engine::Text> songNameText;
   engine::Ref<engine::Text> difficultyText;
   engine::Ref<engine::GameObject> newBest;
@@ -120,11 +133,20 @@ class GameOverPanel : public UIBase {
   static int StarThemeTarget(int& index);
   // "normal" -> "Normal".
   static std::string Capitalised(const std::string& text);
+  // "Cleared", "Failed", or "Game over" for an endless run.
+  static std::string VerdictOf(const Run& run);
+  // "93.4%", or "-" when no note was judged.
+  static std::string AccuracyLabel(std::optional<double> accuracy);
+  // "Mean +4 ms   Spread 12 ms", or "No hits".
+  static std::string HitErrorLabel(std::optional<double> meanMs, std::optional<double> spreadMs);
 
  private:
   void DressStars(bool crowns);
   void ShowNewBest();
-  void ShowJudgements();
+  void ShowVerdict(const Run& run);
+  void ShowFigures(const Run& run);
+  // The shown next-step buttons spread over their row, in order: home, again, next, video or promotion.
+  void LayOutButtons();
   void SetStartFill();
   void ShowNextSong();
   // The cross-promotion item, when wanted and the promotion list holds an app.

@@ -97,6 +97,9 @@ TEST_F(ReplayFlowTest, ARunWithAPauseAndARevivePlaysBackAlikeInTheGameAndFromIts
   EXPECT_DOUBLE_EQ(played["accuracy"].get<double>(), (perfect + 0.5 * cool) / (perfect + cool + miss));
   EXPECT_LT(played["accuracy"].get<double>(), 1.0);
   EXPECT_EQ(watched["accuracy"], played["accuracy"]);
+  // Every contact met again at the same moment of its note.
+  ASSERT_FALSE(played["hit_errors_ms"].empty()) << played.dump();
+  EXPECT_EQ(watched["hit_errors_ms"], played["hit_errors_ms"]);
   EXPECT_EQ(dumps[3]["coins"], dumps[1]["coins"]) << "a replay earns nothing again";
   EXPECT_EQ(dumps[3]["panels"], Json::array({"GAMEOVER"})) << "and asks for nothing (no rating, no offer)";
   EXPECT_EQ(dumps[3]["stars"], dumps[1]["stars"]);

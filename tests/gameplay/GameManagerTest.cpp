@@ -336,3 +336,34 @@ TEST_F(GameManagerTest, AnUnreadableLevelDoesNotStartAndBringsTheMenuBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last run's "FULL COMBO" is not carried into the next run (restarted or started anew) or the menu.
+TEST_F(GameManagerTest, TheFinishAnimationIsPutAwayWhenTheNextRunStartsOrTheMenuComesBack) {
+  engine::GameObject* finish = engine::GameObject::FindIncludingInactive("FullCombo");
+  ASSERT_NE(finish, nullptr);
+  const auto wonAllClear = [this] {
+    Start();
+    game->run().isFullCombo = true;
+    game->run().isAllClear = true;
+    game->GameFinish(true);
+  };
+  Play(Song());
+  wonAllClear();
+  ASSERT_TRUE(finish->activeSelf()) << "shown at the end of the run";
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, nullptr);
+  EXPECT_FALSE(finish->activeSelf()) << "again: the next run starts without it";
+
+  wonAllClear();
+  ASSERT_TRUE(finish->activeSelf());
+  Play(Song("hard", 2));
+  EXPECT_FALSE(finish->activeSelf()) << "another level";
+
+  wonAllClear();
+  ASSERT_TRUE(finish->activeSelf());
+  EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, nullptr);
+  EXPECT_FALSE(finish->activeSelf()) << "home";
+}
+
+}  // namespace

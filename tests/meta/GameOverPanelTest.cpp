@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/io/Resources.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasWalker.h"
@@ -25,6 +27,7 @@
 #include "gameplay/Run.h"
 #include "meta/ChallengeManager.h"
 #include "ui/GameOverPanel.h"
+#include "ui/HitErrorStrip.h"
 #include "base/Analytics.h"
 #include "platform/PromoManager.h"
 #include "player/FBManager.h"
@@ -264,7 +267,7 @@ TEST_F(GameOverPanelTest, ThreeStarsOnANormalLevelOfferItsEndlessLevel) {
   ASSERT_NE(panel->referralSong, nullptr);
   EXPECT_EQ(panel->referralSong->LevelID, 3001);
   EXPECT_TRUE(panel->nextBtn.Get()->activeSelf());
-  EXPECT_FALSE(panel->againBtn.Get()->activeSelf());
+  EXPECT_TRUE(panel->againBtn.Get()->activeSelf()) << "the level can be played again beside the next one";
   EXPECT_EQ(panel->nextModeText.Get()->text(), "Endless mode");
   Press(panel, "GamePlayNext");
   EXPECT_FALSE(ui->IsActive(UIType::GAMEOVER));
@@ -466,6 +469,174 @@ TEST(GameOverPanelText, Capitalised) {
   EXPECT_EQ(GameOverPanel::Capitalised("normal"), "Normal");
   EXPECT_EQ(GameOverPanel::Capitalised("endless"), "Endless");
   EXPECT_EQ(GameOverPanel::Capitalised(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A run fed as the scene feeds it: each contact's hit error, then its judgement.
+void Contact(::Run& run, int errorMs, bool perfect) {
+  run.stats.AddHitError(errorMs);
+  if (perfect) {
+    run.Perfect(NoteType::Normal);
+  } else {
+    run.Cool(NoteType::Normal);
+  }
+}
+
+TEST_F(GameOverPanelTest, TheResultsSayFailedClearedOrGameOverWithTheRunsFiguresAndTheLevelsBest) {
+  SongDataPtr echo = Level(1002);
+  SongData::SetLevelScore(*echo, 5000);
+  ::Run& run = game->run();
+  run.Begin(::Run::LevelOf(*echo));
+  Contact(run, -10, true);
+  Contact(run, 30, true);
+  Contact(run, 20, false);
+  run.Miss(NoteType::Normal);
+  run.Finish(false);
+  GameOverPanel* panel = Finish(echo, 0, run.Score);
+  EXPECT_EQ(panel->verdictText.Get()->text(), "Failed");
+  EXPECT_EQ(panel->accuracyText.Get()->text(), "Accuracy\n62.5%") << "(2 + 0.5) / 4";
+  EXPECT_EQ(panel->bestLineText.Get()->text(), "Best\n5,000");
+  EXPECT_EQ(panel->maxComboText.Get()->text(), "Max combo\n2");
+  EXPECT_EQ(panel->judgedText.Get()->text(), "Perfect 2   Cool 1   Miss 1");
+  EXPECT_EQ(panel->hitErrorText.Get()->text(), "Mean +13 ms   Spread 17 ms");
+  EXPECT_EQ(panel->hitErrorStrip.Get()->shownTicks(), 3u);
+  ui->HidePanel(UIType::GAMEOVER, false);
+
+  // Won, beating the stored best: the best line says so at once.
+  SongData::SetLevelScore(*echo, 100);
+  run.Begin(::Run::LevelOf(*echo));
+  for (int i = 0; i < 3; ++i) Contact(run, -4, true);
+  run.Finish(true);
+  panel = Finish(echo, 1, run.Score);
+  EXPECT_EQ(panel->verdictText.Get()->text(), "Cleared");
+  EXPECT_EQ(panel->bestLineText.Get()->text(), "New best\n450");
+  EXPECT_TRUE(panel->beatBest);
+  EXPECT_EQ(panel->bestBefore, 100);
+  EXPECT_EQ(panel->accuracyText.Get()->text(), "Accuracy\n100.0%");
+  EXPECT_EQ(panel->hitErrorText.Get()->text(), "Mean -4 ms   Spread 0 ms");
+  EXPECT_EQ(panel->hitErrorStrip.Get()->shownTicks(), 3u) << "the ticks of the run before are put away";
+  ui->HidePanel(UIType::GAMEOVER, false);
+
+  // An endless run ends by its hit points: that is its end, not a failure. Nothing judged shows no figures.
+  SongDataPtr endless = Level(3001);
+  run.Begin(::Run::LevelOf(*endless));
+  run.Finish(false);
+  panel = Finish(endless, 0, 0);
+  EXPECT_EQ(panel->verdictText.Get()->text(), "Game over");
+  EXPECT_EQ(panel->accuracyText.Get()->text(), "Accuracy\n-");
+  EXPECT_EQ(panel->hitErrorText.Get()->text(), "No hits");
+  EXPECT_EQ(panel->hitErrorStrip.Get()->shownTicks(), 0u);
+}
+
+TEST_F(GameOverPanelTest, TheStripPutsEarlyLeftLateRightAndStopsAtItsEnds) {
+  const float w = 560.0f;
+  struct Case {
+    double ms;
+    float x;
+  };
+  for (const Case& c : {Case{0.0, 0.0f}, Case{-75.0, -140.0f}, Case{75.0, 140.0f}, Case{150.0, 280.0f},
+                        Case{400.0, 280.0f}, Case{-1000.0, -280.0f}}) {
+    EXPECT_FLOAT_EQ(HitErrorStrip::XOf(c.ms, w), c.x) << c.ms;
+  }
+  EXPECT_EQ(GameOverPanel::HitErrorLabel(-7.6, 3.2), "Mean -8 ms   Spread 3 ms");
+  EXPECT_EQ(GameOverPanel::HitErrorLabel(0.2, 0.0), "Mean 0 ms   Spread 0 ms");
+  EXPECT_EQ(GameOverPanel::HitErrorLabel(std::nullopt, std::nullopt), "No hits");
+}
+
+TEST_F(GameOverPanelTest, TheStripDrawsABoundedNumberOfTicksForALongSong) {
+  ::Run& run = game->run();
+  run.Begin(::Run::LevelOf(*Level(1003)));
+  for (int i = 0; i < 1000; ++i) Contact(run, i % 41 - 20, true);
+  run.Finish(true);
+  GameOverPanel* panel = Finish(Level(1003), 3, run.Score);
+  EXPECT_LE(panel->hitErrorStrip.Get()->shownTicks(), HitErrorStrip::kMaxTicks);
+  EXPECT_GE(panel->hitErrorStrip.Get()->shownTicks(), HitErrorStrip::kMaxTicks / 2);
+}
+
+// Upright at the game's size and in a wide 1280x720 window, with every button shown and the
+// rating prompt over the results: the figures stand clear of the prompt, nothing runs into
+// anything, each figure fits its box, and no text is drawn smaller than 12 pixels.
+TEST_F(GameOverPanelTest, TheFiguresStandClearOfThePromptAndOfEachOtherUprightAndWide) {
+  const std::vector<std::string> figures = {"Verdict",    "AccuracyText",  "BestLine",     "MaxComboText", "JudgedText",
+                                            "HitErrorStrip", "HitErrorText", "Early",     "Late"};
+  const std::vector<std::string> others = {"SongName",    "Difficulty", "Stars",        "BtnRankClick", "NextSong",
+                                           "CloseClick", "GameAgain",  "GamePlayNext", "CoinVideoBtnClick"};
+  for (const glm::ivec2 size : {glm::ivec2(720, 1280), glm::ivec2(1280, 720)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    engine::Screen::Get().SetSize(size.x, size.y);
+    SongDataPtr delta = Level(1001);
+    SongData::SetLevelScore(*delta, 9876543);
+    ::Run& run = game->run();
+    run.Begin(::Run::LevelOf(*delta));
+    for (int i = 0; i < 1234; ++i) Contact(run, i % 300 - 150, i % 3 != 0);
+    for (int i = 0; i < 89; ++i) run.Miss(NoteType::Normal);
+    run.AddCombo(8888);
+    run.Finish(false);
+    GameOverPanel* panel = Finish(delta, 3, 1234567);
+    ui->ShowPanel(UIType::RATE, false);
+    runner.RunFor(1.5);
+    ASSERT_TRUE(panel->nextBtn.Get()->activeSelf() && panel->videoBtn.Get()->activeSelf()) << "all four buttons";
+
+    std::map<std::string, glm::vec4> bounds;
+    std::map<std::string, engine::Text*> texts;
+    glm::vec4 prompt{0.0f};
+    engine::Canvas* canvas = nullptr;
+    engine::Transform* top = &panel->gameObject()->transform();
+    while (top->parent()) top = top->parent();
+    canvas = top->gameObject()->GetComponent<engine::Canvas>();
+    float smallestPx = 1e9f;
+    std::string smallest;
+    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& n) {
+      const std::string& name = n.object->name();
+      engine::Transform* parent = n.object->transform().parent();
+      const std::string parentName = parent ? parent->gameObject()->name() : "";
+      if (name == "Frame" && parentName == "RatePanel") prompt = engine::CanvasWalker::Bounds(n);
+      bool inResults = false;
+      for (engine::Transform* t = &n.object->transform(); t; t = t->parent()) inResults |= t->gameObject() == panel->gameObject();
+      if (!inResults) return;
+      if (parentName == "Frame") {
+        bounds[name] = engine::CanvasWalker::Bounds(n);
+        if (auto* text = n.object->GetComponent<engine::Text>()) texts[name] = text;
+      }
+      if (auto* text = n.object->GetComponent<engine::Text>(); text && !text->text().empty()) {
+        const float px = static_cast<float>(text->fontSize()) * canvas->scaleFactor();
+        if (px < smallestPx) {
+          smallestPx = px;
+          smallest = parentName + "/" + name;
+        }
+      }
+    });
+    ASSERT_NE(prompt, glm::vec4(0.0f)) << "the rating prompt is shown";
+    const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
+      return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
+    };
+    const glm::vec2 half = canvas->canvasSize() * 0.5f;
+    for (const std::string& f : figures) {
+      ASSERT_TRUE(bounds.count(f)) << f;
+      EXPECT_FALSE(overlap(bounds[f], prompt)) << f << " is under the rating prompt";
+      EXPECT_TRUE(bounds[f].x >= -half.x && bounds[f].z <= half.x && bounds[f].y >= -half.y && bounds[f].w <= half.y) << f;
+      if (engine::Text* text = texts.count(f) ? texts[f] : nullptr) {
+        const glm::vec4& b = bounds[f];
+        EXPECT_LE(text->preferredWidth(), b.z - b.x + 0.5f) << f << " runs out of its box: " << text->text();
+        EXPECT_LE(text->preferredHeight(), b.w - b.y + 0.5f) << f << " runs out of its box: " << text->text();
+      }
+    }
+    std::vector<std::string> all = figures;
+    all.insert(all.end(), others.begin(), others.end());
+    for (size_t i = 0; i < all.size(); ++i) {
+      ASSERT_TRUE(bounds.count(all[i])) << all[i];
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        EXPECT_FALSE(overlap(bounds[all[i]], bounds[all[j]])) << all[i] << " runs into " << all[j];
+      }
+    }
+    EXPECT_GE(smallestPx, 12.0f) << smallest;
+    ui->HideAllPanel(false);
+    runner.Step();
+  }
+  engine::Screen::Get().SetSize(720, 1280);
 }
 
 }  // namespace
