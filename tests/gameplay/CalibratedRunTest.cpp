@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <random>
@@ -20,14 +21,16 @@ constexpr int kNotes = 40;
 constexpr int kLagMs = 37;
 
 // Plain notes in fixed lanes that change at almost every note, a beat apart or closer.
-std::string LaneChangingLevel(int& lastTime) {
+std::string LaneChangingLevel(int& lastTime, bool farLanes = false) {
   const int gaps[] = {180, 240, 150, 300, 200};
+  // Far lanes: the outer two in turn, out of the hit volume's reach from each other.
   const int lanes[] = {1, 3, 2, 4, 2, 1, 4, 3};
+  const int outer[] = {1, 4};
   std::string level = "[";
   int t = 2000;
   for (int i = 0; i < kNotes; ++i) {
     if (i > 0) level += ",";
-    level += "[" + std::to_string(t) + "," + std::to_string(lanes[i % 8]) + ",1]";
+    level += "[" + std::to_string(t) + "," + std::to_string(farLanes ? outer[i % 2] : lanes[i % 8]) + ",1]";
     lastTime = t;
     t += gaps[i % 5];
   }
@@ -69,8 +72,36 @@ class EarPlayer {
   std::vector<int> jitter_;
 };
 
+// A player who waits in the other outer lane, out of the hit volume's reach, and jumps onto the
+// next note `lagMs` after its beat as heard.
+class OuterLanePlayer {
+ public:
+  explicit OuterLanePlayer(int lagMs) : lagMs_(lagMs) {}
+  std::optional<float> Aim(const std::vector<NoteObject*>& notes, const NoteManager& spawner) const {
+    const NoteObject* next = nullptr;
+    int nextTime = 0;
+    for (const NoteObject* note : notes) {
+      if (!note->IsCanTouch || note->Index >= static_cast<int>(spawner.NoteList.size())) continue;
+      const int beat = spawner.NoteList[static_cast<size_t>(note->Index)].Time;
+      if (!next || beat < nextTime) {
+        next = note;
+        nextTime = beat;
+      }
+    }
+    if (!next) return std::nullopt;
+    const float x = next->gameObject()->transform().localPosition().x;
+    return GlobalColck::GetTrackTime() >= nextTime + lagMs_ ? x : -x;
+  }
+
+ private:
+  int lagMs_;
+};
+
 struct Counts {
   int perfect = 0, cool = 0, miss = 0;
+  // The run's own figures: its hit errors and their mean.
+  std::vector<int> errors;
+  double meanErrorMs = 0.0;
 };
 
 class CalibratedRunTest : public RunPanelsFixture {
@@ -93,21 +124,25 @@ class CalibratedRunTest : public RunPanelsFixture {
   }
 
   // One whole run of the level by the ear player, with the given audio offset in the profile.
-  Counts Run(int lagMs, int offsetMs) {
+  Counts Run(int lagMs, int offsetMs, bool farLanes = false) {
+    EarPlayer player(lagMs, 99);
+    return PlayBy(offsetMs, farLanes, [&](const std::vector<NoteObject*>& notes) { return player.Aim(notes, *spawner); });
+  }
+  Counts PlayBy(int offsetMs, bool farLanes, const std::function<std::optional<float>(const std::vector<NoteObject*>&)>& aim) {
     PlaySettings::SetAudioOffsetMs(offsetMs);
     runner.SetFramesPerSecond(240);
     int last = 0;
-    const std::string level = LaneChangingLevel(last);
+    const std::string level = LaneChangingLevel(last, farLanes);
     Play(Song("normal", 99, last + 1000), level);
     auto* counter = engine::GameObject::Create("Counter")->AddComponent<JudgementCounter>();
     Start();
-    EarPlayer player(lagMs, 99);
     for (int frame = 0; frame < 240 * 40 && !ui->IsActive(UIType::GAMEOVER); ++frame) {
-      if (std::optional<float> x = player.Aim(Notes(), *spawner)) AimAt(*x);
+      if (std::optional<float> x = aim(Notes())) AimAt(*x);
       runner.Step();
     }
     EXPECT_TRUE(ui->IsActive(UIType::GAMEOVER)) << "the run did not end";
-    const Counts result{counter->perfect, counter->cool, counter->miss};
+    const Counts result{counter->perfect, counter->cool, counter->miss, game->run().stats.hitErrorsMs(),
+                        game->run().stats.MeanErrorMs().value_or(0.0)};
     engine::Destroy(counter->gameObject());
     ui->HideAllPanel(false);
     runner.Step();
@@ -174,6 +209,31 @@ TEST_F(CalibratedRunTest, AVisualOffsetDrawsNotesAheadWithoutMovingWhereTheyAreJ
   EXPECT_NEAR(glm::length(ahead.drawn - expected), 0.0f, 1e-4f);
   EXPECT_NEAR(glm::length(behind.drawn + expected * 0.6f), 0.0f, 1e-4f);
   EXPECT_EQ(ahead.drawnAfterHit, glm::vec3(0.0f)) << "a hit note flies off from where it is drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// The hit volume is wide: from a neighbouring lane it meets a note at its far face, whenever the
+// player moves. Between the outer lanes it cannot, so a player who moves into the lane once the
+// note is already in the volume meets it when they move: the hit errors tell how late, and the
+// stored offset takes the lateness out again.
+TEST_F(CalibratedRunTest, TheHitErrorsMeanMovesWithAPlayersLatenessAndTheOffsetTakesItBack) {
+  const auto outer = [this](int lagMs, int offsetMs) {
+    OuterLanePlayer player(lagMs);
+    return PlayBy(offsetMs, true, [&](const std::vector<NoteObject*>& notes) { return player.Aim(notes, *spawner); });
+  };
+  const Counts onBeat = outer(0, 0);
+  const Counts late = outer(50, 0);
+  const Counts calibrated = outer(50, 50);
+  ASSERT_EQ(onBeat.errors.size(), static_cast<size_t>(kNotes)) << "one error for each note met";
+  ASSERT_EQ(late.errors.size(), static_cast<size_t>(kNotes));
+  ASSERT_EQ(calibrated.errors.size(), static_cast<size_t>(kNotes));
+  // Moving on the beat meets each note at its time, give or take the jitter and a frame.
+  EXPECT_NEAR(onBeat.meanErrorMs, 0.0, 6.0);
+  EXPECT_NEAR(late.meanErrorMs - onBeat.meanErrorMs, 50.0, 6.0) << late.meanErrorMs << " against " << onBeat.meanErrorMs;
+  EXPECT_NEAR(calibrated.meanErrorMs, onBeat.meanErrorMs, 6.0) << calibrated.meanErrorMs;
 }
 
 }  // namespace
