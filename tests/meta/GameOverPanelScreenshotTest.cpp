@@ -85,7 +85,8 @@ void DrawFailedResultsUnderThePrompt(OffscreenRender& render, const std::string&
   auto* results = dynamic_cast<GameOverPanel*>(UIManager::Instance()->ShowPanel(UIType::GAMEOVER, true));
   ASSERT_NE(results, nullptr);
   results->ShowRate();
-  for (int i = 0; i < 150; ++i) render.Frame();
+  // Both panels opened with their animations.
+  for (int i = 0; i < 60; ++i) render.Frame();
   if (const char* dir = std::getenv("TEMPOSIGHT_SHOT_DIR")) engine::Screenshot::CaptureToPng(std::string(dir) + "/" + picture);
   // "Failed" stands at canvas (0, 428), 400 x 40, above the prompt: some of its pixels are red.
   const float scale = std::min(render.width / 720.0f, render.height / 1280.0f);
