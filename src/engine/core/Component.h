@@ -15,7 +15,8 @@ class Collider;
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+  Component(const Component& other)
+      : Object(other), enabled_(other.enabled_), updates_(other.updates_), lateUpdates_(other.lateUpdates_) {}
   ~Component() override = default;
 
   GameObject* gameObject() const { return gameObject_; }
@@ -52,6 +53,10 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroying_ = false;
+  // Whether the class overrides Update or LateUpdate: the world calls only those that do, as most
+  // components (a label, a picture) have neither.
+  bool updates_ = true;
+  bool lateUpdates_ = true;
 };
 
 // Implements Clone() by copy for components whose copy constructor is a faithful clone.

@@ -32,6 +32,11 @@ void GameObject::SetLayerRecursively(int layer) {
   for (Transform* child : transform_.children()) child->gameObject()->SetLayerRecursively(layer);
 }
 
+void GameObject::SetFrameHooks(Component& component, bool updates, bool lateUpdates) {
+  component.updates_ = updates;
+  component.lateUpdates_ = lateUpdates;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;

@@ -55,6 +55,9 @@ class GameObject : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
+    // &T::Update names Component::Update unless T or a base between overrides it.
+    SetFrameHooks(*raw, !std::is_same_v<decltype(&T::Update), void (Component::*)()>,
+                  !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>);
     Attach(std::move(component));
     return raw;
   }
@@ -114,6 +117,7 @@ class GameObject : public Object {
   }
 
   void Attach(std::unique_ptr<Component> component);
+  static void SetFrameHooks(Component& component, bool updates, bool lateUpdates);
   void OnHierarchyActiveChanged(bool wasActive);
   void ApplyActiveState(bool active);
   void MoveToScene(Scene* scene);

@@ -53,8 +53,19 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 void World::Register(Component* component) {
-  behaviours_.push_back(component);
+  if (component->updates_) updaters_.push_back(component);
+  if (component->lateUpdates_) lateUpdaters_.push_back(component);
   startQueue_.emplace_back(component);
+}
+
+void World::Unregister(Component* component) {
+  const auto forget = [component](std::vector<Component*>& list) {
+    auto it = std::find(list.begin(), list.end(), component);
+    if (it != list.end()) *it = nullptr;
+  };
+  if (component->updates_) forget(updaters_);
+  if (component->lateUpdates_) forget(lateUpdaters_);
+  behavioursDirty_ = true;
 }
 
 void World::AddRoot(GameObject* object) { roots_[object->scene()].push_back(object); }
@@ -143,11 +154,9 @@ void World::DestroyTree(GameObject* object) {
     if (c->awoken_) c->OnDestroy();
   }
   for (auto& c : object->components_) {
-    auto it = std::find(behaviours_.begin(), behaviours_.end(), c.get());
-    if (it != behaviours_.end()) *it = nullptr;
+    Unregister(c.get());
     c->MarkDead();
   }
-  behavioursDirty_ = true;
   if (object->transform_.parent_) {
     object->transform_.DetachFromParent();
   } else {
@@ -175,9 +184,7 @@ void World::RemoveComponentNow(Component* component) {
     component->OnDisable();
   }
   if (component->awoken_) component->OnDestroy();
-  auto it = std::find(behaviours_.begin(), behaviours_.end(), component);
-  if (it != behaviours_.end()) *it = nullptr;
-  behavioursDirty_ = true;
+  Unregister(component);
   component->MarkDead();
   auto& list = owner->components_;
   auto pos = std::find_if(list.begin(), list.end(),
@@ -239,39 +246,39 @@ GameObject* World::Instantiate(GameObject* original, Transform* parent) {
 }
 
 void World::RunStart() {
-  // New components may be queued by Start itself; they start in this pass too.
-  std::vector<Ref<Component>> waiting;
+  // New components may be queued by Start itself; they start in this pass too. Those waiting for
+  // their object to become active stay, moved to the front in order.
+  size_t kept = 0;
   for (size_t i = 0; i < startQueue_.size(); ++i) {
     Component* c = startQueue_[i].Get();
     if (!c || c->started_ || c->destroying_) continue;
     if (!c->isActiveAndEnabled()) {
-      waiting.push_back(startQueue_[i]);
+      if (kept != i) startQueue_[kept] = std::move(startQueue_[i]);
+      ++kept;
       continue;
     }
     c->started_ = true;
     c->Start();
   }
-  startQueue_ = std::move(waiting);
+  startQueue_.erase(startQueue_.begin() + static_cast<std::ptrdiff_t>(kept), startQueue_.end());
+}
+
+bool World::FrameHooksRun(const Component& c) {
+  return c.started_ && !c.destroying_ && c.enabled_ && c.gameObject_->activeInHierarchy_;
 }
 
 void World::RunUpdate() {
   // Components created during this pass are not updated before their Start.
-  const size_t count = behaviours_.size();
+  const size_t count = updaters_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = behaviours_[i];
-    if (c && c->started_ && !c->destroying_ && c->enabled_ && c->gameObject_->activeInHierarchy_) {
-      c->Update();
-    }
+    if (Component* c = updaters_[i]; c && FrameHooksRun(*c)) c->Update();
   }
 }
 
 void World::RunLateUpdate() {
-  const size_t count = behaviours_.size();
+  const size_t count = lateUpdaters_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = behaviours_[i];
-    if (c && c->started_ && !c->destroying_ && c->enabled_ && c->gameObject_->activeInHierarchy_) {
-      c->LateUpdate();
-    }
+    if (Component* c = lateUpdaters_[i]; c && FrameHooksRun(*c)) c->LateUpdate();
   }
 }
 
@@ -291,7 +298,8 @@ void World::FlushDestroys() {
     }
   }
   if (behavioursDirty_) {
-    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+    updaters_.erase(std::remove(updaters_.begin(), updaters_.end(), nullptr), updaters_.end());
+    lateUpdaters_.erase(std::remove(lateUpdaters_.begin(), lateUpdaters_.end(), nullptr), lateUpdaters_.end());
     behavioursDirty_ = false;
   }
 }

@@ -68,13 +68,18 @@ class World {
   void SetRootIndex(GameObject* object, int index);
   void DestroyTree(GameObject* object);
   void RemoveComponentNow(Component* component);
+  void Unregister(Component* component);
+  static bool FrameHooksRun(const Component& c);
   void CloneInto(GameObject* source, Transform* parent, GameObject*& created);
 
   std::unique_ptr<Scene> persistent_;
   Scene* activeScene_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<const Scene*, std::vector<GameObject*>> roots_;
-  std::vector<Component*> behaviours_;  // creation order; null where destroyed until compaction
+  // The components whose Update or LateUpdate the frame calls, in creation order; null where
+  // destroyed until compaction.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
