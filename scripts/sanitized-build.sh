@@ -11,7 +11,12 @@ sanitized_configure() {
   if [ -f "$sanitized_build/CMakeCache.txt" ] && ! grep -q 'CMAKE_CXX_COMPILER:.*clang' "$sanitized_build/CMakeCache.txt"; then
     rm -rf "$sanitized_build"
   fi
+  # The songs and the pack come out the same from any build's content tool; a normal build's is
+  # several times faster than a sanitized one. CI, which has just built one, names it in
+  # TEMPOSIGHT_SANITIZED_CONTENT_TOOL; otherwise the sanitized build runs its own.
+  local content_tool=${TEMPOSIGHT_SANITIZED_CONTENT_TOOL:-}
   CC=clang CXX=clang++ cmake -S . -B "$sanitized_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DTEMPOSIGHT_CONTENT_TOOL=$content_tool" \
     -DTEMPOSIGHT_FUZZ=ON -DTEMPOSIGHT_BUILD_BENCH=OFF \
     "-DCMAKE_C_FLAGS=$sanitized_flags" "-DCMAKE_CXX_FLAGS=$sanitized_flags" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \

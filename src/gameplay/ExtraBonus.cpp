@@ -15,7 +15,7 @@
 #include "base/GameSceneEvent.h"
 
 namespace {
-constexpr float kFlightSeconds = 0.7f;
+constexpr float kIconFlightSeconds = 0.7f;
 }
 
 void ExtraBonus::Start() {
@@ -56,10 +56,10 @@ void ExtraBonus::FlyCoin() {
   const glm::vec3 icon = coinImg->transform().localPosition();
   engine::Transform* t = &clone->transform();
   // The two curves make the coin fly in an arc.
-  engine::Tween::LocalMoveY(t, icon.y, kFlightSeconds)
+  engine::Tween::LocalMoveY(t, icon.y, kIconFlightSeconds)
       .SetEase(flightRandom_.Range(0, 2) == 0 ? engine::Ease::InSine : engine::Ease::OutSine);
   const engine::Ref<engine::GameObject> held(clone);
-  engine::Tween::LocalMoveX(t, icon.x, kFlightSeconds).SetEase(engine::Ease::Linear).OnComplete([this, held] {
+  engine::Tween::LocalMoveX(t, icon.x, kIconFlightSeconds).SetEase(engine::Ease::Linear).OnComplete([this, held] {
     Land();
     engine::Engine::Get().delays().After(0.2, [held] {
       if (held) engine::Destroy(held.Get());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/tween/Ease.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"
@@ -50,7 +51,6 @@ GameObject* UiNode(const std::string& name, engine::Transform* parent, glm::vec2
   return o;
 }
 
-float Smooth(float t) { return t * t * (3 - 2 * t); }
 
 }  // namespace
 
@@ -202,7 +202,7 @@ void GameVisuals::BuildPlayerCharacter(GameObject* player) {
     return [kick](GameObject& o, float t) {
       engine::Transform* m = o.transform().Find("Gun/Model");
       if (!m) return;
-      const float k = t < 0.2f ? t / 0.2f : 1.0f - Smooth((t - 0.2f) / 0.8f);
+      const float k = t < 0.2f ? t / 0.2f : 1.0f - engine::SmoothStep((t - 0.2f) / 0.8f);
       m->SetLocalPosition({0, 0.02f * k, -kick * k});
       m->SetLocalEulerAngles({-25.0f * kick * 10.0f * k, 0, 0});
       if (t == 0.0f) {
@@ -264,10 +264,10 @@ void GameVisuals::BuildFinishAnimation(GameObject* fullCombo) {
     engine::TrackEntry* e = s.GetCurrent(0);
     const float t = e ? std::min(1.0f, e->trackTime / std::max(e->duration, 0.01f)) : 1.0f;
     // Pop in with an overshoot, the stars circling outwards.
-    const float pop = t < 0.25f ? Smooth(t / 0.25f) * 1.2f : 1.2f - 0.2f * Smooth(std::min(1.0f, (t - 0.25f) / 0.25f));
+    const float pop = t < 0.25f ? engine::SmoothStep(t / 0.25f) * 1.2f : 1.2f - 0.2f * engine::SmoothStep(std::min(1.0f, (t - 0.25f) / 0.25f));
     (isFull ? full : clear)->transform().SetLocalScale(glm::vec3(pop));
     ring->transform().SetLocalEulerAngles({0, 0, t * 120.0f});
-    ring->transform().SetLocalScale(glm::vec3(0.4f + 0.8f * Smooth(std::min(1.0f, t * 2.0f))));
+    ring->transform().SetLocalScale(glm::vec3(0.4f + 0.8f * engine::SmoothStep(std::min(1.0f, t * 2.0f))));
   };
   skeleton->Initialize(true);
   animationObject->SetActive(false);
@@ -291,7 +291,7 @@ void GameVisuals::BuildCountdown(GameObject* countdown) {
     label->SetText(step < 3 ? std::to_string(3 - step) : "GO");
     const float within = seconds - static_cast<float>(step);
     label->SetAlpha(1.0f - 0.6f * within);
-    label->transform()->SetLocalScale(glm::vec3(1.4f - 0.4f * Smooth(std::min(1.0f, within * 3.0f))));
+    label->transform()->SetLocalScale(glm::vec3(1.4f - 0.4f * engine::SmoothStep(std::min(1.0f, within * 3.0f))));
   };
   controller->AddTransition("Idle", "Start", "Count");
   countdown->AddComponent<engine::Animator>(controller);

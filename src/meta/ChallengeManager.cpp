@@ -25,13 +25,6 @@ engine::Ref<ChallengeManager>& CurrentInstance() {
   return instance;
 }
 
-engine::KeyValueStore& Store() { return engine::KeyValueStore::Get(); }
-
-std::tuple<int, int, int> LocalDate(engine::WallClock::TimePoint t) {
-  const std::tm local = engine::WallClock::ToLocal(t);
-  return {local.tm_year, local.tm_mon, local.tm_mday};
-}
-
 bool ValidAchieve(int ahieveID) { return ahieveID == 0 || ahieveID == 1; }
 }  // namespace
 
@@ -156,7 +149,7 @@ ChallengeManager::RewardResult ChallengeManager::TakeReward(int ahieveID) {
 
 bool ChallengeManager::AcieveHaveGet(int ahieveID) const {
   if (!ValidAchieve(ahieveID)) return false;
-  return Store().GetInt(kAchieveKey + std::to_string(ahieveID), 0) == 1;
+  return engine::KeyValueStore::Get().GetInt(kAchieveKey + std::to_string(ahieveID), 0) == 1;
 }
 
 void ChallengeManager::SaveAcieveHaveGet(int ahieveID, int vaule) {
@@ -164,24 +157,24 @@ void ChallengeManager::SaveAcieveHaveGet(int ahieveID, int vaule) {
     engine::Log::Warnf(kTag, "no achievement {}", ahieveID);
     return;
   }
-  Store().SetInt(kAchieveKey + std::to_string(ahieveID), vaule == 1 ? 1 : 0);
+  engine::KeyValueStore::Get().SetInt(kAchieveKey + std::to_string(ahieveID), vaule == 1 ? 1 : 0);
 }
 
 bool ChallengeManager::CanUpdateDailySong() const {
-  return LocalDate(engine::Engine::Get().wallClock().Now()) > LocalDate(GetDailySongTime());
+  return engine::WallClock::LocalDate(engine::Engine::Get().wallClock().Now()) > engine::WallClock::LocalDate(GetDailySongTime());
 }
 
 void ChallengeManager::SetDailySongTime(engine::WallClock::TimePoint time) {
-  Store().SetString(kSongTimeKey, PlayerLocalData::FormatDateTime(time));
+  engine::KeyValueStore::Get().SetString(kSongTimeKey, PlayerLocalData::FormatDateTime(time));
 }
 
 engine::WallClock::TimePoint ChallengeManager::GetDailySongTime() const {
-  const std::string stored = Store().GetString(kSongTimeKey, PlayerLocalData::kDefaultDateTime);
+  const std::string stored = engine::KeyValueStore::Get().GetString(kSongTimeKey, PlayerLocalData::kDefaultDateTime);
   if (std::optional<engine::WallClock::TimePoint> time = PlayerLocalData::ParseDateTime(stored)) return *time;
   engine::Log::Warnf(kTag, "unreadable {} \"{}\"; the next song is due", kSongTimeKey, stored);
   return *PlayerLocalData::ParseDateTime(PlayerLocalData::kDefaultDateTime);
 }
 
-int ChallengeManager::GetTodaySongIdx() const { return Store().GetInt(kSongIndexKey, -1); }
+int ChallengeManager::GetTodaySongIdx() const { return engine::KeyValueStore::Get().GetInt(kSongIndexKey, -1); }
 
-void ChallengeManager::SetTodaySongIdx(int idx) { Store().SetInt(kSongIndexKey, idx); }
+void ChallengeManager::SetTodaySongIdx(int idx) { engine::KeyValueStore::Get().SetInt(kSongIndexKey, idx); }

@@ -24,13 +24,6 @@ engine::Ref<TaskManager>& CurrentInstance() {
   return instance;
 }
 
-engine::KeyValueStore& Store() { return engine::KeyValueStore::Get(); }
-
-std::tuple<int, int, int> LocalDate(engine::WallClock::TimePoint t) {
-  const std::tm local = engine::WallClock::ToLocal(t);
-  return {local.tm_year, local.tm_mon, local.tm_mday};
-}
-
 int SaturatedAdd(int a, int b) {
   const long long sum = static_cast<long long>(a) + b;
   return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -74,8 +67,8 @@ void TaskManager::LoadData() {
         return;
       }
       auto data = std::make_shared<TaskData>(*parsed);
-      data->completeCount = std::max(0, Store().GetInt(CountKey(data->id), 0));
-      data->completeValue = std::max(0, Store().GetInt(ValueKey(data->id), 0));
+      data->completeCount = std::max(0, engine::KeyValueStore::Get().GetInt(CountKey(data->id), 0));
+      data->completeValue = std::max(0, engine::KeyValueStore::Get().GetInt(ValueKey(data->id), 0));
       if (data->isAchievement) {
         data->taskNum = data->GoalFor(data->completeCount);
         AchiveTaskList.push_back(std::move(data));
@@ -91,14 +84,14 @@ void TaskManager::LoadData() {
 
 void TaskManager::UpdateDailyTask() {
   const auto now = engine::Engine::Get().wallClock().Now();
-  const std::string stored = Store().GetString(kDailyTaskTimeKey, PlayerLocalData::kDefaultDateTime);
+  const std::string stored = engine::KeyValueStore::Get().GetString(kDailyTaskTimeKey, PlayerLocalData::kDefaultDateTime);
   std::optional<engine::WallClock::TimePoint> last = PlayerLocalData::ParseDateTime(stored);
   if (!last) {
     engine::Log::Warnf(kTag, "unreadable {} \"{}\"; the daily tasks start afresh", kDailyTaskTimeKey, stored);
     last = PlayerLocalData::ParseDateTime(PlayerLocalData::kDefaultDateTime);
   }
-  if (!(LocalDate(now) > LocalDate(*last))) return;
-  Store().SetString(kDailyTaskTimeKey, PlayerLocalData::FormatDateTime(now));
+  if (!(engine::WallClock::LocalDate(now) > engine::WallClock::LocalDate(*last))) return;
+  engine::KeyValueStore::Get().SetString(kDailyTaskTimeKey, PlayerLocalData::FormatDateTime(now));
   for (const TaskDataPtr& task : DailyTaskList) {
     task->completeCount = 0;
     task->completeValue = 0;
@@ -165,9 +158,9 @@ void TaskManager::SaveData(const TaskData& data) {
   SaveCompeletCount(data);
 }
 
-void TaskManager::SaveCompeletValue(const TaskData& data) { Store().SetInt(ValueKey(data.id), data.completeValue); }
+void TaskManager::SaveCompeletValue(const TaskData& data) { engine::KeyValueStore::Get().SetInt(ValueKey(data.id), data.completeValue); }
 
-void TaskManager::SaveCompeletCount(const TaskData& data) { Store().SetInt(CountKey(data.id), data.completeCount); }
+void TaskManager::SaveCompeletCount(const TaskData& data) { engine::KeyValueStore::Get().SetInt(CountKey(data.id), data.completeCount); }
 
 TaskDataPtr TaskManager::FindTask(int id) const {
   for (const auto* list : {&AchiveTaskList, &DailyTaskList}) {

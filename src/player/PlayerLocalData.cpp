@@ -40,11 +40,6 @@ float ClampFloat(float value, float low, float high) {
   return std::clamp(value, low, high);
 }
 
-std::tuple<int, int, int> LocalDate(engine::WallClock::TimePoint t) {
-  const std::tm local = engine::WallClock::ToLocal(t);
-  return {local.tm_year, local.tm_mon, local.tm_mday};
-}
-
 }  // namespace
 
 // The mirrored values belong to the running engine, so a fresh engine (a test's) starts from a
@@ -306,7 +301,7 @@ void PlayerLocalData::SetShowRateTime(TimePoint time) {
   Store().SetString("ShowRateTime", FormatDateTime(time));
 }
 
-bool PlayerLocalData::CanShowDaily() { return LocalDate(Now()) > LocalDate(ReadDateTime("DailyTime")); }
+bool PlayerLocalData::CanShowDaily() { return engine::WallClock::LocalDate(Now()) > engine::WallClock::LocalDate(ReadDateTime("DailyTime")); }
 
 void PlayerLocalData::SetDailyTime(TimePoint time) { Store().SetString("DailyTime", FormatDateTime(time)); }
 PlayerLocalData::TimePoint PlayerLocalData::GetDailyTime() { return ReadDateTime("DailyTime"); }

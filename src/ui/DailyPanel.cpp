@@ -7,6 +7,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MusicName.h"
+#include "engine/tween/Ease.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/anim/SkeletonData.h"
 #include "engine/app/Engine.h"
@@ -38,11 +39,6 @@ constexpr float kLidRise = 70.0f;
 
 std::string GotCoins(int coins) { return "Got " + std::to_string(coins) + " coins."; }
 
-float Smooth(float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
-}
-
 std::shared_ptr<const engine::SkeletonData> GiftBoxData() {
   static const auto data = [] {
     auto d = std::make_shared<engine::SkeletonData>();
@@ -72,7 +68,7 @@ void PoseGiftBox(engine::SkeletonAnimation& skeleton) {
   if (entry && entry->animation == "animation") {
     const float t = std::clamp(entry->trackTime / kOpenSeconds, 0.0f, 1.0f);
     shake = t < 0.5f ? 6.0f * std::sin(t * 60.0f) * (1.0f - t * 2.0f) : 0.0f;
-    const float open = Smooth((t - 0.5f) / 0.5f);
+    const float open = engine::SmoothStep((t - 0.5f) / 0.5f);
     lift = kLidRise * open;
     tilt = -12.0f * open;
     glow = open;

@@ -15,6 +15,7 @@
 #include "meta/ChallengeManager.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
+#include "engine/tween/Ease.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/SkeletonAnimation.h"
@@ -73,8 +74,6 @@ constexpr float kFrameY = -30.0f;
 constexpr float kButtonsY = -536.0f;
 constexpr glm::vec2 kButtonSize{150.0f, 80.0f};
 
-float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
-
 // A badge that pops in (with an overshoot) over its animation "animation".
 void AddPopAnimation(engine::GameObject* badge, float seconds) {
   auto data = std::make_shared<engine::SkeletonData>();
@@ -84,7 +83,7 @@ void AddPopAnimation(engine::GameObject* badge, float seconds) {
   skeleton->poser = [badge](engine::SkeletonAnimation& s) {
     engine::TrackEntry* e = s.GetCurrent(0);
     const float t = e ? std::min(1.0f, e->trackTime / std::max(e->duration, 0.01f)) : 1.0f;
-    const float pop = t < 0.4f ? 1.25f * Smooth(t / 0.4f) : 1.25f - 0.25f * Smooth(std::min(1.0f, (t - 0.4f) / 0.3f));
+    const float pop = t < 0.4f ? 1.25f * engine::SmoothStep(t / 0.4f) : 1.25f - 0.25f * engine::SmoothStep(std::min(1.0f, (t - 0.4f) / 0.3f));
     badge->transform().SetLocalScale(glm::vec3(pop));
   };
   skeleton->Initialize(true);
@@ -100,7 +99,7 @@ std::shared_ptr<engine::AnimatorController> StarController() {
       const float since = seconds - kStarTimes[k - 1];
       float scale = 0.0f;
       if (k <= lit && since >= 0.0f) {
-        scale = since < 0.15f ? 1.35f * Smooth(since / 0.15f) : 1.35f - 0.35f * Smooth(std::min(1.0f, (since - 0.15f) / 0.15f));
+        scale = since < 0.15f ? 1.35f * engine::SmoothStep(since / 0.15f) : 1.35f - 0.35f * engine::SmoothStep(std::min(1.0f, (since - 0.15f) / 0.15f));
       }
       bright->SetLocalScale(glm::vec3(scale));
     }

@@ -6,6 +6,7 @@
 #include "content/DataManager.h"
 #include "ui/DownLoadPanel.h"
 #include "content/SongDifficulty.h"
+#include "engine/tween/Ease.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/anim/SkeletonData.h"
 #include "engine/app/Engine.h"
@@ -28,8 +29,6 @@ const glm::vec4 kGold(1.0f, 0.82f, 0.3f, 1.0f);
 // Degrees per second of the searching ring.
 constexpr float kSearchTurn = -180.0f;
 
-float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
-
 // The song draw: "animation" spins the disc in, "animation2" spins it on while the song is
 // picked, "animation3" beats it while the name shows.
 void AddSongAnimation(engine::GameObject* disc) {
@@ -44,7 +43,7 @@ void AddSongAnimation(engine::GameObject* disc) {
     float scale = 1.0f;
     float angle = 0.0f;
     if (e->animation == "animation") {
-      scale = Smooth(t);
+      scale = engine::SmoothStep(t);
       angle = -360.0f * t;
     } else if (e->animation == "animation2") {
       angle = -360.0f * t;

@@ -18,7 +18,7 @@
 // offline (nothing answers at the content address). A fixture calls Prepare in its SetUp.
 class GameSessionTest : public ::testing::Test {
  protected:
-  static inline const std::string kGame = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
+  static inline const std::string kGameBinary = std::string(TEMPOSIGHT_BINARY_DIR) + "/temposight";
 
   // A fresh folder named after `prefix` and the test; `returningPlayer` makes its profile one of a
   // player past the first level (the menu comes first, not the first song).
@@ -39,7 +39,7 @@ class GameSessionTest : public ::testing::Test {
   std::vector<nlohmann::json> Session(const nlohmann::json& steps, bool withLog = false) {
     const auto file = dir / "script.json";
     std::ofstream(file) << steps.dump();
-    const ChildResult r = RunChild({kGame, "--headless", "--script", file.string(), "--data-dir",
+    const ChildResult r = RunChild({kGameBinary, "--headless", "--script", file.string(), "--data-dir",
                                     (dir / "data").string(), "--content-url", "http://127.0.0.1:9"},
                                    {}, withLog);
     EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);

@@ -52,7 +52,7 @@ class MySongsFlowTest : public GameSessionTest {
     for (const auto& record : records) {
       if (record[1] != song || record[3] != "normal") continue;
       std::ofstream(dir / "record.json") << record.dump();
-      const ChildResult r = RunChild({kGame, "--rate", "--level-file", level.string(), "--song-record",
+      const ChildResult r = RunChild({kGameBinary, "--rate", "--level-file", level.string(), "--song-record",
                                       (dir / "record.json").string()});
       EXPECT_EQ(r.exitCode, 0) << r.out;
       return Json::parse(r.out)["rating"].get<double>();

@@ -9,6 +9,11 @@ std::tm WallClock::ToLocal(TimePoint t) {
   return out;
 }
 
+std::tuple<int, int, int> WallClock::LocalDate(TimePoint t) {
+  const std::tm local = ToLocal(t);
+  return {local.tm_year, local.tm_mon, local.tm_mday};
+}
+
 WallClock::TimePoint WallClock::FromLocal(const std::tm& local) {
   std::tm copy = local;
   copy.tm_isdst = -1;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <tuple>
 
 namespace engine {
 
@@ -15,6 +16,8 @@ class WallClock {
 
   // Broken-down local time of a point.
   static std::tm ToLocal(TimePoint t);
+  // The local calendar day of a point as (year, month, day), ordered as the days are.
+  static std::tuple<int, int, int> LocalDate(TimePoint t);
   static TimePoint FromLocal(const std::tm& local);
   // Broken-down time of a calendar date and time of day (month and day from 1).
   static std::tm MakeTm(int year, int month, int day, int hour, int minute, int second);

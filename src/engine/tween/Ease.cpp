@@ -90,4 +90,9 @@ float EaseValue(Ease ease, float t) {
   return t;
 }
 
+float SmoothStep(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
 }  // namespace engine

@@ -28,5 +28,7 @@ enum class Ease {
 
 // The eased value of progress t (clamped to 0..1). Exactly 0 at t = 0 and 1 at t = 1.
 float EaseValue(Ease ease, float t);
+// 3t² − 2t³ of t clamped to 0..1: a gentle start and stop.
+float SmoothStep(float t);
 
 }  // namespace engine

@@ -35,7 +35,7 @@ void WriteLocalEuler(void* o, const glm::vec4& v, uint8_t) {
 glm::vec4 ReadEuler(void* o) { return glm::vec4(AsTransform(o)->eulerAngles(), 0.0f); }
 void WriteEuler(void* o, const glm::vec4& v, uint8_t) { AsTransform(o)->SetEulerAngles(glm::vec3(v)); }
 
-glm::vec4 Axis(int axis, float value) {
+glm::vec4 AxisOffset(int axis, float value) {
   glm::vec4 v(0.0f);
   v[axis] = value;
   return v;
@@ -71,38 +71,38 @@ Tween Tween::Move(Transform* t, const glm::vec3& end, float d) {
   return OnTransform(t, ReadPosition, WritePosition, 0x7, glm::vec4(end, 0.0f), d);
 }
 Tween Tween::MoveX(Transform* t, float end, float d) {
-  return OnTransform(t, ReadPosition, WritePosition, 0x1, Axis(0, end), d);
+  return OnTransform(t, ReadPosition, WritePosition, 0x1, AxisOffset(0, end), d);
 }
 Tween Tween::MoveY(Transform* t, float end, float d) {
-  return OnTransform(t, ReadPosition, WritePosition, 0x2, Axis(1, end), d);
+  return OnTransform(t, ReadPosition, WritePosition, 0x2, AxisOffset(1, end), d);
 }
 Tween Tween::MoveZ(Transform* t, float end, float d) {
-  return OnTransform(t, ReadPosition, WritePosition, 0x4, Axis(2, end), d);
+  return OnTransform(t, ReadPosition, WritePosition, 0x4, AxisOffset(2, end), d);
 }
 Tween Tween::LocalMove(Transform* t, const glm::vec3& end, float d) {
   return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x7, glm::vec4(end, 0.0f), d);
 }
 Tween Tween::LocalMoveX(Transform* t, float end, float d) {
-  return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x1, Axis(0, end), d);
+  return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x1, AxisOffset(0, end), d);
 }
 Tween Tween::LocalMoveY(Transform* t, float end, float d) {
-  return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x2, Axis(1, end), d);
+  return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x2, AxisOffset(1, end), d);
 }
 Tween Tween::LocalMoveZ(Transform* t, float end, float d) {
-  return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x4, Axis(2, end), d);
+  return OnTransform(t, ReadLocalPosition, WriteLocalPosition, 0x4, AxisOffset(2, end), d);
 }
 Tween Tween::Scale(Transform* t, const glm::vec3& end, float d) {
   return OnTransform(t, ReadScale, WriteScale, 0x7, glm::vec4(end, 0.0f), d);
 }
 Tween Tween::Scale(Transform* t, float end, float d) { return Scale(t, glm::vec3(end), d); }
 Tween Tween::ScaleX(Transform* t, float end, float d) {
-  return OnTransform(t, ReadScale, WriteScale, 0x1, Axis(0, end), d);
+  return OnTransform(t, ReadScale, WriteScale, 0x1, AxisOffset(0, end), d);
 }
 Tween Tween::ScaleY(Transform* t, float end, float d) {
-  return OnTransform(t, ReadScale, WriteScale, 0x2, Axis(1, end), d);
+  return OnTransform(t, ReadScale, WriteScale, 0x2, AxisOffset(1, end), d);
 }
 Tween Tween::ScaleZ(Transform* t, float end, float d) {
-  return OnTransform(t, ReadScale, WriteScale, 0x4, Axis(2, end), d);
+  return OnTransform(t, ReadScale, WriteScale, 0x4, AxisOffset(2, end), d);
 }
 Tween Tween::LocalRotate(Transform* t, const glm::vec3& end, float d) {
   return OnTransform(t, ReadLocalEuler, WriteLocalEuler, 0x7, glm::vec4(end, 0.0f), d);
