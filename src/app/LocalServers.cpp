@@ -14,7 +14,9 @@
 
 namespace {
 constexpr const char* kTag = "LocalServers";
-constexpr auto kReadyLimit = std::chrono::milliseconds(8000);
+// A guard against a server that hangs, not a measure: a server says it is ready in a fraction of
+// a second, but a loaded small machine (or a sanitized build) can take several.
+constexpr auto kReadyLimit = std::chrono::milliseconds(60000);
 constexpr auto kProbeLimit = std::chrono::milliseconds(300);
 }  // namespace
 
