@@ -894,7 +894,8 @@ nlohmann::ordered_json ScriptSession::SaveDump() {
 nlohmann::ordered_json ScriptSession::PlaySettingsDump() {
   const PlaySettings::Values v = PlaySettings::Current();
   return {{"audio_offset_ms", v.audioOffsetMs}, {"visual_offset_ms", v.visualOffsetMs},
-          {"reduced_flashes", v.reducedFlashes}, {"audio_device", PlaySettings::DeviceName()}};
+          {"reduced_flashes", v.reducedFlashes}, {"audio_device", PlaySettings::DeviceName()},
+          {"note_flight_ms", PlaySettings::NoteFlightMs()}};
 }
 
 nlohmann::ordered_json ScriptSession::BindingsDump() {

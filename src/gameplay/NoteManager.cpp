@@ -52,10 +52,55 @@ void NoteManager::Update() {
   GameManager* game = GameManager::Instance();
   if (!game || !game->IsPlay || noteTimeIndex >= static_cast<int>(NoteList.size())) return;
   const int t = GlobalColck::GetJudgedTime();
+  if (flightScale > 1.0f) ShowNoteEarly(t);
   const NoteData& n = NoteList[static_cast<size_t>(noteTimeIndex)];
   if (static_cast<float>(n.Time) - 1500.0f / NoteMoveSpeed < static_cast<float>(t)) {
     CreateNote();
     noteTimeIndex += 1;
+  }
+  DrawShownNotes(t);
+}
+
+// Like the launch, one note a frame and in order, only earlier by the longer flight.
+void NoteManager::ShowNoteEarly(int judgedMs) {
+  if (shownIndex_ < noteTimeIndex) shownIndex_ = noteTimeIndex;
+  if (shownIndex_ >= static_cast<int>(NoteList.size())) return;
+  const NoteData& n = NoteList[static_cast<size_t>(shownIndex_)];
+  if (static_cast<float>(n.Time) - 1500.0f * flightScale / NoteMoveSpeed >= static_cast<float>(judgedMs)) return;
+  const float x = DrawNoteX(shownIndex_);
+  NoteObject* standIn = nullptr;
+  while (!standIns_.empty() && !standIn) {
+    standIn = standIns_.front().Get();
+    standIns_.pop_front();
+  }
+  if (!standIn) {
+    engine::GameObject* clone = engine::Instantiate(note, noteVector);
+    standIn = clone->GetComponent<NoteObject>();
+  }
+  standIn->gameObject()->SetActive(true);
+  standIn->gameObject()->SetName("Shown" + std::to_string(shownIndex_ + 1));
+  standIn->gameObject()->transform().SetLocalPosition({x, noteInitialPos.y, noteInitialPos.z + 1.0f});
+  standIn->gameObject()->transform().SetLocalScale(glm::vec3(0.2f));
+  standIn->InitNote(shownIndex_, n);
+  standIn->IsCanTouch = standIn->IsCanMove = false;
+  shown_.push_back({engine::Ref<NoteObject>(standIn), shownIndex_, x});
+  ++shownIndex_;
+  ++shownNotes;
+}
+
+// A stand-in stays beyond the start depth (nothing meets it there) and is drawn where the longer
+// flight has its note now.
+void NoteManager::DrawShownNotes(int judgedMs) {
+  for (const ShownNote& s : shown_) {
+    NoteObject* standIn = s.standIn.Get();
+    if (!standIn) continue;
+    const float msLeft = static_cast<float>(NoteList[static_cast<size_t>(s.index)].Time - judgedMs);
+    const float judged = kHitDepth + NoteObject::NoteSpeed * NoteMoveSpeed * msLeft * 0.001f;
+    engine::Transform& t = standIn->gameObject()->transform();
+    glm::vec3 p = t.localPosition();
+    p.z = std::max(judged, noteInitialPos.z + 1.0f);
+    t.SetLocalPosition(p);
+    standIn->DrawAt(DrawnDepth(judged) - p.z);
   }
 }
 
@@ -74,6 +119,15 @@ bool NoteManager::SetNoteList(const SongData& songData, int endlessLoopCount) {
   NoteMoveSpeed = songData.Speed;
   GlobalColck::SetJudgeOffsetMs(PlaySettings::AudioOffsetMs());
   visualOffsetMs = PlaySettings::VisualOffsetMs();
+  flightScale = static_cast<float>(PlaySettings::NoteFlightMs()) / static_cast<float>(PlaySettings::kDefaultNoteFlightMs);
+  for (const ShownNote& shown : shown_) {
+    if (NoteObject* standIn = shown.standIn.Get()) {
+      standIn->gameObject()->SetActive(false);
+      standIns_.push_back(shown.standIn);
+    }
+  }
+  shown_.clear();
+  shownIndex_ = 0;
   levelError.clear();
   if (!set) {
     levelError = fmt::format("no lane-weight set titled '{}'", ContentLimits::Excerpt(title));
@@ -184,20 +238,37 @@ NoteObject* NoteManager::TakeNoteObject() {
 
 void NoteManager::CreateNote() {
   lastNote = NoteList[static_cast<size_t>(noteTimeIndex)];
-  int a = DrawLaneMove(pathList, lastNotePath);
-  if (const std::optional<int> lane = LevelLane(lastNote, noteTimeIndex + 1)) a = *lane - lastNotePath;
-  float offset = CalcOffest(a);
-  if (const std::optional<float> given = LevelOffset(lastNote, noteTimeIndex + 1)) offset = *given;
+  // Shown already (a longer flight): its lane was drawn then; the stand-in is put away.
+  std::optional<float> x;
+  while (!shown_.empty() && shown_.front().index <= noteTimeIndex) {
+    const ShownNote s = shown_.front();
+    shown_.pop_front();
+    if (s.index == noteTimeIndex) x = s.x;
+    if (NoteObject* standIn = s.standIn.Get()) {
+      standIn->gameObject()->SetActive(false);
+      standIns_.push_back(s.standIn);
+    }
+  }
+  if (!x) x = DrawNoteX(noteTimeIndex);
   NoteObject* obj = TakeNoteObject();
   obj->gameObject()->SetName("Note" + std::to_string(noteTimeIndex + 1));
   engine::Transform& t = obj->gameObject()->transform();
-  t.SetLocalPosition({pathWeight * static_cast<float>(lastNotePath) - 1.0f +
-                          pathWeight * static_cast<float>(a) + pathWeight * offset,
-                      noteInitialPos.y, noteInitialPos.z});
+  t.SetLocalPosition({*x, noteInitialPos.y, noteInitialPos.z});
   t.SetLocalScale(glm::vec3(0.2f));
-  lastNotePath += a;
   obj->InitNote(noteTimeIndex, lastNote);
   ++createdNotes;
+}
+
+float NoteManager::DrawNoteX(int index) {
+  const NoteData& entry = NoteList[static_cast<size_t>(index)];
+  int a = DrawLaneMove(pathList, lastNotePath);
+  if (const std::optional<int> lane = LevelLane(entry, index + 1)) a = *lane - lastNotePath;
+  float offset = CalcOffest(a);
+  if (const std::optional<float> given = LevelOffset(entry, index + 1)) offset = *given;
+  const float x = pathWeight * static_cast<float>(lastNotePath) - 1.0f + pathWeight * static_cast<float>(a) +
+                  pathWeight * offset;
+  lastNotePath += a;
+  return x;
 }
 
 // Lane and offset texts are read only when the note is created; a text that is no number keeps

@@ -63,6 +63,19 @@ class NoteManager : public engine::Component {
   glm::vec3 WorldDirection(const glm::vec3& local) const { return glm::vec3(containerToWorld_ * glm::vec4(local, 0.0f)); }
   // Notes are drawn this many milliseconds further along their flight (latched at set-up).
   int visualOffsetMs = 0;
+  // The player's note flight over the usual one (PlaySettings::NoteFlightMs / 1500, latched at
+  // set-up): notes are drawn that many times longer on their way. They are judged where the usual
+  // flight has them: a note is launched into its flight at the usual time and place whatever the
+  // setting, and only drawn elsewhere; with a longer flight it is shown (drawn, untouchable) from
+  // earlier on.
+  float flightScale = 1.0f;
+  // The drawn depth of a note whose judged (local) depth is `z`, and the other way.
+  float DrawnDepth(float z) const { return kHitDepth + (z - kHitDepth) / flightScale; }
+  // Where notes meet the sight along the container's depth at the usual flight: the start depth
+  // less 1.5 s of flight.
+  static constexpr float kHitDepth = 1.0f;
+  // Every note shown ahead of its launch (longer flights).
+  int shownNotes = 0;
 
   // Where levels and lane-weight sets come from: the catalogue and the level files by default;
   // the headless command and tests point them elsewhere.
@@ -103,6 +116,21 @@ class NoteManager : public engine::Component {
 
  private:
   void CreateNote();
+  // Draws the lane and offset of the note `index` (the next one in order): its x in the container.
+  float DrawNoteX(int index);
+  // A note of a longer flight is shown before its launch by a stand-in of its own (not one of the
+  // scene's notes, so the notes, their pool and their order are those of the usual flight): drawn
+  // along its way, not touchable, put away at the launch.
+  void ShowNoteEarly(int judgedMs);
+  void DrawShownNotes(int judgedMs);
+  struct ShownNote {
+    engine::Ref<NoteObject> standIn;
+    int index = 0;
+    float x = 0.0f;
+  };
+  std::deque<ShownNote> shown_;
+  std::deque<engine::Ref<NoteObject>> standIns_;
+  int shownIndex_ = 0;
   void CreateBonusCoin(LaneMovePool& pool, int& bonusLane);
   // A lane move from `fromLane` that stays in lanes 1 to 4. Redraws like a person re-rolling, but a
   // bounded number of times: a set with no valid move from some lane must not hang the spawner.

@@ -47,6 +47,11 @@ void NoteObject::InitNote(int index, const NoteData& data) {
   hitIndex = 0;
   IsCanTouch = IsCanMove = true;
   if (auto* collider = gameObject()->GetComponent<engine::Collider>()) collider->ResetMotion();
+  // Another note flight draws the note elsewhere (or not yet) from its first frame on.
+  NoteManager* spawner = NoteManager::Instance();
+  if (spawner && spawner->flightScale != 1.0f && Type != NoteType::Coin) {
+    DrawAhead(NoteSpeed * CurrentSongSpeed() * spawner->NoteMoveSpeed);
+  }
 }
 
 void NoteObject::Update() {
@@ -92,8 +97,26 @@ void NoteObject::FlightStep(float dt) {
 void NoteObject::DrawAhead(float depthSpeed) {
   NoteManager* spawner = NoteManager::Instance();
   if (!noteRenderer || !spawner) return;
-  const float ahead = depthSpeed * static_cast<float>(spawner->visualOffsetMs) * 0.001f;
-  noteRenderer->SetDrawOffset(spawner->WorldDirection(glm::vec3(0.0f, 0.0f, -ahead)));
+  // Coins keep their own flight; a note that stands (hit, held, parked) is drawn where it is.
+  const float scale = Type == NoteType::Coin || depthSpeed == 0.0f ? 1.0f : spawner->flightScale;
+  // Drawn at the player's flight: its speed over the scale, its depth from the sight stretched.
+  const float ahead = depthSpeed / scale * static_cast<float>(spawner->visualOffsetMs) * 0.001f;
+  float along = 0.0f;
+  if (scale != 1.0f) {
+    const float z = gameObject()->transform().localPosition().z;
+    along = spawner->DrawnDepth(z) - z;
+  }
+  DrawAt(along - ahead);
+}
+
+void NoteObject::DrawAt(float depthOffset) {
+  NoteManager* spawner = NoteManager::Instance();
+  if (!noteRenderer || !spawner) return;
+  noteRenderer->SetDrawOffset(spawner->WorldDirection(glm::vec3(0.0f, 0.0f, depthOffset)));
+  // A shorter flight starts nearer: until its note gets there it is not drawn.
+  const float drawn = gameObject()->transform().localPosition().z + depthOffset;
+  const bool shown = Type == NoteType::Coin || spawner->flightScale == 1.0f || drawn <= spawner->noteInitialPos.z + kShowMargin;
+  if (noteRenderer->enabled() != shown) noteRenderer->SetEnabled(shown);
 }
 
 void NoteObject::Trigger() {

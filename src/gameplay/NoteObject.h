@@ -21,6 +21,8 @@ class NoteObject : public engine::Cloneable<NoteObject> {
 
   void InitNote(int index, const NoteData& data);
   void Trigger();
+  // Draws the note this far along the container's depth from where it is (judged).
+  void DrawAt(float depthOffset);
   void MoreHit();
   void Boom();
   void NoteJump();
@@ -43,6 +45,8 @@ class NoteObject : public engine::Cloneable<NoteObject> {
   static constexpr float kBombDeadDepth = -1.0f;
   static constexpr float kMissDepth = -2.0f;
   static constexpr float kParkDepth = -10.0f;
+  // A note drawn beyond the start depth by more than this is hidden (shorter note flights).
+  static constexpr float kShowMargin = 0.05f;
 
  private:
   void FlightStep(float dt);

@@ -22,7 +22,7 @@ struct BindingState : engine::EngineSystem {
   std::optional<InputBindings::Set> set;
   InputBindings::Device last = InputBindings::Device::Pointer;
 };
-BindingState& State() { return engine::Engine::Get().System<BindingState>(); }
+BindingState& Bindings() { return engine::Engine::Get().System<BindingState>(); }
 
 template <class T, size_t N>
 bool HasDuplicate(const std::array<T, N>& values) {
@@ -34,7 +34,7 @@ bool HasDuplicate(const std::array<T, N>& values) {
   return false;
 }
 
-InputBindings::Set Load() {
+InputBindings::Set LoadBindings() {
   const InputBindings::Set defaults = InputBindings::Defaults();
   InputBindings::Set set = defaults;
   engine::KeyValueStore& store = engine::KeyValueStore::Get();
@@ -84,12 +84,12 @@ InputBindings::Set InputBindings::Defaults() {
 }
 
 const InputBindings::Set& InputBindings::Current() {
-  BindingState& state = State();
-  if (!state.set) state.set = Load();
+  BindingState& state = Bindings();
+  if (!state.set) state.set = LoadBindings();
   return *state.set;
 }
 
-void InputBindings::Reload() { State().set.reset(); }
+void InputBindings::Reload() { Bindings().set.reset(); }
 
 void InputBindings::Store(const Set& set) {
   engine::KeyValueStore& store = engine::KeyValueStore::Get();
@@ -97,7 +97,7 @@ void InputBindings::Store(const Set& set) {
     store.SetString(std::string(kKeyPrefix) + Id(action), engine::KeyNames::Id(set.keys[Index(action)]));
     store.SetString(std::string(kButtonPrefix) + Id(action), engine::KeyNames::Id(set.buttons[Index(action)]));
   }
-  State().set = set;
+  Bindings().set = set;
 }
 
 bool InputBindings::Bindable(KeyCode key) { return key != KeyCode::Back && key != KeyCode::Count; }
@@ -222,7 +222,7 @@ const char* InputBindings::Label(Action action) {
 }
 
 void InputBindings::NoteInput() {
-  BindingState& state = State();
+  BindingState& state = Bindings();
   for (int k = 0; k < static_cast<int>(KeyCode::Count); ++k) {
     if (engine::Input::GetKeyDown(static_cast<KeyCode>(k))) {
       state.last = Device::Keyboard;
@@ -239,9 +239,9 @@ void InputBindings::NoteInput() {
   if (engine::Input::GetMouseButtonDown(0) || engine::Input::touchCount() > 0) state.last = Device::Pointer;
 }
 
-InputBindings::Device InputBindings::LastDevice() { return State().last; }
+InputBindings::Device InputBindings::LastDevice() { return Bindings().last; }
 
-void InputBindings::SetLastDevice(Device device) { State().last = device; }
+void InputBindings::SetLastDevice(Device device) { Bindings().last = device; }
 
 std::string InputBindings::StartPrompt() {
   const Set& set = Current();

@@ -8,11 +8,14 @@
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/io/KeyValueStore.h"
+#include "engine/io/Log.h"
 
 namespace {
 constexpr const char* kVisualOffsetKey = "PlayerVisualOffset";
 constexpr const char* kReducedFlashesKey = "PlayerReducedFlashes";
 constexpr const char* kAudioOffsetPrefix = "PlayerAudioOffset:";
+constexpr const char* kNoteFlightKey = "PlayerNoteFlightMs";
+constexpr const char* kTag = "PlaySettings";
 // Device names come from the audio backend; a runaway one must not make an unbounded key.
 constexpr size_t kMaxDeviceNameLength = 128;
 
@@ -92,6 +95,32 @@ void PlaySettings::SetReducedFlashes(bool on) {
   } else {
     Store().SetInt(kReducedFlashesKey, on ? 1 : 0);
   }
+}
+
+namespace {
+bool IsNoteFlightStep(int ms) {
+  return std::find(PlaySettings::kNoteFlightSteps.begin(), PlaySettings::kNoteFlightSteps.end(), ms) !=
+         PlaySettings::kNoteFlightSteps.end();
+}
+}  // namespace
+
+int PlaySettings::NoteFlightMs() {
+  if (!Store().HasKey(kNoteFlightKey)) return kDefaultNoteFlightMs;
+  const int stored = Store().GetInt(kNoteFlightKey, kDefaultNoteFlightMs);
+  if (IsNoteFlightStep(stored)) return stored;
+  engine::Log::Warnf(kTag, "stored note flight {} ms is not one of the steps; using {} ms", stored, kDefaultNoteFlightMs);
+  return kDefaultNoteFlightMs;
+}
+
+bool PlaySettings::SetNoteFlightMs(int ms) {
+  if (!IsNoteFlightStep(ms)) return false;
+  Store().SetInt(kNoteFlightKey, ms);
+  return true;
+}
+
+int PlaySettings::NextNoteFlightMs(int ms) {
+  const auto* next = std::upper_bound(kNoteFlightSteps.begin(), kNoteFlightSteps.end(), ms);
+  return next == kNoteFlightSteps.end() ? kNoteFlightSteps.front() : *next;
 }
 
 void PlaySettings::Override(std::optional<Values> values) { State().values = std::move(values); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,18 @@ class PlaySettings {
   // heard only when a test says so, standing in for speakers on the stepped clock.
   static bool HasSoundOutput();
   static void SetSilentOutputHeard(bool heard);
+
+  // How long a note flies, in ms, from where it appears to the sight (at the song's own speed 1):
+  // the steps the settings offer. Only drawing changes with it, never the judgement or the score,
+  // so a recorded run does not keep it.
+  static constexpr int kDefaultNoteFlightMs = 1500;
+  static constexpr std::array<int, 8> kNoteFlightSteps = {750, 1000, 1250, 1500, 1750, 2000, 2500, 3000};
+  // The profile's; a stored value off the steps gives the default, logged.
+  static int NoteFlightMs();
+  // Stored when it is one of the steps; false (nothing stored) otherwise.
+  static bool SetNoteFlightMs(int ms);
+  // The step after this one, the first after the last.
+  static int NextNoteFlightMs(int ms);
 
   // Values used instead of the profile's until cleared with nullopt (a replay plays with the
   // recorded ones); nothing is stored while it is set.

@@ -202,11 +202,25 @@ void SettingPanel::BuildPlayRows(engine::GameObject* frame) {
 
   engine::GameObject* controls = UiFactory::Node("RowControls", frame, {0.0f, kMenuControlsY}, {580.0f, kPlayRowHeight});
   UiFactory::Picture("Bg", controls, {0.0f, 0.0f}, {580.0f, kPlayRowHeight}, "ui_row");
-  UiFactory::Label("Label", controls, {-130.0f, 0.0f}, {300.0f, 56.0f}, "Keys and buttons", 30, glm::vec4(1.0f),
+  // How long a note flies (drawing only), one step a press; then the controls page.
+  UiFactory::Label("Label", controls, {-185.0f, 0.0f}, {190.0f, 56.0f}, "Note flight", 30, glm::vec4(1.0f),
                    engine::TextAnchor::MiddleLeft);
+  engine::Button* speed = UiFactory::HandlerButton("CycleNoteSpeed", controls, {25.0f, 0.0f}, {130.0f, 56.0f}, "btn_blue",
+                                                   "1.5 s", 28, [this] { CycleNoteSpeed(); });
+  if (engine::Transform* label = speed->gameObject()->transform().Find("Text")) {
+    noteSpeedText = label->gameObject()->GetComponent<engine::Text>();
+  }
   UiFactory::HandlerButton("OpenControls", controls, {200.0f, 0.0f}, {150.0f, 56.0f}, "btn_blue", "Controls", 26,
                            [this] { OpenControls(); });
   controlsRow = controls;
+}
+
+std::string SettingPanel::NoteFlightLabel(int ms) { return fmt::format("{:g} s", static_cast<double>(ms) / 1000.0); }
+
+void SettingPanel::CycleNoteSpeed() {
+  PanelTools::PlaySound(MusicName::btn);
+  PlaySettings::SetNoteFlightMs(PlaySettings::NextNoteFlightMs(PlaySettings::NoteFlightMs()));
+  RefreshPlayRows();
 }
 
 void SettingPanel::OpenControls() {
@@ -229,6 +243,7 @@ void SettingPanel::PlacePlayRows() {
 void SettingPanel::RefreshPlayRows() {
   const PlaySettings::Values v = PlaySettings::Current();
   if (engine::Text* text = flashesText.Get()) text->SetText(v.reducedFlashes ? "On" : "Off");
+  if (engine::Text* text = noteSpeedText.Get()) text->SetText(NoteFlightLabel(PlaySettings::NoteFlightMs()));
   if (engine::Text* text = timingText.Get()) {
     text->SetText(fmt::format("Audio {:+d} ms  Visual {:+d} ms", v.audioOffsetMs, v.visualOffsetMs));
   }

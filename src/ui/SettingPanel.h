@@ -59,8 +59,9 @@ class SettingPanel : public UIBase {
   engine::Ref<engine::Text> flashesText;
   engine::Ref<engine::GameObject> timingRow;
   engine::Ref<engine::Text> timingText;
-  // The row that opens the controls page (menu form).
+  // The row of the note flight (how long a note flies, in steps) and the controls page (menu form).
   engine::Ref<engine::GameObject> controlsRow;
+  engine::Ref<engine::Text> noteSpeedText;
   // The 3D scene's resolution (menu form): Auto, 100%, 75%, 50%, one after another.
   engine::Ref<engine::GameObject> renderScaleRow;
   engine::Ref<engine::Text> renderScaleText;
@@ -88,6 +89,10 @@ class SettingPanel : public UIBase {
   void ToggleReducedFlashes();
   void OpenCalibration();
   void OpenControls();
+  // The next step of the note flight (PlaySettings::kNoteFlightSteps, after the last the first).
+  void CycleNoteSpeed();
+  // "1.5 s".
+  static std::string NoteFlightLabel(int ms);
   // The reduced-flashes switch and the offsets shown as they are stored.
   void RefreshPlayRows();
   void CycleRenderScale();

@@ -86,19 +86,19 @@ constexpr bool ButtonsInEnumOrder() {
 static_assert(ButtonsInEnumOrder());
 
 template <class Table, class Value>
-const auto* Find(const Table& table, Value value) {
+const auto* EntryOf(const Table& table, Value value) {
   const size_t i = static_cast<size_t>(value);
   return i < table.size() ? &table[i] : nullptr;
 }
 }  // namespace
 
 std::string KeyNames::Id(KeyCode key) {
-  const auto* k = Find(kKeys, key);
+  const auto* k = EntryOf(kKeys, key);
   return k ? k->id : "";
 }
 
 std::string KeyNames::Label(KeyCode key) {
-  const auto* k = Find(kKeys, key);
+  const auto* k = EntryOf(kKeys, key);
   return k ? k->label : "?";
 }
 
@@ -110,12 +110,12 @@ std::optional<KeyCode> KeyNames::KeyFromId(std::string_view id) {
 }
 
 std::string KeyNames::Id(GamepadButton button) {
-  const auto* b = Find(kButtons, button);
+  const auto* b = EntryOf(kButtons, button);
   return b ? b->id : "";
 }
 
 std::string KeyNames::Label(GamepadButton button) {
-  const auto* b = Find(kButtons, button);
+  const auto* b = EntryOf(kButtons, button);
   return b ? b->label : "?";
 }
 
