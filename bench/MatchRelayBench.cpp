@@ -182,6 +182,7 @@ struct Servers {
   std::optional<ThrowAwayHaproxy> haproxy;
   int apiPort = 0;
   int matchPort = 0;
+  std::vector<int> matchPorts;  // of each process
   std::string error;
 
   ~Servers() {
@@ -212,6 +213,7 @@ struct Servers {
       if (!processes.back()->Start((folder / "server.db").string(), own)) return Fail(processes.back()->error());
       const std::string& line = processes.back()->firstLine();
       backends.push_back({processes.back()->port(), std::stoi(line.substr(line.find("ws://127.0.0.1:") + 15))});
+      matchPorts.push_back(backends.back().matchPort);
     }
     apiPort = backends[0].apiPort;
     matchPort = backends[0].matchPort;
@@ -234,10 +236,12 @@ struct Servers {
   }
 };
 
-// Args: matches, server processes.
+// Args: matches, server processes, through haproxy (1) or straight to the processes in turn (0).
 void BM_MatchRelay(benchmark::State& state) {
   const int matchCount = static_cast<int>(state.range(0));
   const int processCount = static_cast<int>(state.range(1));
+  // 0: the clients connect to the processes in turn themselves, without haproxy between.
+  const bool throughBalancer = state.range(2) != 0;
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
@@ -270,7 +274,9 @@ void BM_MatchRelay(benchmark::State& state) {
   for (auto& match : matches) {
     for (auto& p : match->players) {
       beast::error_code ec;
-      beast::get_lowest_layer(p->ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), servers.matchPort), ec);
+      const int port = throughBalancer ? servers.matchPort
+                                       : servers.matchPorts[static_cast<size_t>(p->index) % servers.matchPorts.size()];
+      beast::get_lowest_layer(p->ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
       const std::string token = logins[static_cast<size_t>(p->index)].token;
       p->ws.set_option(websocket::stream_base::decorator(
           [token](websocket::request_type& r) { r.set(beast::http::field::authorization, "Bearer " + token); }));
@@ -281,23 +287,25 @@ void BM_MatchRelay(benchmark::State& state) {
       p->ws.read(hello, ec);
     }
   }
+  // Behind round robin the players of a match alternate between the processes; the first to join
+  // alternates too, so that the matches' homes (where the first joined) spread over both.
+  auto JoinInTurn = [&matches](size_t m) {
+    auto& players = matches[m]->players;
+    for (size_t i = 0; i < players.size(); ++i) players[(i + m) % players.size()]->Send(R"({"type":"join"})");
+  };
   for (size_t m = 0; m < matches.size(); ++m) {
     Match& match = *matches[m];
     match.onFormed = [&, m] {
       ++formed;
       if (m + 1 < matches.size()) {
-        net::post(*ios[(m + 1) % kClientThreads], [&, m] {
-          for (auto& p : matches[m + 1]->players) p->Send(R"({"type":"join"})");
-        });
+        net::post(*ios[(m + 1) % kClientThreads], [&, m] { JoinInTurn(m + 1); });
       }
     };
     net::post(*ios[m % kClientThreads], [&match] {
       for (auto& p : match.players) p->Read();
     });
   }
-  net::post(*ios[0], [&] {
-    for (auto& p : matches[0]->players) p->Send(R"({"type":"join"})");
-  });
+  net::post(*ios[0], [&] { JoinInTurn(0); });
   std::vector<std::thread> threads;
   for (auto& io : ios) threads.emplace_back([&io] { io->run(); });
   const auto formGuard = Clock::now() + std::chrono::seconds(120);
@@ -332,6 +340,7 @@ void BM_MatchRelay(benchmark::State& state) {
   const std::vector<pid_t> proxyPid =
       servers.haproxy ? std::vector<pid_t>{servers.haproxy->pid()} : std::vector<pid_t>{};
   const double serverBefore = cpuOf(pids), redisBefore = cpuOf(redisPid), proxyBefore = cpuOf(proxyPid);
+  const double clientBefore = CpuSeconds(getpid());
   measuring = true;
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -341,7 +350,7 @@ void BM_MatchRelay(benchmark::State& state) {
   measuring = false;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double serverCpu = cpuOf(pids) - serverBefore, redisCpu = cpuOf(redisPid) - redisBefore,
-               proxyCpu = cpuOf(proxyPid) - proxyBefore;
+               proxyCpu = cpuOf(proxyPid) - proxyBefore, clientCpu = CpuSeconds(getpid()) - clientBefore;
   running = false;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   for (auto& io : ios) io->stop();
@@ -362,15 +371,21 @@ void BM_MatchRelay(benchmark::State& state) {
   state.counters["redis_cpu_ms_per_match_s"] = redisCpu * 1000.0 / seconds / matchCount;
   state.counters["haproxy_cpu_ms_per_match_s"] = proxyCpu * 1000.0 / seconds / matchCount;
   state.counters["server_cores"] = serverCpu / seconds;
+  // The simulated clients' own threads: when they use up their cores, the clients are the limit.
+  state.counters["client_cores"] = clientCpu / seconds;
   double load = 0;
   std::ifstream("/proc/loadavg") >> load;
   state.counters["load"] = load;
 }
 BENCHMARK(BM_MatchRelay)
-    ->Args({100, 1})
-    ->Args({1000, 1})
-    ->Args({100, 2})
-    ->Args({1000, 2})
+    ->Args({100, 1, 0})
+    ->Args({300, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Args({100, 2, 1})
+    ->Args({300, 2, 1})
+    ->Args({1000, 2, 1})
+    ->Args({100, 2, 0})
+    ->Args({300, 2, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -430,7 +445,7 @@ void BM_ReplayVerification(benchmark::State& state) {
   state.counters["run_minutes"] = lastMs / 60000.0;
   state.counters["inputs"] = static_cast<double>(replay.events.size());
 }
-BENCHMARK(BM_ReplayVerification)->DenseRange(1001, 1010, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayVerification)->DenseRange(1001, 1006, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
