@@ -55,6 +55,27 @@ class ScaleOutTest : public ServerFixture {
     return {answer.body["data"]["user"]["user_id"].get<std::string>(), answer.body["data"]["token"].get<std::string>()};
   }
 
+  // Runs one command on the Redis; its integer answer, or -3.
+  int64_t RedisCommand(const std::vector<std::string>& words) {
+    redisContext* context = redisConnect("127.0.0.1", redis_.port());
+    if (!context || context->err) {
+      redisFree(context);
+      return -3;
+    }
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const std::string& w : words) {
+      argv.push_back(w.data());
+      lengths.push_back(w.size());
+    }
+    auto* reply = static_cast<redisReply*>(
+        redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    const int64_t answer = reply && reply->type == REDIS_REPLY_INTEGER ? reply->integer : -3;
+    freeReplyObject(reply);
+    redisFree(context);
+    return answer;
+  }
+
   // Milliseconds left on a key of the Redis, -2 when there is none.
   int64_t KeyLifeMs(const std::string& key) {
     redisContext* context = redisConnect("127.0.0.1", redis_.port());
@@ -139,6 +160,14 @@ TEST_P(ScaleOutTest, PlayersOnTwoProcessesPlayOneMatchAndAReconnectThroughTheOth
       if (i != who) {
         EXPECT_EQ(clients[i]->NextOf("back")["seat"], seats[who]);
       }
+    }
+  }
+  // Envelopes that no server process writes reach both processes' channels: each is logged and
+  // dropped, and the match goes on.
+  for (const char* process : {"a", "b"}) {
+    for (const char* junk : {"not json", R"({"op":"open","from":"x","connection":"one","user":1})",
+                             R"({"op":"text","from":"x","connection":7,"text":5})", R"({"op":"teleport"})"}) {
+      EXPECT_EQ(RedisCommand({"PUBLISH", std::string("match-server:") + process, junk}), 1) << process << junk;
     }
   }
   clients[0]->Send(Hit(seats[0], 5000, 900));

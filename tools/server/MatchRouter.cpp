@@ -130,6 +130,15 @@ void MatchRouter::WriteSeat(int64_t userId, const std::string& text) {
 }
 
 void MatchRouter::Inbound(const std::string& message) {
+  try {
+    Apply(message);
+  } catch (const Json::exception&) {
+    // A member of the wrong kind: another process's fault, never a reason to stop this one.
+    std::fprintf(stderr, "temposight-server: a message of another server process was not understood\n");
+  }
+}
+
+void MatchRouter::Apply(const std::string& message) {
   const Json in = Json::parse(message, nullptr, false);
   const std::string op = in.is_object() ? in.value("op", "") : "";
   const std::string from = in.is_object() ? in.value("from", "") : "";

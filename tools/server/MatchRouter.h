@@ -66,6 +66,7 @@ class MatchRouter : public MatchEndpoint, public MatchService::Outbox {
     int64_t userId = 0;
   };
 
+  void Apply(const std::string& message);
   void Open(ConnectionId connection, const Link& link, bool greet);
   void Forward(ConnectionId connection, const Link& link, std::string_view text);
   void Detach(ConnectionId connection, const Link& link);
