@@ -78,13 +78,17 @@ std::string CurrentUserId() { return PlayerLocalData::GetUserId(); }
 // server checks the record against its catalogue as the catalogue writes it. The addresses play
 // no part in a run, so they go back to the catalogue's.
 ReplayData WithCatalogueAddresses(ReplayData replay) {
-  const std::string base = GameConfig::contentBaseUrl() + "/";
-  const std::string builtIn = std::string(GameConfig::kDefaultContentUrl) + "/";
+  const std::string base = GameConfig::contentBaseUrl();
+  const std::string_view builtIn = GameConfig::kDefaultContentUrl;
   if (base == builtIn || !replay.songRecord.is_array()) return replay;
   for (auto& field : replay.songRecord) {
     if (!field.is_string()) continue;
     const std::string text = field.get<std::string>();
-    if (text.rfind(base, 0) == 0) field = builtIn + text.substr(base.size());
+    // The base and then a path: "/music/...".
+    if (text.size() <= base.size() || text.compare(0, base.size(), base) != 0 || text[base.size()] != '/') continue;
+    std::string address(builtIn);
+    address.append(text, base.size(), std::string::npos);
+    field = address;
   }
   return replay;
 }
@@ -117,7 +121,12 @@ void RealBoards::OnDestroy() {
 }
 
 void RealBoards::Update() {
-  if (sendWanted_ && !sending_ && CanSend()) SendNext();
+  if (!sendWanted_ || sending_ || WaitingCount() == 0) return;
+  // Whether the player can send now is read from the profile: not every frame.
+  const double now = engine::Time::Get().unscaledTime();
+  if (now < nextSendCheck_) return;
+  nextSendCheck_ = now + kSendCheckSeconds;
+  if (CanSend()) SendNext();
 }
 
 bool RealBoards::CanSend() const {
@@ -147,6 +156,7 @@ void RealBoards::RunRecorded(const ReplayData& replay) {
   entry.replay = WithCatalogueAddresses(replay).ToText();
   pending_->Add(std::move(entry));
   sendWanted_ = true;
+  nextSendCheck_ = 0.0;
   sentThisRound_.clear();
 }
 

@@ -23,6 +23,8 @@ class RealBoards : public engine::Component {
   // A board fetched this recently (unscaled seconds) is not asked for again on a panel's refresh.
   static constexpr double kFreshSeconds = 10.0;
   static constexpr const char* kFolder = "/boards";
+  // How often waiting scores look for a sign-in to be sent with (unscaled seconds).
+  static constexpr double kSendCheckSeconds = 0.5;
 
   static RealBoards* Instance();
   static bool HasInstance();
@@ -62,6 +64,7 @@ class RealBoards : public engine::Component {
   std::unique_ptr<PendingScores> pending_;
   bool sendWanted_ = true;
   bool sending_ = false;
+  double nextSendCheck_ = 0.0;
   std::set<std::string> sentThisRound_;
   std::set<int> fetching_;
   // Levels whose board changed while it was being fetched: asked for again.
