@@ -185,6 +185,7 @@ void RealBoards::SendNext() {
   sentThisRound_.insert(fileName);
   sending_ = true;
   const int levelId = entry->levelId;
+  engine::Log::Infof(kTag, "level {}: score {} sent with its replay ({} bytes)", levelId, entry->score, entry->replay.size());
   const engine::Ref<RealBoards> self(this);
   HttpSever::Instance()->SubmitScore(userId, levelId, entry->score, entry->replay,
                                      [self, fileName, levelId](int status, const std::string& body) {

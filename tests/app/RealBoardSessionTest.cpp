@@ -222,9 +222,9 @@ TEST_F(RealBoardSessionTest, AnUnreachableServerKeepsTheScoreAndRefusedOnesNever
       script::Steps({Json::array({Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("FacebookTouch"),
                                   Wait(500), WaitForSync(), Press("StartBtnClick"), {{"autoplay", "good"}},
                                   WaitFor("GAMEOVER"), Wait(1000), WaitForBoards(), Dump()}),
-                     script::FirstResultsToMenu()}),
+                     script::FirstResultsToMenu(), Json::array({Dump()})}),
       "http://127.0.0.1:9");
-  ASSERT_EQ(offline.size(), 1u);
+  ASSERT_EQ(offline.size(), 2u);
   ASSERT_EQ(offline[0]["result"]["level_id"], kFirstLevel);
   const int score = offline[0]["result"]["score"];
   const Json& generated = offline[0]["board"];
@@ -271,10 +271,20 @@ TEST_F(RealBoardSessionTest, AnUnreachableServerKeepsTheScoreAndRefusedOnesNever
   moved.levelId = kOtherLevel;
   keep(4, kOtherLevel, score, moved);
 
+  // The menu's row of the level, for its leaderboard button.
+  int row = -1;
+  for (const Json& r : offline[1]["rows"]) {
+    if (r["level_id"] == kFirstLevel) row = r["row"];
+  }
+  ASSERT_GE(row, 0) << offline[1]["rows"].dump();
+
   // Back online, no run: the kept scores go at the start; only the honest one is taken.
   const std::vector<Json> online = Session(
-      script::Steps({script::ToMenu(), Json::array({WaitForSync(), WaitForBoards(), Dump()})}), server.Url());
-  ASSERT_EQ(online.size(), 1u);
+      script::Steps({script::ToMenu(),
+                     Json::array({WaitForSync(), WaitForBoards(), Dump(), {{"press", "BtnRankClick"}, {"row", row}},
+                                  WaitFor("RANK"), Wait(600), WaitForBoards(), Wait(100), Dump()})}),
+      server.Url());
+  ASSERT_EQ(online.size(), 2u);
   const Json& scores = online[0]["board_scores"];
   EXPECT_EQ(scores["accepted"], 1) << scores.dump();
   EXPECT_EQ(scores["refused"], 3);
@@ -282,6 +292,19 @@ TEST_F(RealBoardSessionTest, AnUnreachableServerKeepsTheScoreAndRefusedOnesNever
   EXPECT_EQ(scores["last"], "refused");
   EXPECT_FALSE(scores["last_refusal"].get<std::string>().empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder)) << "answered scores are not kept";
+  // The game's board of the level shows the honest score, not the claimed higher one.
+  const Json& shown = online[1]["board"];
+  EXPECT_EQ(shown["panel_level_id"], kFirstLevel);
+  ASSERT_EQ(shown["real"], true) << shown.dump();
+  EXPECT_EQ(shown["real_total"], 1);
+  const Json* mine = MineOf(shown);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ((*mine)["score"], score);
+  EXPECT_EQ((*mine)["real"], true);
+  EXPECT_EQ(shown["panel_place"], (*mine)["place"]);
+  int own = 0;
+  for (const Json& r : shown["rows"]) own += r["mine"].get<bool>() ? 1 : 0;
+  EXPECT_EQ(own, 1) << "one row of the player";
 
   const Json board = ServerBoard(kFirstLevel);
   ASSERT_EQ(board["rows"].size(), 1u);
