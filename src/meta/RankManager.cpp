@@ -285,6 +285,12 @@ void RankManager::PlaceOnRealBoard(const RankDataPtr& myData) {
 }
 
 void RankManager::WatchBoard(const engine::Ref<engine::Object>& owner, std::function<void()> changed) {
+  for (Watcher& w : watchers_) {
+    if (w.owner.Alive() && w.owner == owner) {
+      w.changed = std::move(changed);
+      return;
+    }
+  }
   watchers_.push_back({owner, std::move(changed)});
 }
 

@@ -94,7 +94,8 @@ class RankManager : public engine::Component {
   const RealBoard* RealBoardOf(int levelId) const;
   // The current board holds the server's rows.
   bool ShowsRealBoard() const { return shownReal_; }
-  // Calls `changed` whenever the current board is rebuilt from a server answer, while `owner` lives.
+  // Calls `changed` whenever the current board is rebuilt from a server answer, while `owner` lives
+  // (one call per owner: watching again replaces it).
   void WatchBoard(const engine::Ref<engine::Object>& owner, std::function<void()> changed);
   // The merge rule (see above): `generated` best first, `real` the other players' rows.
   static std::vector<RankDataPtr> MergeBoards(const std::vector<RankDataPtr>& generated,

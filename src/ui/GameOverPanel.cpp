@@ -287,10 +287,6 @@ engine::GameObject* GameOverPanel::Build(engine::Transform* parent) {
 void GameOverPanel::Start() {
   EventManager<MainSceneEvent>::AddListener(MainSceneEvent::RefreshCoinLife, this,
                                             [this](engine::Component*) { RefreshCoin(); });
-  // The server's board of the level arrives after the panel opened.
-  RankManager::Instance()->WatchBoard(engine::Ref<engine::Object>(this), [this] {
-    if (IsShown()) RefreshRank();
-  });
 }
 
 void GameOverPanel::OnDestroy() { EventManager<MainSceneEvent>::RemoveListener(this); }
@@ -566,6 +562,10 @@ void GameOverPanel::RefreshCoin() { PanelTools::SetText(coinText, engine::Text::
 void GameOverPanel::RefreshRank() {
   if (!curSong) return;
   RankManager* ranks = RankManager::Instance();
+  // The server's board of the level may arrive after the panel opened.
+  ranks->WatchBoard(engine::Ref<engine::Object>(this), [this] {
+    if (IsShown()) RefreshRank();
+  });
   // The level's own board; the run just played knows its perfect total.
   GameManager* game = GameManager::Instance();
   NoteManager* spawner = NoteManager::Instance();

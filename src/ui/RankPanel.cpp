@@ -104,15 +104,12 @@ int RankPanel::PositionOf(int index, int n) {
   return 0;
 }
 
-void RankPanel::Start() {
-  // The server's board of the level shown arrives after the panel opened.
+void RankPanel::InitData(const SongDataPtr& data) {
+  if (!data) return;
+  // The server's board of the level shown may arrive after the panel opened.
   RankManager::Instance()->WatchBoard(engine::Ref<engine::Object>(this), [this] {
     if (IsShown() && curSong && curSong->LevelID == RankManager::Instance()->curSongID) ShowRankList(curSong->Difficulty);
   });
-}
-
-void RankPanel::InitData(const SongDataPtr& data) {
-  if (!data) return;
   curSong = data;
   // The switcher starts where the passed level stands, so each arrow moves to another level.
   const std::vector<SongDataPtr> levels = Levels();

@@ -45,7 +45,6 @@ class RankPanel : public UIBase {
   engine::Ref<engine::Text> myNameText;
   engine::Ref<engine::Text> myScoreText;
 
-  void Start() override;
   void InitData(const SongDataPtr& data);
   // Shows curSong's own board (diff, its difficulty, no longer picks the range).
   void ShowRankList(const std::string& diff);

@@ -185,8 +185,12 @@ TEST_F(RealBoardSessionTest, ARunIsVerifiedAndShownAmongTheRealPlayersWithGenera
   // Every row above the player's scores at least as much; the generated ones around it stand by score.
   const int place = (*mine)["place"];
   for (const Json& row : board["rows"]) {
-    if (row["place"].get<int>() < place) EXPECT_GE(row["score"].get<int>(), score) << row.dump();
-    if (row["name"] == "Bob") EXPECT_GT(row["place"].get<int>(), place);
+    if (row["place"].get<int>() < place) {
+      EXPECT_GE(row["score"].get<int>(), score) << row.dump();
+    }
+    if (row["name"] == "Bob") {
+      EXPECT_GT(row["place"].get<int>(), place);
+    }
   }
   EXPECT_EQ(board["results_place"], place);
 
@@ -271,10 +275,11 @@ TEST_F(RealBoardSessionTest, AnUnreachableServerKeepsTheScoreAndRefusedOnesNever
   moved.levelId = kOtherLevel;
   keep(4, kOtherLevel, score, moved);
 
-  // The menu's row of the level, for its leaderboard button.
+  // The menu's row of the level's song, for its leaderboard button (the row plays the endless
+  // level once the normal one has three stars).
   int row = -1;
   for (const Json& r : offline[1]["rows"]) {
-    if (r["level_id"] == kFirstLevel) row = r["row"];
+    if (r["name"] == "Windfall") row = r["row"];
   }
   ASSERT_GE(row, 0) << offline[1]["rows"].dump();
 
@@ -298,7 +303,7 @@ TEST_F(RealBoardSessionTest, AnUnreachableServerKeepsTheScoreAndRefusedOnesNever
   ASSERT_EQ(shown["real"], true) << shown.dump();
   EXPECT_EQ(shown["real_total"], 1);
   const Json* mine = MineOf(shown);
-  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(mine, nullptr) << shown.dump();
   EXPECT_EQ((*mine)["score"], score);
   EXPECT_EQ((*mine)["real"], true);
   EXPECT_EQ(shown["panel_place"], (*mine)["place"]);

@@ -266,7 +266,14 @@ TEST_F(RankManagerTest, OnARealBoardThePlayerStandsOnceAtTheVerifiedBestAndSigni
 
   int told = 0;
   auto watcher = std::make_unique<engine::Object>();
+  ranks->WatchBoard(engine::Ref<engine::Object>(watcher.get()), [&told] { told += 100; });
+  // Watching again replaces the first call; a watcher gone is not called.
   ranks->WatchBoard(engine::Ref<engine::Object>(watcher.get()), [&told] { ++told; });
+  int goneTold = 0;
+  {
+    engine::Object gone;
+    ranks->WatchBoard(engine::Ref<engine::Object>(&gone), [&goneTold] { ++goneTold; });
+  }
   // Another level's answer changes nothing shown.
   ranks->ApplyRealBoard({10, 1, RealRows({90000}), std::nullopt, std::nullopt});
   EXPECT_EQ(told, 0);
@@ -275,6 +282,7 @@ TEST_F(RankManagerTest, OnARealBoardThePlayerStandsOnceAtTheVerifiedBestAndSigni
   // Two others and the player, whose verified best (20000) is under the local one (a run not sent yet).
   ranks->ApplyRealBoard({9, 3, RealRows({29990, 15000}), 2, 20000});
   EXPECT_EQ(told, 1);
+  EXPECT_EQ(goneTold, 0);
   ASSERT_TRUE(ranks->ShowsRealBoard());
   EXPECT_EQ(ranks->RankDataList.size(), 2u + 97u);
   RankDataPtr results = Player(28000);
