@@ -16,6 +16,7 @@
 #include "ui/StartupScene.h"
 #include "engine/app/Engine.h"
 #include "engine/app/HeadlessRunner.h"
+#include "meta/BattleManager.h"
 #include "engine/app/Window.h"
 #include "engine/app/WindowedRunner.h"
 #include "engine/audio/AudioSystem.h"
@@ -57,6 +58,9 @@ bool ScreenWaitsOnNetwork() {
 }
 
 bool NetworkPending(engine::Engine& engine) {
+  // Queued for a live battle, or between its runs: the server's times (the finding time, the
+  // rematch window) are the wall clock's.
+  if (BattleManager::HasInstance() && BattleManager::Instance()->InLiveMatch()) return true;
   // Charting an own song runs on a thread of its own, on the wall clock like a download.
   if (MySongImport::RunningCount() > 0) return true;
   if (!ScreenWaitsOnNetwork()) return false;

@@ -329,6 +329,16 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
       Fail("scores or boards still on their way after " + std::to_string(static_cast<int>(timeout)) + " ms");
     return false;
   }
+  if (step.contains("wait_for_battle")) {
+    // The standing of a live battle comes from the server, on the wall clock.
+    auto* end = UIManager::HasInstance() ? UIManager::Instance()->GetPanel<BattleEndPanel>(UIType::BATTLEEND) : nullptr;
+    if (end && end->IsShown() && end->isSettlement) return true;
+    const double timeout = step.value("timeout_ms", kDefaultWallWaitMs);
+    const auto waited = std::chrono::steady_clock::now() - stepWallStarted_;
+    if (std::chrono::duration<double, std::milli>(waited).count() > timeout)
+      Fail("no places on the battle's end screen after " + std::to_string(static_cast<int>(timeout)) + " ms");
+    return false;
+  }
   if (step.contains("wait_for_ratings")) {
     // The ratings are worked out by child processes on the wall clock, whatever the game clock does.
     const auto now = std::chrono::steady_clock::now();
@@ -796,7 +806,7 @@ nlohmann::ordered_json ScriptSession::BattleDump() {
   for (const BattleUserDataPtr& p : ShownBattlePlayers()) {
     nlohmann::ordered_json place = p->rank > 0 ? nlohmann::ordered_json(p->rank) : nlohmann::ordered_json();
     players.push_back({{"name", p->userName}, {"id", p->id}, {"score", p->score}, {"place", place}, {"out", p->isDeath},
-                       {"again", p->isAgain}, {"win_rate", p->winRate}});
+                       {"again", p->isAgain}, {"win_rate", p->winRate}, {"real", p->real}});
   }
   return {{"players", players}};
 }

@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
       ->excludes("--song-record");
   cli.add_option("--content-url", contentUrl, "Base URL of the content server");
   cli.add_option("--server-url", serverUrl, "Base URL of the game server");
+  std::string matchUrl;
+  cli.add_option("--match-url", matchUrl,
+                 "The game server's match service (ws://HOST:PORT/match); without it battles are simulated");
   cli.add_option("--path-weights", pathWeights, "Lane-weight file (default: the built-in GameData/PathWeight)");
   CLI::Option* fpsOption =
       cli.add_option("--fps", run.fps, "Frames per second of the headless clock")->check(CLI::PositiveNumber);
@@ -137,6 +140,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
   GameConfig::SetContentBaseUrl(contentUrl);
   GameConfig::SetServerBaseUrl(serverUrl);
+  GameConfig::SetMatchUrl(matchUrl);
   AnalyticsFileSink::Install();
   RunScreensHost::Install();
   DiagnosticsOverlays::Request(showFps, fpsCounter);

@@ -72,6 +72,16 @@ std::string GameConfig::OnContentServer(const std::string& url) {
 }
 void GameConfig::SetServerBaseUrl(const std::string& url) { ServerUrlOverride() = url; }
 
+namespace {
+std::string& MatchUrlOverride() {
+  static std::string url;
+  return url;
+}
+}  // namespace
+
+std::string GameConfig::matchUrl() { return Setting(MatchUrlOverride(), kMatchUrlEnvironmentVariable, ""); }
+void GameConfig::SetMatchUrl(const std::string& url) { MatchUrlOverride() = url; }
+
 std::string GameConfig::versionURL() { return contentBaseUrl() + "/music/conf/version_v2.json"; }
 std::string GameConfig::songlistURL() { return contentBaseUrl() + "/music/conf/SongList_v2.json"; }
 std::string GameConfig::dailySongURL() { return contentBaseUrl() + "/music/conf/DailySongList.json"; }

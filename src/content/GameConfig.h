@@ -58,6 +58,11 @@ class GameConfig {
   // pack built for the default address serves from any host. Other addresses are kept.
   static std::string OnContentServer(const std::string& url);
   static void SetServerBaseUrl(const std::string& url);
+  // The game server's match service ("ws://HOST:PORT/match"): the setter (a flag), else the
+  // environment, else none, and the battle is played against simulated players.
+  static constexpr const char* kMatchUrlEnvironmentVariable = "TEMPOSIGHT_MATCH_URL";
+  static std::string matchUrl();
+  static void SetMatchUrl(const std::string& url);
 
   // Content server addresses.
   static std::string versionURL();

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "gameplay/NoteObject.h"
+#include "meta/BattleManager.h"
 #include "meta/BattleUserItem.h"
 #include "base/EventManager.h"
 #include "base/GameSceneEvent.h"
@@ -64,11 +65,30 @@ void BattleUILogic::ReflushBattleUserUI() {
   }
 }
 
+void BattleUILogic::ShowServerBoard() {
+  for (const auto& ref : battleUsers) {
+    if (BattleUserItem* row = ref.Get()) row->ShowState();
+  }
+  UserListSort();
+}
+
 void BattleUILogic::UserListSort() {
-  // Highest first. Stable, so rows with equal scores keep their places instead of swapping on
-  // every sort.
-  std::stable_sort(battleUsers.begin(), battleUsers.end(),
-                   [](const auto& a, const auto& b) { return ReComparer(b, a); });
+  BattleManager* battle = BattleManager::HasInstance() ? BattleManager::Instance() : nullptr;
+  if (battle && battle->online() && !battle->link().board().empty()) {
+    // The server's order, the same on every player's board.
+    std::stable_sort(battleUsers.begin(), battleUsers.end(), [battle](const auto& a, const auto& b) {
+      const BattleUserItem* x = a.Get();
+      const BattleUserItem* y = b.Get();
+      const int px = x && x->data ? battle->BoardPosition(*x->data) : BattleManager::kPlayerNum;
+      const int py = y && y->data ? battle->BoardPosition(*y->data) : BattleManager::kPlayerNum;
+      return px < py;
+    });
+  } else {
+    // Highest first. Stable, so rows with equal scores keep their places instead of swapping on
+    // every sort.
+    std::stable_sort(battleUsers.begin(), battleUsers.end(),
+                     [](const auto& a, const auto& b) { return ReComparer(b, a); });
+  }
   for (size_t i = 0; i < battleUsers.size(); ++i) {
     BattleUserItem* row = battleUsers[i].Get();
     if (!row) continue;

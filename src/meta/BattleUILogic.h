@@ -34,6 +34,8 @@ class BattleUILogic : public engine::Component {
   void InitBattleUsers();
   void ReflushBattleUserUI();
   void UserListSort();
+  // Online: the rows show the server's last board, in its order.
+  void ShowServerBoard();
   // Ascending by score.
   static bool ReComparer(const engine::Ref<BattleUserItem>& a, const engine::Ref<BattleUserItem>& b);
 };

@@ -8,6 +8,8 @@ void BattleUserData::Clear() {
   country.clear();
   isDeath = isAgain = isWin = false;
   score = rank = winRate = 0;
+  real = false;
+  seat = -1;
   avatar.reset();
 }
 

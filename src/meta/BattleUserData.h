@@ -23,6 +23,10 @@ class BattleUserData {
   // The place (1 to 4) once the end screen has given places; 0 before.
   int rank = 0;
   int winRate = 0;
+  // A person matched through the game server (a simulated player otherwise), and the seat the
+  // server gave the player (-1 in a battle played on the device).
+  bool real = false;
+  int seat = -1;
 
   void Clear();
   bool IsLocalPlayer() const;

@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/GameSceneRes.h"
+#include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/Run.h"
@@ -77,13 +78,17 @@ void BattleUserItem::InitData(int initId) {
   if (id < 0 || id >= static_cast<int>(battle->UserList.size())) return;
   data = battle->UserList[static_cast<size_t>(id)];
   if (engine::Text* name = userName.Get()) name->SetText(FitName(*name, data->userName, BattleUserItem::kWidth - 8.0f));
-  // A run set up again without a new match (a restart) starts everyone from nothing, as the rows show.
-  data->score = 0;
-  data->isDeath = false;
-  if (engine::Text* s = score.Get()) s->SetText("0");
+  const bool online = battle->online();
+  // A run set up again without a new match (a restart) starts everyone from nothing, as the rows
+  // show. Online the server's board stands: the others may have begun already.
+  if (!online) {
+    data->score = 0;
+    data->isDeath = false;
+  }
+  if (engine::Text* s = score.Get()) s->SetText(std::to_string(data->score));
   BattleManager::ShowAvatar(avatar.Get(), *data,
                             IsLocal() && Res() ? Res()->defaultAvatar : data->DefaultAvatar());
-  if (engine::GameObject* flag = deathFlag.Get()) flag->SetActive(false);
+  if (engine::GameObject* flag = deathFlag.Get()) flag->SetActive(online && data->isDeath);
   starNum = 0;
   failOdds = 0;
   if (IsLocal()) {
@@ -93,6 +98,12 @@ void BattleUserItem::InitData(int initId) {
     }
     return;
   }
+  if (engine::Image* bg = avatarBg.Get()) {
+    bg->SetSprite(Res() ? Res()->botAvaBg : "bot_ava_bg");
+    bg->SetColor(kBotTint);
+  }
+  // Online the server draws and plays the simulated players.
+  if (online) return;
   engine::Random& random = engine::Random::Get();
   Death(random.Range(0, 100) < kOutAtStartPercent);
   checkGroup = checkNums[static_cast<size_t>(random.Range(0, static_cast<int>(checkNums.size())))];
@@ -102,10 +113,6 @@ void BattleUserItem::InitData(int initId) {
   while (CountDownIndex < 2 && draw >= countDownNums[static_cast<size_t>(CountDownIndex)]) {
     draw -= countDownNums[static_cast<size_t>(CountDownIndex)];
     ++CountDownIndex;
-  }
-  if (engine::Image* bg = avatarBg.Get()) {
-    bg->SetSprite(Res() ? Res()->botAvaBg : "bot_ava_bg");
-    bg->SetColor(kBotTint);
   }
 }
 
@@ -123,14 +130,28 @@ void BattleUserItem::OnMinusHp() {
   const SongDataPtr song = game ? game->GetPlayingSong() : nullptr;
   if (!game || !song || game->run().HP >= song->HP) return;
   Death(true);
+  if (BattleManager* battle = BattleManager::Instance(); battle->online() && game->run().IsOnlineMode) {
+    battle->link().ReportOut(GlobalColck::GetTrackTime());
+  }
+}
+
+void BattleUserItem::ShowState() {
+  ShowScore();
+  if (engine::GameObject* flag = deathFlag.Get()) flag->SetActive(data && data->isDeath);
 }
 
 void BattleUserItem::OnNoteTrigger(NoteObject* note) {
   if (!data || !note) return;
   GameManager* game = GameManager::Instance();
   if (!game || !game->run().IsOnlineMode) return;
+  BattleManager* battle = BattleManager::Instance();
   if (IsLocal()) {
     data->score = game->run().Score;
+    if (battle->online()) {
+      battle->link().ReportHit(GlobalColck::GetTrackTime(), data->score, static_cast<int>(note->Type), starNum);
+    }
+  } else if (battle->online()) {
+    // The server's board brings the others' scores.
   } else if (!data->isDeath) {
     engine::Random& random = engine::Random::Get();
     if (starNum >= CountDownIndex) {

@@ -51,6 +51,8 @@ class BattleUserItem : public engine::Component {
   void InitData(int initId);
   int Score() const { return data ? data->score : 0; }
   void Death(bool dead);
+  // Shows the record's score and out mark (the server's board online).
+  void ShowState();
 
   // Shortens a name with ".." until it fits `width` at the label's font size.
   static std::string FitName(engine::Text& label, const std::string& name, float width);

@@ -41,6 +41,8 @@ class HttpSever : public engine::Component {
   static bool CheckDataCode(const std::string& data);
 
   bool HasSessionToken() const { return !sessionToken_.empty(); }
+  // For the match service's connection, which the same session opens; never to be logged.
+  const std::string& SessionToken() const { return sessionToken_; }
   void ClearSessionToken() { sessionToken_.clear(); }
 
   // Base URL without a trailing "/" (GameConfig's server URL when the component wakes).

@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/GlobalColck.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/Run.h"
 #include "meta/BattleManager.h"
@@ -101,6 +102,20 @@ void BattleEndPanel::RefreshUI() {
     PlayerLocalData::SetCoin(PlayerLocalData::Coin() + game->run().ExtraCoinNum);
   }
   ShowBadges(false);
+  BattleManager* battle = BattleManager::Instance();
+  online_ = battle->online() && battle->link().connected();
+  againPending_ = false;
+  if (online_) {
+    matchSerial_ = battle->matchSerial();
+    if (game) {
+      myUserData->score = game->run().Score;
+      battle->link().ReportFinish(GlobalColck::GetTrackTime(), game->run().Score);
+    }
+    SortOnline();
+    ShowSongName();
+    if (battle->link().settled()) SettleOnline();
+    return;
+  }
   // In score order from the first frame, not only from the first simulation step.
   SortUsers();
   ShowSongName();
@@ -145,8 +160,74 @@ bool BattleEndPanel::IsGameEnd() const {
   return true;
 }
 
+void BattleEndPanel::SortOnline() {
+  BattleManager* battle = BattleManager::Instance();
+  // The standing's places once given, else the server's last board: the same order on every screen.
+  std::stable_sort(userList.begin(), userList.end(), [battle](const BattleUserDataPtr& a, const BattleUserDataPtr& b) {
+    if (a->rank > 0 && b->rank > 0) return a->rank < b->rank;
+    return battle->BoardPosition(*a) < battle->BoardPosition(*b);
+  });
+  SetPersonData();
+  ShowChat();
+}
+
+void BattleEndPanel::SettleOnline() {
+  const int place = BattleManager::Instance()->ApplyStanding();
+  isSettlement = true;
+  againTime = static_cast<float>(BattleManager::Instance()->link().rematchMs()) / 1000.0f;
+  PanelTools::SetShown(updatingText, false);
+  SortOnline();
+  if (place == 1 || place == 2) {
+    const int coins = place == 1 ? kFirstCoins : kSecondCoins;
+    UIManager::Instance()->ShowTip("You got " + std::to_string(coins) + " coins.", 1.5f);
+  }
+  engine::Log::Infof(kTag, "online battle over: place {}", place);
+  ShowBadges(true);
+  if (againPending_) {
+    againPending_ = false;
+    BattleManager::Instance()->link().AskAgain();
+  }
+}
+
+void BattleEndPanel::UpdateOnline(float dt) {
+  BattleManager* battle = BattleManager::Instance();
+  BattleLink& link = battle->link();
+  if (battle->matchSerial() != matchSerial_) {
+    // The server drew the rematch, for those who asked only.
+    AutoAgainPlay();
+    return;
+  }
+  if (!isSettlement) {
+    if (link.settled()) {
+      SettleOnline();
+    } else if (!link.connected()) {
+      // The server is gone: the race ends on the device, as a battle without it does.
+      engine::Log::Warn(kTag, "the match service is gone; the race ends on the device");
+      online_ = false;
+      return;
+    } else {
+      SortOnline();
+    }
+    return;
+  }
+  ShowChat();
+  if (isTimeEnd) return;
+  againTime = std::max(0.0f, againTime - dt);
+  PanelTools::SetShown(againTip, true);
+  PanelTools::SetText(againTip, "Time:" + std::to_string(std::lround(againTime)));
+  if (link.closedMatch() || !link.connected()) {
+    isTimeEnd = true;
+    PanelTools::SetText(againTip, "All players have exited.");
+    SetAgainButton(false);
+  }
+}
+
 void BattleEndPanel::Update() {
   const float dt = static_cast<float>(engine::Time::Get().unscaledDeltaTime());
+  if (online_) {
+    UpdateOnline(dt);
+    if (online_) return;
+  }
   if (isSettlement && !isTimeEnd) {
     againTime -= dt;
     PanelTools::SetShown(againTip, true);
@@ -266,6 +347,13 @@ void BattleEndPanel::AgainClick() {
   }
   if (myUserData) myUserData->isAgain = true;
   ShowChat();
+  if (online_) {
+    if (isSettlement) {
+      BattleManager::Instance()->link().AskAgain();
+    } else {
+      againPending_ = true;
+    }
+  }
   if (!isSettlement) {
     PanelTools::SetShown(againTip, true);
     PanelTools::SetText(againTip, "Wait for other players to finish.");
@@ -298,6 +386,7 @@ void BattleEndPanel::CloseClick() {
 }
 
 void BattleEndPanel::GoToMain() {
+  BattleManager::Instance()->LeaveOnline();
   UIManager::Instance()->ShowPanel(UIType::MAIN, true);
   EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, this);
   EventManager<MainSceneEvent>::PostNotification(MainSceneEvent::ReScene, this);

@@ -68,9 +68,18 @@ class BattleEndPanel : public UIBase {
   void AutoAgainPlay();
 
  private:
+  // Online: the server gives the standing and decides the rematch.
+  void UpdateOnline(float dt);
+  void SettleOnline();
+  void SortOnline();
   void ShowBadges(bool shown);
   void SetAgainButton(bool enabled);
   void ShowSongName();
   // The level's total Perfect score: the most an opponent can reach.
   static int TotalScore();
+  bool online_ = false;
+  // The server's match when the panel opened: a later one is the rematch.
+  uint64_t matchSerial_ = 0;
+  // Asked before the standing came: sent once the rematch is open.
+  bool againPending_ = false;
 };

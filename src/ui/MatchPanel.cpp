@@ -1,5 +1,6 @@
 #include "ui/MatchPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -109,7 +110,61 @@ void MatchPanel::RefreshUI() {
   }
   PanelTools::SetText(timeText, "0");
   SetPersonData();
-  MatchAction();
+  BattleManager* battle = BattleManager::Instance();
+  online_ = battle->online();
+  if (!online_) {
+    MatchAction();
+    return;
+  }
+  // Only the player is known until the server has formed the match; a rematch may be formed already.
+  shownMatch_ = 0;
+  for (size_t i = 1; i < rows.size(); ++i) PanelTools::SetShown(rows[i].root.Get(), false);
+  if (battle->link().match().seat >= 0 && battle->matchSerial() > 0 && !battle->link().settled()) ShowServerMatch();
+}
+
+void MatchPanel::UpdateOnline() {
+  BattleManager* battle = BattleManager::Instance();
+  if (battle->link().unreachable() || (!battle->link().connected() && shownMatch_ == 0)) {
+    engine::Log::Warn(kTag, "the match service cannot be reached; simulated players instead");
+    battle->FallBackToDevice();
+    UIManager::Instance()->ShowTip("The battle server cannot be reached: you race simulated players.", 3.0f);
+    RefreshUI();
+    return;
+  }
+  if (shownMatch_ != battle->matchSerial() && battle->matchSerial() > 0 && !isSelectSong) ShowServerMatch();
+}
+
+void MatchPanel::ShowServerMatch() {
+  BattleManager* battle = BattleManager::Instance();
+  shownMatch_ = battle->matchSerial();
+  userList = battle->UserList;
+  SetPersonData();
+  // The players found appear one by one, then the server's song is drawn.
+  engine::Ref<MatchPanel> self(this);
+  const uint64_t opening = opening_;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const bool filled = i < userList.size() && !userList[i]->id.empty();
+    if (!filled) continue;
+    engine::Engine::Get().delays().AfterUnscaled(
+        0.25 * static_cast<double>(i + 1),
+        [self, opening, i] {
+          MatchPanel* panel = self.Get();
+          if (!panel || panel->opening_ != opening) return;
+          PanelTools::SetShown(panel->rows[i].root.Get(), true);
+          panel->RefreshAvatar(static_cast<int>(i));
+        },
+        engine::Ref<engine::Object>(this));
+  }
+  matchSucesTime = matchTime + 1.0f;
+  const int levelId = battle->link().match().levelId;
+  SongDataPtr level = DataManager::Instance()->GetLevelDataByLevelID(levelId);
+  if (!level) {
+    engine::Log::Errorf(kTag, "the server's level {} is not in the catalogue; simulated players instead", levelId);
+    battle->FallBackToDevice();
+    RefreshUI();
+    return;
+  }
+  curSong = level;
 }
 
 void MatchPanel::SetPersonData() {
@@ -152,7 +207,15 @@ void MatchPanel::Update() {
   for (size_t i = 0; i < rows.size(); ++i) {
     if (engine::GameObject* row = rows[i].root.Get(); row && row->activeSelf()) RefreshAvatar(static_cast<int>(i));
   }
-  if (matchTime >= matchSucesTime + 0.5f && !isSelectSong) SelectSong();
+  if (online_) {
+    UpdateOnline();
+    if (online_ && shownMatch_ > 0 && matchTime >= matchSucesTime + 0.5f && !isSelectSong) {
+      isSelectSong = true;
+      AnnounceSong();
+    }
+  } else if (matchTime >= matchSucesTime + 0.5f && !isSelectSong) {
+    SelectSong();
+  }
   matchTime += static_cast<float>(engine::Time::Get().unscaledDeltaTime());
   PanelTools::SetText(timeText, std::to_string(static_cast<int>(std::lround(matchTime))));
 }
@@ -181,6 +244,10 @@ void MatchPanel::SelectSong() {
       if (curSong) break;
     }
   }
+  AnnounceSong();
+}
+
+void MatchPanel::AnnounceSong() {
   PanelTools::SetShown(searchAnim.Get(), false);
   if (engine::SkeletonAnimation* anim = songAnim.Get()) PanelTools::SetShown(anim->gameObject(), true);
   PanelTools::SetText(songNameText, curSong ? curSong->SongName : "");

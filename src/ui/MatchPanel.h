@@ -56,6 +56,12 @@ class MatchPanel : public UIBase {
 
  private:
   void OnSongAnimComplete(const std::string& animation);
+  // Online: the server's players and song, or the device's battle when the server is not there.
+  void UpdateOnline();
+  void ShowServerMatch();
+  void AnnounceSong();
+  bool online_ = false;
+  uint64_t shownMatch_ = 0;
   // Drops the delayed steps of an earlier opening.
   uint64_t opening_ = 0;
 };

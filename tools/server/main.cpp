@@ -165,6 +165,10 @@ int main(int argc, char** argv) {
   std::string processId;
   app.add_option("--process-id", processId,
                  "this process's name among those sharing matches through Redis (default: a random one)");
+  int64_t findingMs = -1;
+  app.add_option("--match-finding-ms", findingMs,
+                 "the longest wait for a match's last seat (default: drawn from 5 to 10 s per match)")
+      ->check(CLI::Range(int64_t{0}, int64_t{600000}));
   bool steppedClock = false;
   app.add_flag("--stepped-clock", steppedClock,
                "for tests only: the match service's time moves only by \"clock\" messages");
@@ -263,6 +267,7 @@ int main(int argc, char** argv) {
     game_server::MatchService::Settings settings;
     settings.seed = matchSeed != 0 ? matchSeed : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     settings.steppedClock = steppedClock;
+    if (findingMs >= 0) settings.findMinMs = settings.findMaxMs = findingMs;
     if (broker) {
       // Ids no other process (nor a restart of this one) hands out.
       try {
