@@ -71,8 +71,7 @@ void BattleLink::Leave() {
   if (!client_) return;
   Send({{"type", "leave"}});
   client_->Close();
-  // The closing handshake runs on; the client's thread ends with it.
-  client_.reset();
+  closing_ = std::move(client_);
   match_ = Match{};
   standing_.clear();
   board_.clear();
@@ -109,6 +108,7 @@ bool BattleLink::TakeMatch() {
 std::vector<int> BattleLink::TakeAgain() { return std::exchange(again_, {}); }
 
 void BattleLink::Poll() {
+  if (closing_ && closing_->closed()) closing_.reset();
   if (!client_) return;
   for (engine::WebSocketClient::Event& event : client_->Poll()) {
     using Kind = engine::WebSocketClient::EventKind;

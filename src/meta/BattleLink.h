@@ -92,6 +92,8 @@ class BattleLink {
   void Ended(int code, const std::string& why);
 
   std::unique_ptr<engine::WebSocketClient> client_;
+  // A connection left, kept while its closing handshake runs so that leaving never waits for it.
+  std::unique_ptr<engine::WebSocketClient> closing_;
   std::string name_;
   bool joinPending_ = false;
   bool unreachable_ = false;

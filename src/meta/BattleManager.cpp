@@ -51,8 +51,8 @@ void BattleManager::OnDestroy() {
 
 void BattleManager::Update() {
   if (pendingDownloads_ > 0) DownloadMgr::Instance().Update();
-  if (!online_) return;
   link_.Poll();
+  if (!online_) return;
   if (link_.TakeMatch()) ApplyMatch();
   if (link_.boardVersion() != boardSeen_) ApplyBoard();
   ApplyAgain();

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ScriptDumps.h"
+#include "engine/net/LoopbackRelay.h"
 #include "app/ScriptSteps.h"
 #include "content/ChildProcess.h"
 #include "engine/app/Engine.h"
@@ -52,9 +53,9 @@ class LiveBattleFlowTest : public ::testing::Test {
 
   // The server with its match service; every seat waits for a person up to a minute, so that the
   // players' processes meet however slowly they start.
-  void StartServer() {
+  void StartServer(const std::string& findingMs = "60000") {
     ASSERT_TRUE(server.Start((dir / "server.db").string(),
-                             {"--match-port", "0", "--match-seed", "11", "--match-finding-ms", "60000"}))
+                             {"--match-port", "0", "--match-seed", "11", "--match-finding-ms", findingMs}))
         << server.error();
     const std::string& line = server.firstLine();
     const size_t at = line.find("ws://127.0.0.1:");
@@ -180,6 +181,42 @@ TEST_F(LiveBattleFlowTest, FourPeopleMeetSeeOneStandingAndPlayARematch) {
   EXPECT_EQ(places, (std::set<int>{1, 2, 3, 4})) << "each player has a place of their own";
   EXPECT_EQ(Own(dumps[0][1])["place"], 1) << "the perfect run wins";
   EXPECT_EQ(Own(dumps[0][1])["score"], dumps[0][1]["result"]["total_score"]);
+}
+
+// The link of a player alone with three simulated players is cut right after the standing has
+// come: the game connects again, the server gives it its seat back (the rematch it then asks for
+// is played) and the standing sent again credits nothing more.
+TEST_F(LiveBattleFlowTest, ALinkCutAfterTheStandingComesBackToItsSeatAndCreditsTheCoinsOnce) {
+  StartServer("0");
+  const size_t colon = matchUrl.rfind(':');
+  LoopbackRelay relay(std::stoi(matchUrl.substr(colon + 1)));
+  ASSERT_GT(relay.port(), 0);
+  relay.CutOnceAfter("\"type\":\"result\"");
+  const Player ann = MakePlayer("Ann");
+  const auto dumps = Session(
+      ann, 7301, "ws://127.0.0.1:" + std::to_string(relay.port()) + "/match",
+      script::Steps({SignedInToMenu(),
+                     Json::array({Press("BattleBtnClick"), WaitFor("MATCH"), WaitForRun(), Dump(),
+                                  {{"autoplay", "perfect"}}, WaitForEnd(), WaitForPlaces(), Wait(2000), Dump(),
+                                  Press("AgainClick"), {{"wait_for", "MATCH"}, {"timeout_ms", 60000}}, WaitForRun(),
+                                  Dump()})}));
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_TRUE(relay.cutDone());
+  EXPECT_GE(relay.accepted(), 2) << "the game connected again";
+  for (const Json& at : {dumps[0], dumps[2]}) {
+    const Json& shown = at["battle"]["players"];
+    ASSERT_EQ(shown.size(), 4u) << at["battle"];
+    int people = 0;
+    for (const Json& p : shown) people += p["real"].get<bool>() ? 1 : 0;
+    EXPECT_EQ(people, 1) << "the player and the server's three simulated players: " << shown;
+    EXPECT_TRUE(Own(at)["real"].get<bool>());
+  }
+  const Json& end = dumps[1];
+  const int place = Own(end)["place"];
+  const int bonus = place == 1 ? 50 : place == 2 ? 25 : 0;
+  EXPECT_EQ(end["coins"].get<int>() - dumps[0]["coins"].get<int>(), end["result"]["coins"].get<int>() + bonus)
+      << "the place's coins once";
+  EXPECT_EQ(dumps[2]["coins"], end["coins"]) << "the rematch of the seat kept";
 }
 
 // The match service's address answers nothing: the battle is the one of the device, with its

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,12 @@ class LoopbackRelay {
   }
   // While set, a new connection is closed as soon as it is taken.
   void Refuse(bool refuse) { refuse_ = refuse; }
+  // Cuts every connection once, right after `text` has passed from the server to its client.
+  void CutOnceAfter(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    cutAfter_ = text;
+  }
+  bool cutDone() const { return cutDone_; }
   int accepted() const { return accepted_; }
 
  private:
@@ -79,10 +86,11 @@ class LoopbackRelay {
     return fd;
   }
   // Copies what is waiting on `from` to `to`; false when the connection is over.
-  static bool Pass(int from, int to) {
+  bool Pass(int from, int to, bool fromServer) {
     char buffer[16384];
     const ssize_t n = read(from, buffer, sizeof buffer);
     if (n <= 0) return false;
+    if (fromServer) Watch(std::string(buffer, static_cast<size_t>(n)));
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
       if (w <= 0) return false;
@@ -125,8 +133,8 @@ class LoopbackRelay {
         const pollfd& c = fds[2 + 2 * i];
         const pollfd& s = fds[3 + 2 * i];
         bool alive = true;
-        if (c.revents) alive = Pass(c.fd, s.fd);
-        if (alive && s.revents) alive = Pass(s.fd, c.fd);
+        if (c.revents) alive = Pass(c.fd, s.fd, false);
+        if (alive && s.revents) alive = Pass(s.fd, c.fd, true);
         if (alive) {
           kept.push_back(pairs_[i]);
         } else {
@@ -137,8 +145,28 @@ class LoopbackRelay {
     }
   }
 
+  // The server's bytes are looked at with the end of what came before, so that the text may be
+  // split across reads.
+  void Watch(const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    if (cutAfter_.empty()) return;
+    seen_ += bytes;
+    if (seen_.find(cutAfter_) != std::string::npos) {
+      cutAfter_.clear();
+      seen_.clear();
+      cutDone_ = true;
+      cut_ = true;
+      return;
+    }
+    if (seen_.size() > cutAfter_.size()) seen_.erase(0, seen_.size() - cutAfter_.size());
+  }
+
   int target_;
   int listen_ = -1;
+  std::mutex mutex_;
+  std::string cutAfter_;
+  std::string seen_;
+  std::atomic<bool> cutDone_{false};
   int port_ = 0;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stop_{false};
