@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/DataManager.h"
+#include "content/GameConfig.h"
 #include "ui/DownLoadPanel.h"
 #include "content/SongDifficulty.h"
 #include "engine/tween/Ease.h"
@@ -113,6 +114,10 @@ void MatchPanel::RefreshUI() {
   BattleManager* battle = BattleManager::Instance();
   online_ = battle->online();
   if (!online_) {
+    // The server's people are there, but only for a player signed in to it.
+    if (!GameConfig::matchUrl().empty() && !BattleLink::Available()) {
+      UIManager::Instance()->ShowTip("Sign in to meet other players: you race simulated players.", 3.0f);
+    }
     MatchAction();
     return;
   }

@@ -238,4 +238,23 @@ TEST_F(LiveBattleFlowTest, AnUnreachableMatchServiceLeavesTheBattleOfSimulatedPl
   }
 }
 
+// A player who has not signed in to the game server cannot be matched with people: the battle of
+// the device, and a tip says how to meet others.
+TEST_F(LiveBattleFlowTest, ASignedOutPlayerRacesSimulatedPlayersAndIsToldToSignIn) {
+  StartServer();
+  const Player ann = MakePlayer("Ann");
+  const auto dumps = Session(
+      ann, 7501, matchUrl,
+      script::Steps({Json::array({Wait(2500), {{"press", "AcceptTouch"}, {"optional", true}}, Press("StartBtnClick"),
+                                  WaitFor("MAIN"), Wait(600), {{"press", "CloseClick"}, {"in", "DailyPanel"}, {"optional", true}},
+                                  Wait(600), Press("BattleBtnClick"), WaitFor("MATCH"), Wait(500), Dump(), WaitForRun(),
+                                  Dump()})}));
+  ASSERT_EQ(dumps.size(), 2u);
+  ASSERT_TRUE(dumps[0]["tip"].is_string()) << dumps[0];
+  EXPECT_NE(dumps[0]["tip"].get<std::string>().find("Sign in"), std::string::npos) << dumps[0]["tip"];
+  const Json& shown = dumps[1]["battle"]["players"];
+  ASSERT_EQ(shown.size(), 4u);
+  for (const Json& p : shown) EXPECT_FALSE(p["real"].get<bool>()) << p;
+}
+
 }  // namespace
