@@ -22,15 +22,15 @@ constexpr double kReportBurst = 20.0;
 // A song's reports while they wait for the rate (a few hundred; a board is a few per report).
 constexpr size_t kMaxQueued = 4096;
 
-int IntOf(const Json& message, const char* name, int fallback = 0) {
+int IntField(const Json& message, const char* name, int fallback = 0) {
   const auto it = message.find(name);
   return it != message.end() && it->is_number_integer() ? it->get<int>() : fallback;
 }
-bool BoolOf(const Json& message, const char* name) {
+bool BoolField(const Json& message, const char* name) {
   const auto it = message.find(name);
   return it != message.end() && it->is_boolean() && it->get<bool>();
 }
-std::string TextOf(const Json& message, const char* name) {
+std::string TextField(const Json& message, const char* name) {
   const auto it = message.find(name);
   return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -78,7 +78,7 @@ void BattleLink::Leave() {
 }
 
 void BattleLink::Send(const Json& message) {
-  if (client_ && !client_->Send(message.dump())) engine::Log::Warnf(kTag, "a {} was not sent", TextOf(message, "type"));
+  if (client_ && !client_->Send(message.dump())) engine::Log::Warnf(kTag, "a {} was not sent", TextField(message, "type"));
 }
 
 void BattleLink::ReportHit(int trackMs, int score, int noteType, int stars) {
@@ -138,7 +138,7 @@ void BattleLink::Ended(int code, const std::string& why) {
 }
 
 void BattleLink::Handle(const Json& message) {
-  const std::string type = TextOf(message, "type");
+  const std::string type = TextField(message, "type");
   if (type == "match") {
     OnMatch(message);
   } else if (type == "board") {
@@ -146,32 +146,32 @@ void BattleLink::Handle(const Json& message) {
   } else if (type == "result") {
     OnResult(message);
   } else if (type == "again") {
-    if (TextOf(message, "match_id") == match_.id) again_.push_back(IntOf(message, "seat", -1));
+    if (TextField(message, "match_id") == match_.id) again_.push_back(IntField(message, "seat", -1));
   } else if (type == "closed") {
-    if (TextOf(message, "match_id") == match_.id) closedMatch_ = true;
+    if (TextField(message, "match_id") == match_.id) closedMatch_ = true;
   } else if (type == "refused") {
-    engine::Log::Warnf(kTag, "the server refused a report: {}", TextOf(message, "reason"));
+    engine::Log::Warnf(kTag, "the server refused a report: {}", TextField(message, "reason"));
   } else if (type == "dropped" || type == "back") {
-    engine::Log::Infof(kTag, "seat {} {}", IntOf(message, "seat", -1), type == "back" ? "is back" : "dropped out");
+    engine::Log::Infof(kTag, "seat {} {}", IntField(message, "seat", -1), type == "back" ? "is back" : "dropped out");
   }
 }
 
 void BattleLink::OnMatch(const Json& message) {
-  const std::string id = TextOf(message, "match_id");
+  const std::string id = TextField(message, "match_id");
   // Sent again after a reconnect: the same match goes on.
   if (id == match_.id) return;
   Match next;
   next.id = id;
-  next.seat = IntOf(message, "seat", -1);
-  next.levelId = IntOf(message, "level_id");
-  next.songName = TextOf(message, "song_name");
-  next.totalScore = IntOf(message, "total_score");
+  next.seat = IntField(message, "seat", -1);
+  next.levelId = IntField(message, "level_id");
+  next.songName = TextField(message, "song_name");
+  next.totalScore = IntField(message, "total_score");
   const auto players = message.find("players");
   if (players != message.end() && players->is_array()) {
     for (const Json& p : *players) {
       if (!p.is_object()) continue;
-      next.players.push_back({IntOf(p, "seat", -1), BoolOf(p, "real"), TextOf(p, "name"), IntOf(p, "win_rate"),
-                              BoolOf(p, "out")});
+      next.players.push_back({IntField(p, "seat", -1), BoolField(p, "real"), TextField(p, "name"), IntField(p, "win_rate"),
+                              BoolField(p, "out")});
     }
   }
   if (next.seat < 0 || next.players.empty()) {
@@ -188,23 +188,23 @@ void BattleLink::OnMatch(const Json& message) {
 }
 
 void BattleLink::OnBoard(const Json& message) {
-  if (TextOf(message, "match_id") != match_.id) return;
+  if (TextField(message, "match_id") != match_.id) return;
   const auto rows = message.find("rows");
   if (rows == message.end() || !rows->is_array()) return;
   board_.clear();
   for (const Json& r : *rows) {
-    if (r.is_object()) board_.push_back({IntOf(r, "seat", -1), IntOf(r, "score"), BoolOf(r, "out")});
+    if (r.is_object()) board_.push_back({IntField(r, "seat", -1), IntField(r, "score"), BoolField(r, "out")});
   }
   ++boardVersion_;
 }
 
 void BattleLink::OnResult(const Json& message) {
-  if (TextOf(message, "match_id") != match_.id) return;
+  if (TextField(message, "match_id") != match_.id) return;
   const auto standing = message.find("standing");
   if (standing == message.end() || !standing->is_array()) return;
   standing_.clear();
   for (const Json& s : *standing) {
-    if (s.is_object()) standing_.push_back({IntOf(s, "place"), IntOf(s, "seat", -1), IntOf(s, "score"), IntOf(s, "coins")});
+    if (s.is_object()) standing_.push_back({IntField(s, "place"), IntField(s, "seat", -1), IntField(s, "score"), IntField(s, "coins")});
   }
-  rematchMs_ = IntOf(message, "rematch_ms", 6000);
+  rematchMs_ = IntField(message, "rematch_ms", 6000);
 }
