@@ -1,6 +1,7 @@
 #include "ui/SongListView.h"
 
 #include <algorithm>
+#include <set>
 
 #include "content/DataManager.h"
 #include "content/DownloadMgr.h"
@@ -37,6 +38,18 @@ void SongListView::InsertPromotions(std::vector<SongDataPtr>& list, int promoApp
   }
 }
 
+std::vector<SongDataPtr> SongListView::OncePerSong(const std::vector<SongDataPtr>& levels) {
+  DataManager* data = DataManager::Instance();
+  std::vector<SongDataPtr> songs;
+  std::set<int> taken;
+  for (const SongDataPtr& level : levels) {
+    if (!level || !taken.insert(level->SongID).second) continue;
+    const std::vector<SongDataPtr>& ofSong = data->GetLevelListBySongID(level->SongID);
+    songs.push_back(ofSong.empty() ? level : ofSong.front());
+  }
+  return songs;
+}
+
 int SongListView::PromotionAppCount() const {
   if (promoAppCount >= 0) return promoAppCount;
   VorniskTools::PromoManager* promo = VorniskTools::PromoManager::GetInstance();
@@ -47,10 +60,10 @@ void SongListView::ReloadData(int indexType) {
   DataManager* data = DataManager::Instance();
   switch (indexType) {
     case kNew:
-      songList = data->GetNewSongList();
+      songList = OncePerSong(data->GetNewSongList());
       break;
     case kHot:
-      songList = data->GetHotSongList();
+      songList = OncePerSong(data->GetHotSongList());
       break;
     case kFavourite:
       songList = data->GetFavoriteSongList();

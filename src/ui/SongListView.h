@@ -39,6 +39,9 @@ class SongListView : public LoopScrollContent {
 
   // Promotion entries at 2, then at every multiple of 16 from 16 on while inside the list.
   static void InsertPromotions(std::vector<SongDataPtr>& list, int promoAppCount);
+  // Each song of `levels` once, at the place of its first level there, as its first (normal)
+  // level: the New and Hot marks sit on levels, and a song may carry them on several.
+  static std::vector<SongDataPtr> OncePerSong(const std::vector<SongDataPtr>& levels);
   // The All tab gets promotion entries only when the promotion list holds an app.
   int PromotionAppCount() const;
 

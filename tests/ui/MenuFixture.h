@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct MenuSong {
   bool hot = false;
   bool fresh = false;
   bool endless = true;
+  bool hard = false;
+  // The levels that carry the hot and new marks.
+  std::set<std::string> markedLevels{"normal"};
   std::string imgUrl;  // none: nothing is fetched
 };
 
@@ -51,16 +55,17 @@ class MenuFixture : public ContentFixture {
   }
 
   static nlohmann::json Record(int levelId, const MenuSong& s, const std::string& difficulty) {
-    // Only the normal level carries the hot and new marks, so each song counts once in those tabs.
-    const bool normal = difficulty == "normal";
+    // By default only the normal level carries the hot and new marks.
+    const bool marked = s.markedLevels.count(difficulty) > 0;
     return nlohmann::json::array({std::to_string(levelId), s.name, "Artist", difficulty, "star", "", "", "3", s.imgUrl,
-                                  "Path1", "120", "1500", "90000", "a;b", normal && s.hot ? "1" : "0", normal && s.fresh ? "1" : "0", "1"});
+                                  "Path1", "120", "1500", "90000", "a;b", marked && s.hot ? "1" : "0", marked && s.fresh ? "1" : "0", "1"});
   }
 
   void WriteCatalogue(const std::vector<MenuSong>& songs) {
     nlohmann::json list = nlohmann::json::array();
     for (const MenuSong& s : songs) {
       list.push_back(Record(1000 + s.id, s, "normal"));
+      if (s.hard) list.push_back(Record(2000 + s.id, s, "hard"));
       if (s.endless) list.push_back(Record(4000 + s.id, s, "endless"));
     }
     WriteResource("GameData/SongList_v2", Encrypt(list.dump()));

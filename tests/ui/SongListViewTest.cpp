@@ -277,4 +277,41 @@ TEST_F(SongWithoutEndlessTest, AThreeStarNormalLevelWithoutEndlessPlaysTheNormal
   EXPECT_EQ(row->gradeObj[2].Get()->sprite(), "star_endless_full");
 }
 
+class SongTabsTest : public MenuFixture {};
+
+TEST_F(SongTabsTest, TheNewAndHotTabsListEachSongOnceAsItsNormalLevel) {
+  // The marks sit on levels: a song may carry them on several, or on its hard level only.
+  std::vector<MenuSong> songs = Songs(6);
+  for (MenuSong& s : songs) {
+    s.hard = true;
+    s.hot = s.fresh = false;
+  }
+  songs[1].hot = songs[1].fresh = true;
+  songs[1].markedLevels = {"normal", "hard", "endless"};
+  songs[3].hot = true;
+  songs[3].markedLevels = {"hard"};
+  songs[4].fresh = true;
+  songs[4].markedLevels = {"normal", "hard"};
+  SetUpMenu(songs);
+  MainView* view = ShowMenu();
+  ASSERT_NE(view, nullptr);
+  SongListView* list = view->songListView.Get();
+  const auto idsShown = [list] {
+    std::vector<int> ids;
+    for (const SongDataPtr& entry : list->songList) ids.push_back(entry->LevelID);
+    return ids;
+  };
+  view->HotSongBtnClick();
+  EXPECT_EQ(idsShown(), (std::vector<int>{1002, 1004}));
+  view->NewSongBtnClick();
+  EXPECT_EQ(idsShown(), (std::vector<int>{1002, 1005}));
+  // The rows show them once too, and play what a row of the All tab would.
+  std::set<int> rowSongs;
+  for (SongItem* row : list->ActiveItems()) {
+    EXPECT_TRUE(rowSongs.insert(row->curSong->SongID).second) << "song " << row->curSong->SongID << " twice";
+    EXPECT_EQ(row->PlayLevel()->LevelID, 1000 + row->curSong->SongID);
+  }
+  EXPECT_EQ(rowSongs.size(), 2u);
+}
+
 }  // namespace
