@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <iterator>
+#include <map>
 #include <utility>
 
 #include "gameplay/SoundManager.h"
@@ -22,6 +23,7 @@
 #include "ui/DownLoadPanel.h"
 #include "content/GameConfig.h"
 #include "content/SongDifficulty.h"
+#include "content/SongRowOffer.h"
 #include "engine/io/FileSystem.h"
 #include "engine/io/Resources.h"
 #include "gameplay/AutoplayPlayer.h"
@@ -247,6 +249,21 @@ bool ScriptSession::RunStep(const nlohmann::json& step) {
   const double elapsedMs = (engine::Time::Get().unscaledTime() - stepStarted_) * 1000.0;
   engine::EventSystem& events = engine::EventSystem::Get();
   if (step.contains("press")) return Press(step);
+  if (step.contains("difficulty")) {
+    // A row's difficulty switch, pressed as a player would.
+    static const std::map<std::string, std::string> kSwitch = {{"normal", "SelectDifficultyNormal"},
+                                                               {"hard", "SelectDifficultyHard"},
+                                                               {"endless", "SelectDifficultyEndless"}};
+    const std::string difficulty = step["difficulty"].is_string() ? step["difficulty"].get<std::string>() : "";
+    const auto it = kSwitch.find(difficulty);
+    if (it == kSwitch.end() || !step.contains("row") || !step["row"].is_number_integer()) {
+      Fail("difficulty wants normal, hard or endless and a row");
+      return false;
+    }
+    nlohmann::json press = step;
+    press["press"] = it->second;
+    return Press(press);
+  }
   if (step.contains("wait_ms")) {
     if (!step["wait_ms"].is_number()) {
       Fail("wait_ms wants a number");
@@ -441,29 +458,19 @@ SongListView* ShownSongList() {
   return menu->songListView.Get();
 }
 
-// The level a row's play button starts: the endless level once the normal one has three stars.
-SongDataPtr PlayLevelOf(const SongDataPtr& song) {
+// What a song's row offers, and the level its play button starts: the one picked on its switch
+// while offered, else the row's rule.
+SongRowOffer OfferOf(const SongDataPtr& song) {
   const auto& levels = DataManager::Instance()->GetLevelListBySongID(song->SongID);
-  SongDataPtr normal = levels.empty() ? song : levels.front();
-  if (normal->LevelStar >= 3) {
-    for (const SongDataPtr& level : levels) {
-      if (level->Difficulty == SongDifficulty::Endless) return level;
-    }
-  }
-  return normal;
+  return SongRowOffer(levels.empty() ? std::vector<SongDataPtr>{song} : levels);
+}
+
+SongDataPtr PlayLevelOf(const SongDataPtr& song) {
+  return OfferOf(song).Chosen(PlayerLocalData::GetSongDifficulty(song->SongID));
 }
 
 // The level's music and level file are on the device, built in or downloaded.
-bool OnDevice(const SongData& level) {
-  const std::string music = level.MusicResourcePath();
-  const bool builtInMusic = !music.empty() && engine::Resources::Resolve(music, {".mp3", ".ogg", ".wav", ""});
-  const std::string musicFile = level.MusicFilePath();
-  const bool hasMusic = builtInMusic || (!musicFile.empty() && engine::FileSystem::Exists(musicFile));
-  const std::string name = level.LevelFileName();
-  if (!hasMusic || name.empty()) return false;
-  return engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""}).has_value() ||
-         engine::FileSystem::Exists(GameConfig::songLevelPatch() + name + ".json");
-}
+bool OnDevice(const SongData& level) { return level.IsOnDevice(); }
 }  // namespace
 
 bool ScriptSession::PressRow(const nlohmann::json& step, int row) {
@@ -652,10 +659,24 @@ nlohmann::ordered_json ScriptSession::Dump() const {
     for (size_t i = 0; i < list->songList.size(); ++i) {
       const SongDataPtr& song = list->songList[i];
       if (!song || song->isAd) continue;
+      const SongRowOffer offer = OfferOf(song);
       const SongDataPtr level = PlayLevelOf(song);
+      const bool downloaded = OnDevice(*level);
+      nlohmann::ordered_json choices = nlohmann::ordered_json::array();
+      std::string chosen;
+      const std::vector<std::string> difficulties = offer.OfferedDifficulties();
+      for (size_t k = 0; k < difficulties.size(); ++k) {
+        const SongDataPtr& choice = offer.Offered()[k];
+        if (choice == level) chosen = difficulties[k];
+        choices.push_back({{"difficulty", difficulties[k]}, {"level_id", choice->LevelID}, {"stars", choice->LevelStar},
+                           {"best", choice->LevelScore}});
+      }
       rows.push_back({{"row", static_cast<int>(i)}, {"level_id", level->LevelID}, {"name", song->SongName},
-                      {"stars", level->LevelStar}, {"downloaded", OnDevice(*level)}, {"song_id", song->SongID},
-                      {"mine", DataManager::Instance()->IsMySong(song->SongID)}, {"rating", RatingOf(*level)}});
+                      {"stars", level->LevelStar}, {"downloaded", downloaded}, {"song_id", song->SongID},
+                      {"mine", DataManager::Instance()->IsMySong(song->SongID)}, {"rating", RatingOf(*level)},
+                      {"chosen", chosen}, {"choices", choices},
+                      {"download_bytes", !downloaded && level->DownloadBytes ? nlohmann::ordered_json(*level->DownloadBytes)
+                                                                              : nlohmann::ordered_json()}});
     }
   }
   j["rows"] = rows;

@@ -75,6 +75,14 @@ float Crown(glm::vec2 p) {
   return std::min(base, body);
 }
 
+float DownloadArrow(glm::vec2 p) {
+  // An arrow pointing down onto a bar.
+  const float stem = ProceduralTexture::RoundRect(p - glm::vec2(0.0f, 0.38f), {0.13f, 0.34f}, 0.04f);
+  const float head = std::max(std::abs(p.x) * 0.8f - 0.6f * (p.y + 0.55f), p.y - 0.05f);
+  const float bar = ProceduralTexture::RoundRect(p - glm::vec2(0.0f, -0.78f), {0.62f, 0.09f}, 0.04f);
+  return std::min(std::min(stem, head), bar);
+}
+
 void Cover(engine::TextureLibrary& lib, const std::string& name, glm::vec4 a, glm::vec4 b) {
   lib.Register(name, 128, 128, [a, b](Texture& t) {
     ProceduralTexture::Paint(t, [](glm::vec2 p) { return ProceduralTexture::RoundRect(p, {0.97f, 0.97f}, 0.25f); },
@@ -277,13 +285,16 @@ void UiTextures::Register(engine::TextureLibrary& lib) {
   Pill(lib, "pill_new", glm::vec4(0.2f, 0.8f, 0.45f, 1.0f));
   Pill(lib, "pill_normal", glm::vec4(0.25f, 0.5f, 0.9f, 1.0f));
   Pill(lib, "pill_endless", glm::vec4(0.7f, 0.3f, 0.95f, 1.0f));
+  Pill(lib, "pill_hard", glm::vec4(0.95f, 0.45f, 0.2f, 1.0f));
+  Icon(lib, "icon_download", DownloadArrow, glm::vec4(1.0f));
   const glm::vec4 gold(1.0f, 0.82f, 0.2f, 1.0f);
   const glm::vec4 violet(0.85f, 0.45f, 1.0f, 1.0f);
   const auto star = [](glm::vec2 p) { return ProceduralTexture::Star(p, 0.95f, 0.42f); };
   Icon(lib, "star_full", star, gold);
   Icon(lib, "star_empty", star, glm::vec4(0.4f, 0.42f, 0.55f, 0.7f));
-  Icon(lib, "star_endless_full", star, violet);
-  Icon(lib, "star_endless_empty", star, glm::vec4(0.45f, 0.35f, 0.55f, 0.7f));
+  // An endless level is graded in crowns.
+  Icon(lib, "star_endless_full", Crown, violet);
+  Icon(lib, "star_endless_empty", Crown, glm::vec4(0.45f, 0.35f, 0.55f, 0.7f));
   lib.Register("icon_coin", 96, 96, [gold](Texture& t) {
     ProceduralTexture::Paint(t, CoinShape, [gold](glm::vec2 p, float d) {
       glm::vec4 c = Mix(gold * 0.85f, Mix(gold, glm::vec4(1.0f), 0.35f), p.y * 0.5f + 0.5f);

@@ -1,5 +1,6 @@
 #include "content/SongData.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "content/ContentLimits.h"
@@ -8,6 +9,7 @@
 #include "engine/io/FileSystem.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/Log.h"
+#include "engine/io/Resources.h"
 
 using VorniskTools::JsonText;
 
@@ -33,6 +35,22 @@ std::vector<std::string> SplitAtSemicolons(const std::string& text) {
     start = end + 1;
   }
   return parts;
+}
+
+// Position 17, which older song lists lack: a byte count, or unset when missing, empty or not a
+// plain non-negative number (the menu then shows the download mark without a size).
+std::optional<int64_t> DownloadBytesOf(const JsonText::Value& record) {
+  const JsonText::Value* value = JsonText::AtPosition(record, SongData::kPositionCount);
+  if (!value) return std::nullopt;
+  const std::optional<std::string> text = JsonText::ValueText(*value);
+  if (!text || text->empty()) return std::nullopt;
+  int64_t bytes = -1;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), bytes);
+  if (ec != std::errc() || end != text->data() + text->size() || bytes < 0) {
+    engine::Log::Warnf("Content", "song record download size '{}' ignored", text->substr(0, 32));
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 std::optional<std::string> UnsetWhenEmpty(std::string text) {
@@ -89,6 +107,7 @@ void SongData::ReadRecord(const JsonText::Value& record) {
   Speed = speed.empty() ? 1.0f
                         : Limits::Bounded("Speed", Limits::Positive("Speed", JsonText::ToFloat(speed)),
                                           Limits::kMinSpeed, Limits::kMaxSpeed);
+  DownloadBytes = DownloadBytesOf(record);
 }
 
 std::string SongData::LevelScoreKey(int levelID) { return std::to_string(levelID) + "LevelScore"; }
@@ -133,6 +152,17 @@ std::string SongData::LevelFileName() const {
 std::string SongData::MusicFilePath() const {
   if (!HasSafeSongName()) return "";
   return GameConfig::persistentDataPath() + "/" + SongName + ".mp3";
+}
+
+bool SongData::IsOnDevice() const {
+  const std::string music = MusicResourcePath();
+  const bool builtInMusic = !music.empty() && engine::Resources::Resolve(music, {".mp3", ".ogg", ".wav", ""});
+  const std::string musicFile = MusicFilePath();
+  const bool hasMusic = builtInMusic || (!musicFile.empty() && engine::FileSystem::Exists(musicFile));
+  const std::string name = LevelFileName();
+  if (!hasMusic || name.empty()) return false;
+  return engine::Resources::Resolve("Level/" + name, {".json", ".txt", ".bytes", ""}).has_value() ||
+         engine::FileSystem::Exists(GameConfig::songLevelPatch() + name + ".json");
 }
 
 std::string SongData::MusicResourcePath() const {

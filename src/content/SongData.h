@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class SongData {
   std::optional<std::string> IsHotSong;
   std::optional<std::string> IsNewSong;
   float Speed = 1.0f;
+  // Bytes that a download of the level fetches (its music and its level file), from the song
+  // list's optional position 17; unset when the list does not say.
+  std::optional<int64_t> DownloadBytes;
   int LevelScore = 0;
   int LevelStar = 0;
   int IsFavorite = 0;
@@ -68,6 +72,8 @@ class SongData {
   std::string MusicFilePath() const;
   // The built-in music resource, "Musics/" + SongName; empty for an unsafe song name.
   std::string MusicResourcePath() const;
+  // The level's music and level file are on the device, built in or downloaded.
+  bool IsOnDevice() const;
   // True when SongName is a plain file name (no separator, "..", NUL or absolute path).
   bool HasSafeSongName() const;
 

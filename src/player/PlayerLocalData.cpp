@@ -246,6 +246,19 @@ int PlayerLocalData::GetThemeStarVideo(int themeID) {
   return Store().GetInt("PlayerThemeStarVideo" + std::to_string(themeID), 0);
 }
 
+std::string PlayerLocalData::GetSongDifficulty(int songID) {
+  return Store().GetString("SongDifficulty" + std::to_string(songID), "");
+}
+
+void PlayerLocalData::SetSongDifficulty(int songID, const std::string& difficulty) {
+  const std::string key = "SongDifficulty" + std::to_string(songID);
+  if (difficulty.empty()) {
+    Store().DeleteKey(key);
+  } else {
+    Store().SetString(key, difficulty);
+  }
+}
+
 int PlayerLocalData::GetPlayingSongIdx() { return Store().GetInt("PlaySongIdx", 0); }
 void PlayerLocalData::SetPlayingSongIdx(int idx) { Store().SetInt("PlaySongIdx", idx); }
 

@@ -68,6 +68,12 @@ class PlayerLocalData {
   static void SetThemeStarVideo(int themeID, int num);
   static int GetThemeStarVideo(int themeID);
 
+  // The difficulty picked on a song's row of the menu ("normal", "hard" or "endless"), kept under
+  // "SongDifficulty" + song id; empty when none is kept: the row then follows its own rule
+  // (SongRowOffer). An empty text forgets the pick.
+  static std::string GetSongDifficulty(int songID);
+  static void SetSongDifficulty(int songID, const std::string& difficulty);
+
   static int GetPlayingSongIdx();
   static void SetPlayingSongIdx(int idx);
   // The song offered after a game (the first level of the next song) and on the main menu (the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "audio/AudioManager.h"
@@ -41,8 +42,18 @@
 
 namespace {
 constexpr const char* kTag = "UI";
-constexpr int kFullStars = 3;
 constexpr float kFavAnimSeconds = 0.6f;
+// The switch and the line under it, in row units from the row's centre.
+// Level with the row's other buttons, so that the focus ring steps along a row and down a column.
+constexpr float kSwitchY = 0.0f;
+constexpr float kSwitchWidth = 90.0f;
+constexpr float kSwitchHeight = 34.0f;
+constexpr float kSwitchX[3] = {-152.0f, -58.0f, 36.0f};
+constexpr int kSwitchFont = 18;
+constexpr float kInfoY = -40.0f;
+// The play icon moves up to make room for the download size.
+constexpr float kPlayIconY = 0.0f;
+constexpr float kPlayIconWithSizeY = 10.0f;
 
 // The favourite burst: a heart that swells and fades over the one-shot animation.
 std::shared_ptr<const engine::SkeletonData> FavSkeletonData() {
@@ -94,7 +105,7 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
   item->btnListenPlay = listen;
   item->listenBtnSp = UiFactory::Picture("icon", listen->gameObject(), {0.0f, 0.0f}, {34.0f, 34.0f}, item->listenSp[0]);
 
-  engine::Text* name = UiFactory::Label("SongName", body, {-48.0f, 24.0f}, {300.0f, 40.0f}, "", 30, glm::vec4(1.0f),
+  engine::Text* name = UiFactory::Label("SongName", body, {-48.0f, 36.0f}, {300.0f, 40.0f}, "", 30, glm::vec4(1.0f),
                                         engine::TextAnchor::MiddleLeft);
   name->SetFontStyle(engine::FontStyle::Bold);
   item->songNameText = name;
@@ -102,13 +113,28 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
                                       glm::vec4(0.8f, 0.8f, 0.9f, 1.0f), engine::TextAnchor::MiddleLeft);
   item->textSinger.Get()->gameObject()->SetActive(false);
 
-  engine::Image* mode = UiFactory::Picture("ImMode", body, {-152.0f, -28.0f}, {92.0f, 28.0f}, item->modeSp[0]);
+  // The difficulty switch under the name; the mode mark lights the chosen button from behind.
+  engine::GameObject* switchNode = UiFactory::Node("Difficulty", body, {0.0f, kSwitchY}, {kSwitchWidth * 3.0f, kSwitchHeight});
+  engine::Image* mode = UiFactory::Picture("ImMode", switchNode, {kSwitchX[0], 0.0f}, {kSwitchWidth, kSwitchHeight}, item->modeSp[0]);
+  mode->SetRaycastTarget(false);
   item->imMode = mode;
-  item->imModeText = UiFactory::Label("Text", mode->gameObject(), {0.0f, 0.0f}, {92.0f, 28.0f}, "NORMAL", 15);
-  for (int i = 0; i < 3; ++i) {
-    item->gradeObj[static_cast<size_t>(i)] =
-        UiFactory::Picture("Star" + std::to_string(i), body, {-80.0f + 36.0f * i, -28.0f}, {32.0f, 32.0f}, item->gradeSp[0]);
+  void (SongItem::*switchCalls[3])() = {&SongItem::SelectDifficultyNormal, &SongItem::SelectDifficultyHard,
+                                        &SongItem::SelectDifficultyEndless};
+  const char* switchHandlers[3] = {"SelectDifficultyNormal", "SelectDifficultyHard", "SelectDifficultyEndless"};
+  const char* switchLabels[3] = {"NORMAL", "HARD", "ENDLESS"};
+  for (size_t i = 0; i < 3; ++i) {
+    item->difficultyBtn[i] = UiFactory::HandlerButton(switchHandlers[i], switchNode, {kSwitchX[i], 0.0f},
+                                                      {kSwitchWidth, kSwitchHeight}, "tab_off", switchLabels[i],
+                                                      kSwitchFont, call(switchCalls[i]));
   }
+
+  // The chosen level's stars (crowns for an endless level), best score and difficulty number.
+  for (int i = 0; i < 3; ++i) {
+    item->gradeObj[static_cast<size_t>(i)] = UiFactory::Picture("Star" + std::to_string(i), body,
+                                                                {-184.0f + 28.0f * i, kInfoY}, {26.0f, 26.0f}, item->gradeSp[0]);
+  }
+  item->bestText = UiFactory::Label("Best", body, {-52.0f, kInfoY}, {120.0f, 28.0f}, "", 20,
+                                    glm::vec4(0.85f, 0.88f, 1.0f, 1.0f), engine::TextAnchor::MiddleLeft);
 
   engine::Button* fav = UiFactory::HandlerButton("BtnFavClick", body, {118.0f, 0.0f}, {56.0f, 56.0f}, item->favSp[0], "", 0,
                                                  call(&SongItem::BtnFavClick));
@@ -128,7 +154,7 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
                                                     "", 0, call(&SongItem::BtnRemoveClick));
   remove->gameObject()->SetActive(false);
   item->removeBtn = remove;
-  item->ratingText = UiFactory::Label("Rating", body, {62.0f, -28.0f}, {68.0f, 28.0f}, "", 19,
+  item->ratingText = UiFactory::Label("Rating", body, {50.0f, kInfoY}, {72.0f, 28.0f}, "", 20,
                                       glm::vec4(1.0f, 0.85f, 0.3f, 1.0f), engine::TextAnchor::MiddleLeft);
   engine::Button* play = UiFactory::HandlerButton("BtnPlayClick", body, {272.0f, 0.0f}, {104.0f, 76.0f}, item->btnTypeSp[0], "",
                                                   0, call(&SongItem::BtnPlayClick));
@@ -136,6 +162,17 @@ engine::GameObject* SongItem::Build(engine::Transform* parent) {
   item->unlockTypeSp = UiFactory::Picture("icon", play->gameObject(), {0.0f, 0.0f}, {40.0f, 40.0f}, "icon_play");
   item->btnValueText = UiFactory::Label("Value", play->gameObject(), {0.0f, -24.0f}, {100.0f, 24.0f}, "", 18);
   item->btnValueText.Get()->gameObject()->SetActive(false);
+  // A song still to download: a mark on the play button's corner and, when the list tells it, the
+  // size inside the button under its icon.
+  engine::Image* mark = UiFactory::Picture("DownloadMark", play->gameObject(), {46.0f, 30.0f}, {38.0f, 38.0f}, "ui_disc_hole");
+  mark->SetRaycastTarget(false);
+  UiFactory::Picture("icon", mark->gameObject(), {0.0f, 0.0f}, {26.0f, 26.0f}, "icon_download")->SetRaycastTarget(false);
+  mark->gameObject()->SetActive(false);
+  item->downloadMark = mark->gameObject();
+  engine::Text* sizeText = UiFactory::Label("DownloadSize", play->gameObject(), {0.0f, -22.0f}, {100.0f, 24.0f}, "", 18);
+  sizeText->SetRaycastTarget(false);
+  sizeText->gameObject()->SetActive(false);
+  item->downloadSizeText = sizeText;
 
   // A promotion entry's body: the cross-promotion row, filled when it is shown.
   engine::GameObject* ad = AdItem::Build(&root->transform());
@@ -169,8 +206,13 @@ void SongItem::InitData(const SongDataPtr& data, int index) {
   LoadCover();
   RefreshData();
   if (auto* badge = jiaoBiao.Get()) {
-    const bool hot = data->IsHotSong == "1";
-    const bool fresh = data->IsNewSong == "1";
+    // The marks sit on levels: the song's row wears any of them.
+    bool hot = data->IsHotSong == "1";
+    bool fresh = data->IsNewSong == "1";
+    for (const SongDataPtr& level : DataManager::Instance()->GetLevelListBySongID(data->SongID)) {
+      hot = hot || level->IsHotSong == "1";
+      fresh = fresh || level->IsNewSong == "1";
+    }
     badge->gameObject()->SetActive(hot || fresh);
     badge->SetSprite(hot ? tipSp[0] : tipSp[1]);
     if (auto* text = jiaoBiaoText.Get()) text->SetText(hot ? "HOT" : "NEW");
@@ -185,48 +227,122 @@ void SongItem::RefreshData() {
   StopMusic();
 }
 
+SongRowOffer SongItem::Offer() const {
+  if (!curSong || curSong->isAd) return SongRowOffer({});
+  const auto& levels = DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
+  return SongRowOffer(levels.empty() ? std::vector<SongDataPtr>{curSong} : levels);
+}
+
 SongDataPtr SongItem::PlayLevel() const {
   if (!curSong || curSong->isAd) return nullptr;
-  const auto& levels = DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
-  if (levels.empty()) return curSong;
-  const SongDataPtr& normal = levels.front();
-  if (normal->LevelStar >= kFullStars) {
-    for (const SongDataPtr& level : levels) {
-      if (level->Difficulty == SongDifficulty::Endless) return level;
-    }
+  return Offer().Chosen(PlayerLocalData::GetSongDifficulty(curSong->SongID));
+}
+
+std::string SongItem::ChosenDifficulty() const {
+  const SongRowOffer offer = Offer();
+  const SongDataPtr chosen = offer.Chosen(curSong ? PlayerLocalData::GetSongDifficulty(curSong->SongID) : "");
+  const std::vector<std::string> texts = offer.OfferedDifficulties();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (offer.Offered()[i] == chosen) return texts[i];
   }
-  return normal;
+  return "";
+}
+
+std::string SongItem::SizeText(int64_t bytes) {
+  char text[32];
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  if (mb >= 10.0) {
+    std::snprintf(text, sizeof text, "%.0f MB", mb);
+  } else if (mb >= 0.1) {
+    std::snprintf(text, sizeof text, "%.1f MB", mb);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f KB", std::max(1.0, static_cast<double>(bytes) / 1024.0));
+  }
+  return text;
 }
 
 void SongItem::PlayBtnRefresh() {
   if (!curSong || curSong->isAd) return;
-  const auto& levels = DataManager::Instance()->GetLevelListBySongID(curSong->SongID);
-  const SongDataPtr normal = levels.empty() ? curSong : levels.front();
+  const SongRowOffer offer = Offer();
+  const SongDataPtr normal = offer.Offered().empty() ? curSong : offer.Offered().front();
+  const SongDataPtr chosen = offer.Chosen(PlayerLocalData::GetSongDifficulty(curSong->SongID));
+  if (!chosen) return;
   if (auto* singer = textSinger.Get()) singer->gameObject()->SetActive(false);
   if (auto* fav = favBtn.Get()) fav->gameObject()->SetActive(true);
   const bool mine = DataManager::Instance()->IsMySong(curSong->SongID);
   if (auto* rank = rankBtn.Get()) rank->gameObject()->SetActive(!mine);
   if (auto* remove = removeBtn.Get()) remove->gameObject()->SetActive(mine);
   auto* playImage = btnPlay.Get() ? btnPlay.Get()->gameObject()->GetComponent<engine::Image>() : nullptr;
-  const bool endless = normal->LevelStar > 2;
+  // The rule's own look while the row plays its default: endless once the normal level has three
+  // stars, even for a song without an endless level; a pick shows its own level's look.
+  const bool endless = chosen == offer.Default() ? normal->LevelStar > 2 : chosen->Difficulty == SongDifficulty::Endless;
+  const bool hard = !endless && chosen->Difficulty == SongDifficulty::Hard;
   if (playImage) playImage->SetSprite(endless ? btnTypeSp[1] : btnTypeSp[0]);
-  if (auto* mode = imMode.Get()) mode->SetSprite(endless ? modeSp[1] : modeSp[0]);
-  if (auto* modeText = imModeText.Get()) modeText->SetText(endless ? "ENDLESS" : "NORMAL");
-  int stars = curSong->LevelStar;
-  if (endless) {
-    stars = normal->LevelStar;
-    for (const SongDataPtr& level : levels) {
-      if (level->Difficulty == SongDifficulty::Endless) {
-        stars = level->LevelStar;
-        break;
-      }
-    }
-  }
-  SetStars(stars, endless);
+  RefreshSwitch(offer, chosen, endless ? modeSp[1] : hard ? modeSp[2] : modeSp[0]);
+  SetStars(chosen->LevelStar, endless);
+  if (auto* best = bestText.Get()) best->SetText("Best " + engine::Text::FormatN0(chosen->LevelScore));
   ratingGeneration_ = -1;
   ShowRating();
   if (auto* value = btnValueText.Get()) value->gameObject()->SetActive(false);
   if (auto* icon = unlockTypeSp.Get()) icon->SetSprite("icon_play");
+  RefreshDownloadMark(*chosen);
+}
+
+void SongItem::RefreshSwitch(const SongRowOffer& offer, const SongDataPtr& chosen, const std::string& look) {
+  for (size_t i = 0; i < difficultyBtn.size(); ++i) {
+    engine::Button* button = difficultyBtn[i].Get();
+    if (!button) continue;
+    const SongDataPtr level = offer.Find(kSwitchDifficulties[i]);
+    button->gameObject()->SetActive(level != nullptr);
+    const bool lit = level && level == chosen;
+    // The chosen button lets the mode mark behind it show; the others stand dim.
+    if (auto* image = button->gameObject()->GetComponent<engine::Image>()) {
+      image->SetColor(lit ? glm::vec4(1.0f, 1.0f, 1.0f, 0.0f) : glm::vec4(1.0f));
+    }
+    if (engine::Transform* text = button->gameObject()->transform().Find("Text")) {
+      if (auto* label = text->gameObject()->GetComponent<engine::Text>()) {
+        label->SetColor(lit ? glm::vec4(1.0f) : glm::vec4(0.7f, 0.74f, 0.88f, 1.0f));
+      }
+    }
+    if (lit) {
+      if (auto* mode = imMode.Get()) {
+        auto* rect = engine::RectTransform::Of(mode->gameObject());
+        rect->SetAnchoredPosition({kSwitchX[i], 0.0f});
+      }
+    }
+  }
+  if (auto* mode = imMode.Get()) mode->SetSprite(look);
+}
+
+void SongItem::RefreshDownloadMark(const SongData& level) {
+  const bool due = !level.IsOnDevice();
+  if (engine::GameObject* mark = downloadMark.Get()) mark->SetActive(due);
+  const bool sized = due && level.DownloadBytes.has_value();
+  if (engine::Text* size = downloadSizeText.Get()) {
+    size->gameObject()->SetActive(sized);
+    size->SetText(sized ? SizeText(*level.DownloadBytes) : "");
+  }
+  if (auto* icon = unlockTypeSp.Get()) {
+    auto* rect = engine::RectTransform::Of(icon->gameObject());
+    rect->SetAnchoredPosition({0.0f, sized ? kPlayIconWithSizeY : kPlayIconY});
+    rect->SetSizeDelta(sized ? glm::vec2(32.0f) : glm::vec2(40.0f));
+  }
+}
+
+void SongItem::SelectDifficultyNormal() { SelectDifficulty(SongDifficulty::Normal); }
+void SongItem::SelectDifficultyHard() { SelectDifficulty(SongDifficulty::Hard); }
+void SongItem::SelectDifficultyEndless() { SelectDifficulty(SongDifficulty::Endless); }
+
+void SongItem::SelectDifficulty(const std::string& difficulty) {
+  if (!curSong || curSong->isAd) return;
+  const SongRowOffer offer = Offer();
+  const SongDataPtr level = offer.Find(difficulty);
+  if (!level) return;
+  PanelTools::PlayTap();
+  // Only a departure from the rule is kept: a row left on its default still turns to its endless
+  // level at three stars.
+  PlayerLocalData::SetSongDifficulty(curSong->SongID, level == offer.Default() ? "" : difficulty);
+  PlayBtnRefresh();
 }
 
 void SongItem::SetStars(int count, bool endless) {

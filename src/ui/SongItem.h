@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/SongData.h"
+#include "content/SongRowOffer.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -22,7 +23,8 @@ class MainView;
 class SongListView;
 
 // One row of the song list: cover, name, corner badge, favourite toggle, leaderboard button, star
-// rating, preview and play buttons. A row re-used for another song keeps its audio player and
+// rating, preview and play buttons, and the difficulty switch with the chosen level's best score
+// and difficulty number; a song still to download carries a download mark and its size. A row re-used for another song keeps its audio player and
 // drops its preview.
 class SongItem : public engine::Component {
  public:
@@ -54,9 +56,15 @@ class SongItem : public engine::Component {
   std::array<std::string, 2> btnTypeSp{"btn_green", "btn_purple"};
   engine::Ref<engine::Image> unlockTypeSp;
   engine::Ref<engine::Text> btnValueText;
+  // The mode mark: the lit back of the switch's chosen button.
   engine::Ref<engine::Image> imMode;
-  engine::Ref<engine::Text> imModeText;
-  std::array<std::string, 2> modeSp{"pill_normal", "pill_endless"};
+  std::array<std::string, 3> modeSp{"pill_normal", "pill_endless", "pill_hard"};
+  // The difficulty switch: Normal, Hard and Endless, each shown while the row offers it.
+  static inline const std::array<std::string, 3> kSwitchDifficulties{"normal", "hard", "endless"};
+  std::array<engine::Ref<engine::Button>, 3> difficultyBtn;
+  engine::Ref<engine::Text> bestText;
+  engine::Ref<engine::GameObject> downloadMark;
+  engine::Ref<engine::Text> downloadSizeText;
   std::array<engine::Ref<engine::Image>, 3> gradeObj;
   // Empty and filled stars, for the normal and for the endless form.
   std::array<std::string, 4> gradeSp{"star_empty", "star_full", "star_endless_empty", "star_endless_full"};
@@ -77,12 +85,23 @@ class SongItem : public engine::Component {
   void BtnFavClick();
   void BtnRankClick();
   void BtnRemoveClick();
+  // The switch's buttons: the pick is kept in the profile while it differs from the row's rule.
+  void SelectDifficultyNormal();
+  void SelectDifficultyHard();
+  void SelectDifficultyEndless();
+  void SelectDifficulty(const std::string& difficulty);
   void PlayMusic();
   void StopMusic();
 
-  // The level the play button starts: the song's normal level, or its endless level once the
-  // normal one has three stars.
+  // What the row offers (SongRowOffer); empty for a promotion entry.
+  SongRowOffer Offer() const;
+  // The level the play button starts: the one picked on the switch while the row offers it, else
+  // the song's normal level, or its endless level once the normal one has three stars.
   SongDataPtr PlayLevel() const;
+  // PlayLevel's place on the switch: "normal", "hard" or "endless" (empty for a promotion entry).
+  std::string ChosenDifficulty() const;
+  // "12.3 MB" style text of a byte count.
+  static std::string SizeText(int64_t bytes);
   // The list entry this row shows (songs and promotion entries alike); -1 before the first.
   int rowIndex() const { return rowIndex_; }
   bool ShowsSong(int songId) const;
@@ -103,6 +122,8 @@ class SongItem : public engine::Component {
   void ShowCoverTexture(const std::shared_ptr<engine::Texture>& texture);
   void ShowDefaultCover();
   void SetStars(int count, bool endless);
+  void RefreshSwitch(const SongRowOffer& offer, const SongDataPtr& chosen, const std::string& look);
+  void RefreshDownloadMark(const SongData& level);
 
   void ShowRating();
 

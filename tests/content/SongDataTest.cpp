@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ContentFixture.h"
@@ -144,6 +145,36 @@ TEST_F(SongDataTest, SongNamesThatCouldLeaveTheirFolderGiveNoPath) {
   const SongData plain(ArrayOf(SongRecord{}));
   EXPECT_EQ(plain.MusicFilePath(), dataDir().string() + "/Windfall.mp3");
   EXPECT_EQ(plain.MusicResourcePath(), "Musics/Windfall");
+}
+
+TEST_F(SongDataTest, TheOptionalDownloadSizeIsAByteCountOrUnset) {
+  struct Case {
+    const char* name;
+    bool present;
+    Json value;
+    std::optional<int64_t> expected;
+  };
+  const Case cases[] = {
+      {"absent (a list of 17 positions)", false, Json(), std::nullopt},
+      {"number", true, Json(3355443), 3355443},
+      {"text", true, Json("1048576"), 1048576},
+      {"over 4 GB", true, Json(int64_t{5000000000}), int64_t{5000000000}},
+      {"zero", true, Json(0), 0},
+      {"empty", true, Json(""), std::nullopt},
+      {"negative", true, Json(-4), std::nullopt},
+      {"fraction", true, Json("12.5"), std::nullopt},
+      {"word", true, Json("lots"), std::nullopt},
+      {"null", true, Json(nullptr), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Json record = ArrayOf(SongRecord{});
+    if (c.present) record.push_back(c.value);
+    const SongData level(record);
+    EXPECT_EQ(level.DownloadBytes, c.expected) << c.name;
+    // The record reads as it did without the position.
+    EXPECT_EQ(level.LevelID, 1001) << c.name;
+    EXPECT_EQ(level.SongName, "Windfall") << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct MenuSong {
   bool hard = false;
   // The levels that carry the hot and new marks.
   std::set<std::string> markedLevels{"normal"};
+  // The song list's download size of every level; negative: the record does not say.
+  int64_t downloadBytes = -1;
   std::string imgUrl;  // none: nothing is fetched
 };
 
@@ -57,8 +60,11 @@ class MenuFixture : public ContentFixture {
   static nlohmann::json Record(int levelId, const MenuSong& s, const std::string& difficulty) {
     // By default only the normal level carries the hot and new marks.
     const bool marked = s.markedLevels.count(difficulty) > 0;
-    return nlohmann::json::array({std::to_string(levelId), s.name, "Artist", difficulty, "star", "", "", "3", s.imgUrl,
-                                  "Path1", "120", "1500", "90000", "a;b", marked && s.hot ? "1" : "0", marked && s.fresh ? "1" : "0", "1"});
+    nlohmann::json record = nlohmann::json::array({std::to_string(levelId), s.name, "Artist", difficulty, "star", "", "",
+                                                   "3", s.imgUrl, "Path1", "120", "1500", "90000", "a;b",
+                                                   marked && s.hot ? "1" : "0", marked && s.fresh ? "1" : "0", "1"});
+    if (s.downloadBytes >= 0) record.push_back(s.downloadBytes);
+    return record;
   }
 
   void WriteCatalogue(const std::vector<MenuSong>& songs) {

@@ -63,4 +63,26 @@ TEST_F(MenuFocusTest, DownWalksEveryRowOfARecycledSongListInOrderAndLeavesItAtTh
   }
 }
 
+TEST_F(MenuFocusTest, TheDifficultySwitchIsLevelWithTheRowSoDownWalksItsColumn) {
+  std::vector<MenuSong> songs = Songs(12);
+  for (MenuSong& s : songs) s.hard = true;
+  SetUpMenu(songs);
+  MainView* view = ShowMenu();
+  ASSERT_NE(view, nullptr);
+  FocusNavigator* focus = UIManager::Instance()->Focus();
+  for (int press = 0; press < 5 && FocusedRow() < 0; ++press) Key(engine::KeyCode::Down);
+  ASSERT_EQ(FocusedRow(), 0);
+  // Left along the first row onto its switch.
+  for (int press = 0; press < 6 && focus->focused()->name() != "SelectDifficultyHard"; ++press) {
+    Key(engine::KeyCode::Left);
+    ASSERT_EQ(FocusedRow(), 0) << "left stays in the row";
+  }
+  ASSERT_EQ(focus->focused()->name(), "SelectDifficultyHard");
+  for (int expected = 1; expected < 8; ++expected) {
+    Key(engine::KeyCode::Down);
+    ASSERT_EQ(FocusedRow(), expected);
+    EXPECT_EQ(focus->focused()->name(), "SelectDifficultyHard");
+  }
+}
+
 }  // namespace

@@ -270,6 +270,7 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
   BuildReport report;
   std::vector<SongRecord> builtinRecords, serverRecords;
   std::map<std::string, const SongBuild*> byName;
+  std::map<std::string, std::pair<int64_t, int64_t>> downloadBytes;  // song name: normal, other levels
   for (const auto& song : songs) {
     const SongStyle& s = song.style;
     byName[s.name] = &song;
@@ -288,8 +289,13 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
     WriteFile(out / "music" / "img" / (std::to_string(s.id) + ".png"), song.cover);
     WriteFile(out / "music" / "level" / (s.name + "-normal.json"), normalLevel);
     WriteFile(out / "music" / "level" / (s.name + "-hard.json"), hardLevel);
+    // What playing a level downloads: the music and the level's own file.
+    const int64_t normalBytes = static_cast<int64_t>(song.music.size() + normalLevel.size());
+    const int64_t hardBytes = static_cast<int64_t>(song.music.size() + hardLevel.size());
+    downloadBytes[s.name] = {normalBytes, hardBytes};
     for (int d = 0; d < 4; ++d) {
-      const SongRecord record = MakeRecord(song, d, (d + 1) * 1000 + s.id, options.baseUrl);
+      SongRecord record = MakeRecord(song, d, (d + 1) * 1000 + s.id, options.baseUrl);
+      record.downloadBytes = d == 0 ? normalBytes : hardBytes;
       if (builtin) builtinRecords.push_back(record);
       serverRecords.push_back(record);
     }
@@ -302,6 +308,8 @@ BuildReport ContentBuilder::Build(const BuildOptions& options) {
     const SongBuild& song = *byName.at(entry.at("song").get<std::string>());
     for (int k = 0; k < 4; ++k) {
       SongRecord r = MakeRecord(song, k, (k + 1) * 1000 + id, options.baseUrl);
+      const auto& bytes = downloadBytes.at(song.style.name);
+      r.downloadBytes = k == 0 ? bytes.first : bytes.second;
       if (entry.contains("hp")) r.hp = entry.at("hp").at(k).get<int>();
       if (entry.contains("speed")) r.speed = entry.at("speed").at(k).get<double>();
       r.hot = r.fresh = false;

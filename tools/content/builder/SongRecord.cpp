@@ -13,10 +13,12 @@ std::string Decimal(double value) {
 }  // namespace
 
 nlohmann::json SongRecord::ToJson() const {
-  return nlohmann::json::array({levelId, songName, artist, difficulty, unlockType,
+  nlohmann::json values = nlohmann::json::array({levelId, songName, artist, difficulty, unlockType,
                                 unlockNum > 0 ? nlohmann::json(unlockNum) : nlohmann::json(""), songUrl, hp,
                                 imgUrl, randomPath, Decimal(bpm), startTime, endTime, difficultyType,
                                 hot ? "1" : "", fresh ? "1" : "", Decimal(speed)});
+  if (downloadBytes >= 0) values.push_back(downloadBytes);
+  return values;
 }
 
 std::string SongRecord::LevelFileName() const {
