@@ -16,12 +16,12 @@ struct FinishSkinRecord : engine::Component {
 };
 }  // namespace
 
-void GameAnimations::Pulse(engine::GameObject* target, float peak, float up, float down) {
+void GameAnimations::Pulse(engine::GameObject* target, float peak, float up, float down, float rest) {
   if (!target) return;
   engine::Transform* t = &target->transform();
   engine::Sequence::Create()
-      .Append(engine::Tween::Scale(t, peak, up))
-      .Append(engine::Tween::Scale(t, 1.0f, down));
+      .Append(engine::Tween::Scale(t, peak * rest, up))
+      .Append(engine::Tween::Scale(t, rest, down));
 }
 
 void GameAnimations::SightPulse(engine::GameObject* sight, float peak, float up, float down) {

@@ -9,8 +9,8 @@ class GameAnimations {
  public:
   GameAnimations() = delete;
 
-  // Scale to `peak` over `up` seconds and back to 1 over `down`.
-  static void Pulse(engine::GameObject* target, float peak, float up, float down);
+  // Scale to `peak` times the resting size `rest` over `up` seconds and back to `rest` over `down`.
+  static void Pulse(engine::GameObject* target, float peak, float up, float down, float rest = 1.0f);
   // Kills the sight's running scale tweens first.
   static void SightPulse(engine::GameObject* sight, float peak, float up, float down);
   // Text alpha to 1 over `in`, hold, then to 0 over `out`.

@@ -12,8 +12,10 @@
 #include "engine/io/Resources.h"
 #include "engine/ui/Gamepad.h"
 #include "engine/ui/Input.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/random/Random.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Screen.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -23,6 +25,7 @@
 #include "gameplay/GameAnimations.h"
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/GlobalColck.h"
+#include "gameplay/HudLayout.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
 #include "gameplay/ReplayTape.h"
@@ -221,13 +224,20 @@ void GameManager::OnGamePlay(const GamePlayList& list) {
   ResetUi();
 }
 
+// The star sits on the bar's filled end, wherever the HUD's layout put the bar and however wide.
+void GameManager::PlaceProgressStar(float fill) {
+  if (!progressStar_ || !progress_) return;
+  const engine::Transform& bar = progress_->transform();
+  const auto* rect = engine::RectTransform::Of(progress_);
+  const float width = (rect ? rect->sizeDelta().x : 500.0f) * bar.localScale().x;
+  const glm::vec3 p = progressStar_->transform().localPosition();
+  progressStar_->transform().SetLocalPosition({bar.localPosition().x + (fill - 0.5f) * width, p.y, p.z});
+}
+
 void GameManager::ResetUi() {
   SetFill(feverProgress_, 0.0f);
   SetFill(progress_, 0.0f);
-  if (progressStar_) {
-    glm::vec3 p = progressStar_->transform().localPosition();
-    progressStar_->transform().SetLocalPosition({-250.0f, p.y, p.z});
-  }
+  PlaceProgressStar(0.0f);
   SetText(scoreText_, "0");
   if (auto* hud = Get<engine::Canvas>(canvas_)) hud->SetEnabled(true);
   GameSceneRes* res = GameSceneRes::Instance();
@@ -473,7 +483,10 @@ void GameManager::ShowScore() {
     if (RunScreens* screens = RunScreens::Serving()) screens->SortBattleBoard();
   }
   SetText(scoreText_, std::to_string(run_->Score));
-  if (scoreText_) GameAnimations::Pulse(scoreText_, 1.2f, 0.05f, 0.05f);
+  // The score pulses around the size the HUD's layout gave it.
+  if (scoreText_) {
+    GameAnimations::Pulse(scoreText_, 1.2f, 0.05f, 0.05f, HudLayout::RowScale(engine::Screen::width(), engine::Screen::height()));
+  }
 }
 
 void GameManager::AddCombo(int num) {
@@ -643,10 +656,7 @@ void GameManager::Update() {
   if (run_->endlessLoopCount == 0 && playingSong) {
     const float fill = run_->ProgressAt(track);
     SetFill(progress_, fill);
-    if (progressStar_) {
-      glm::vec3 p = progressStar_->transform().localPosition();
-      progressStar_->transform().SetLocalPosition({fill * 500.0f - 250.0f, p.y, p.z});
-    }
+    PlaceProgressStar(fill);
   }
   if (!playingSong) return;
   switch (run_->EndAt(track)) {

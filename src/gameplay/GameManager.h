@@ -82,6 +82,7 @@ class GameManager : public engine::Component {
   void LoadSceneObj(int index);
   void InitSceneData(SceneConfig* asset, int index);
   void ResetUi();
+  void PlaceProgressStar(float fill);
   void ClickMaskEffect();
   void CloseFeverParticle();
   void BackgroundRoll();

@@ -21,6 +21,7 @@
 #include "gameplay/GameSceneDressing.h"
 #include "gameplay/GameSceneRes.h"
 #include "gameplay/GameTextures.h"
+#include "gameplay/HudLayout.h"
 #include "engine/render/TextureLibrary.h"
 #include "gameplay/NoteManager.h"
 #include "gameplay/NoteObject.h"
@@ -219,5 +220,7 @@ void GameScene::Build() {
   BuildWorld();
   BuildHud();
   GameSceneDressing::Apply();
+  // Once the dressing has added its parts, so that they move with the rows.
+  GameObject::Find("Canvas")->AddComponent<HudLayout>();
   BuildControllers();
 }

@@ -11,7 +11,10 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasWalker.h"
+#include "engine/ui/Text.h"
 #include "gameplay/GameScene.h"
+#include "gameplay/GameplayFixture.h"
+#include "gameplay/HudLayout.h"
 #include "content/DownloadMgr.h"
 #include "meta/BattleManager.h"
 #include "meta/BattleUILogic.h"
@@ -59,7 +62,7 @@ struct GameSceneAt {
 // window. The judgement labels (all in one place) must stay off the band above the sight where the
 // next notes arrive.
 TEST(HudLayoutTest, NothingOverlapsAndTheJudgementStaysOffTheHitZone) {
-  for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(720, 1280), glm::ivec2(1280, 720)}) {
+  for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(720, 1280), glm::ivec2(1280, 720), glm::ivec2(1920, 1080)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
     GameSceneAt scene(size);
     // Every heart shown, as the extra hit points of an endless run show them.
@@ -95,10 +98,115 @@ TEST(HudLayoutTest, NothingOverlapsAndTheJudgementStaysOffTheHitZone) {
   }
 }
 
+// In a wide window the HUD is read at a glance: every element of its rows at least 12 pixels
+// high on the screen, every text drawn at least 12 pixels tall, the rows at the screen's top
+// corners rather than in a phone-wide column, and the sight where the column puts it.
+TEST(HudLayoutTest, AWideWindowShowsTheRowsAtReadableSize) {
+  constexpr float kMinPixels = 12.0f;
+  for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1920, 1080)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    GameSceneAt scene(size);
+    for (int i = 1; i <= 5; ++i) engine::GameObject::FindIncludingInactive("Canvas/HP/HP" + std::to_string(i))->SetActive(true);
+    engine::GameObject::FindIncludingInactive("Canvas/ReplayBanner/Banner")->SetActive(true);
+    auto* canvas = engine::GameObject::Find("Canvas")->GetComponent<engine::Canvas>();
+    const float pixels = canvas->scaleFactor();
+    const auto boxes = HudBoxes();
+    std::vector<std::string> elements = {"Score", "Progress", "ProgressBg", "BtnPause", "FeverProgress", "FeverProgressBg",
+                                         "ExtraBonus", "Banner"};
+    for (int i = 1; i <= 5; ++i) elements.push_back("HP" + std::to_string(i));
+    for (int i = 1; i <= 3; ++i) elements.push_back("Star" + std::to_string(i));
+    for (const std::string& name : elements) {
+      ASSERT_TRUE(boxes.count(name)) << name;
+      const glm::vec2 extent = (boxes.at(name).max - boxes.at(name).min) * pixels;
+      EXPECT_GE(std::min(extent.x, extent.y), kMinPixels) << name << " is " << extent.x << " x " << extent.y << " px";
+    }
+    int texts = 0;
+    engine::CanvasWalker::Walk(*canvas, [&](const engine::CanvasWalker::Node& node) {
+      const auto* text = node.object->GetComponent<engine::Text>();
+      if (!text) return;
+      ++texts;
+      const float height = static_cast<float>(text->fontSize()) * glm::length(glm::vec3(node.toCanvas[1])) * pixels;
+      EXPECT_GE(height, kMinPixels) << node.object->name() << " is drawn " << height << " px tall";
+    });
+    EXPECT_GE(texts, 4) << "the score, the coins, the banner and the start prompt";
+    // The hearts in the left quarter of the screen, the pause button in the right one.
+    const glm::vec2 half = canvas->canvasSize() * 0.5f;
+    EXPECT_LT(boxes.at("HP").max.x, -half.x / 2) << "the hearts stay in the column";
+    EXPECT_GT(boxes.at("BtnPause").min.x, half.x / 2) << "the pause button stays in the column";
+    // The play field does not move with the HUD.
+    const glm::vec2 sight = (boxes.at("Sight").min + boxes.at("Sight").max) * 0.5f;
+    EXPECT_NEAR(sight.x, 0.0f, 0.5f);
+    EXPECT_NEAR(sight.y, GameScene::kSightY, 0.5f);
+  }
+}
+
+// Upright and nearly square windows keep the column as built; wider ones grow the rows, never
+// more than twice.
+TEST(HudLayoutTest, TheRowsGrowOnlyInAWideWindow) {
+  struct Case {
+    int width, height;
+    float scale;
+  };
+  for (const Case& c : {Case{720, 1280, 1.0f}, Case{1080, 1920, 1.0f}, Case{1000, 1000, 1.0f}, Case{1200, 1000, 1.0f},
+                        Case{1024, 768, 1.5f}, Case{1280, 720, 2.0f}, Case{1920, 1080, 2.0f}, Case{2560, 1080, 2.0f},
+                        Case{0, 0, 1.0f}}) {
+    EXPECT_NEAR(HudLayout::RowScale(c.width, c.height), c.scale, 1e-4f) << c.width << "x" << c.height;
+  }
+  // Back to upright after a wide window, every row is home again.
+  GameSceneAt scene({1280, 720});
+  engine::Screen::Get().SetSize(720, 1280);
+  scene.runner.Step();
+  const auto boxes = HudBoxes();
+  const Box& pause = boxes.at("BtnPause");
+  EXPECT_NEAR((pause.min.x + pause.max.x) * 0.5f, 310.0f, 0.5f);
+  EXPECT_NEAR(pause.max.x - pause.min.x, 72.0f, 0.5f);
+  const Box& hearts = boxes.at("HP");
+  EXPECT_NEAR((hearts.min.x + hearts.max.x) * 0.5f, -220.0f, 0.5f);
+}
+
+// A run in a wide window: what moves during play stays with the grown rows.
+class WideHudRunTest : public GameplayFixture {
+ protected:
+  void SetUp() override {
+    engine::Screen::Get().SetSize(1280, 720);
+    GameplayFixture::SetUp();
+  }
+};
+
+// A hit pulses the score and it settles at the rows' size again, not at the column's; the progress
+// star runs along the grown bar, from its left end.
+TEST_F(WideHudRunTest, TheScoreAndTheProgressStarStayWithTheGrownRows) {
+  const float k = HudLayout::RowScale(1280, 720);
+  ASSERT_GT(k, 1.0f);
+  Play(Song("normal", 3, 20000));
+  Start();
+  runner.Step();
+  const auto atStart = HudBoxes();
+  ASSERT_TRUE(atStart.count("ProgressStar") && atStart.count("Progress"));
+  const Box bar = atStart.at("Progress");
+  const glm::vec2 star = (atStart.at("ProgressStar").min + atStart.at("ProgressStar").max) * 0.5f;
+  EXPECT_NEAR(star.x, bar.min.x, 1.0f) << "the star starts at the bar's left end";
+  EXPECT_NEAR(star.y, (bar.min.y + bar.max.y) * 0.5f, 1.0f);
+  engine::GameObject* score = engine::GameObject::Find("Canvas/Canvas Dynamic/Score");
+  ASSERT_NE(score, nullptr);
+  Perfect();
+  runner.Step();
+  EXPECT_GT(score->transform().localScale().x, k) << "the hit pulses the score";
+  for (int i = 0; i < 60; ++i) runner.Step();
+  EXPECT_NEAR(score->transform().localScale().x, k, 1e-3f);
+  EXPECT_NEAR(score->transform().localScale().y, k, 1e-3f);
+  // Later in the song the star has moved along the bar and is still on it.
+  for (int i = 0; i < 300; ++i) runner.Step();
+  const auto later = HudBoxes();
+  const glm::vec2 moved = (later.at("ProgressStar").min + later.at("ProgressStar").max) * 0.5f;
+  EXPECT_GT(moved.x, star.x + 1.0f) << "the star follows the song";
+  EXPECT_LE(moved.x, bar.max.x + 0.5f);
+}
+
 // The live board of an online run takes the score's place: its four rows stay clear of each other
 // and of every other element of the HUD, and on the screen, at the same three shapes.
 TEST(HudLayoutTest, TheBattleBoardCoversNothingOfTheHud) {
-  for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(720, 1280), glm::ivec2(1280, 720)}) {
+  for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(720, 1280), glm::ivec2(1280, 720), glm::ivec2(1920, 1080)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
     GameSceneAt scene(size);
     BattleManager::Instance()->Match(false);
