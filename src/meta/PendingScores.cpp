@@ -38,24 +38,30 @@ std::string PendingScores::ToText(const PendingScore& entry) {
 bool PendingScores::FromText(const std::string& text, PendingScore& entry, std::string& error) {
   try {
     const nlohmann::json j = nlohmann::json::parse(text);
-    if (!j.is_object() || !j.value("user_id", nlohmann::json()).is_string() || !j["level_id"].is_number_integer() ||
-        !j["score"].is_number_integer() || !j.value("attempts", nlohmann::json(0)).is_number_integer() ||
-        !j["replay"].is_string()) {
+    // A missing member reads as null (operator[] of a const object must not be asked for one).
+    static const nlohmann::json kMissing;
+    const auto member = [&j](const char* name) -> const nlohmann::json& {
+      const auto it = j.find(name);
+      return it == j.end() ? kMissing : *it;
+    };
+    if (!j.is_object() || !member("user_id").is_string() || !member("level_id").is_number_integer() ||
+        !member("score").is_number_integer() || !(member("attempts").is_null() || member("attempts").is_number_integer()) ||
+        !member("replay").is_string()) {
       error = "fields missing or of the wrong kind";
       return false;
     }
-    const auto level = j["level_id"].get<int64_t>();
-    const auto score = j["score"].get<int64_t>();
-    const auto attempts = j.value("attempts", int64_t{0});
+    const auto level = member("level_id").get<int64_t>();
+    const auto score = member("score").get<int64_t>();
+    const auto attempts = member("attempts").is_null() ? int64_t{0} : member("attempts").get<int64_t>();
     if (level < 1 || level > 1'000'000'000 || score < 0 || score > 2'000'000'000 || attempts < 0) {
       error = "a number out of range";
       return false;
     }
-    entry.userId = j["user_id"].get<std::string>();
+    entry.userId = member("user_id").get<std::string>();
     entry.levelId = static_cast<int>(level);
     entry.score = static_cast<int>(score);
     entry.attempts = static_cast<int>(std::min<int64_t>(attempts, kMaxAttempts));
-    entry.replay = j["replay"].get<std::string>();
+    entry.replay = member("replay").get<std::string>();
     return true;
   } catch (const std::exception& e) {
     error = e.what();
