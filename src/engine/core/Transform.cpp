@@ -42,14 +42,21 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
   return {WrapDegrees(glm::degrees(x)), WrapDegrees(glm::degrees(y)), WrapDegrees(glm::degrees(z))};
 }
 
+void Transform::MarkMoved() {
+  worldStale_ = true;
+  for (Transform* child : children_) child->Moved();
+}
+
 void Transform::SetLocalRotation(const glm::quat& q) {
   localRotation_ = glm::normalize(q);
   localEuler_ = QuatToEuler(localRotation_);
+  Moved();
 }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   localEuler_ = degrees;
   localRotation_ = EulerToQuat(degrees);
+  Moved();
 }
 
 glm::mat4 Transform::localMatrix() const {
@@ -59,10 +66,22 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-  return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+  if (worldStale_) {
+    localToWorld_ = parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+    worldStale_ = false;
+    inverseStale_ = true;
+  }
+  return localToWorld_;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+  const glm::mat4 world = localToWorldMatrix();
+  if (inverseStale_) {
+    worldToLocal_ = glm::inverse(world);
+    inverseStale_ = false;
+  }
+  return worldToLocal_;
+}
 
 glm::vec3 Transform::position() const {
   return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f))
@@ -71,6 +90,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Moved();
 }
 
 glm::quat Transform::rotation() const {
@@ -105,6 +125,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  Moved();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -117,6 +138,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (!parent_ && world) world->RemoveRoot(gameObject_);
   DetachFromParent();
   parent_ = parent;
+  Moved();
   if (parent_) {
     parent_->children_.push_back(this);
     gameObject_->MoveToScene(parent_->gameObject_->scene());
@@ -133,6 +155,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       if (std::abs(divisor[i]) < 1e-6f) divisor[i] = divisor[i] < 0.0f ? -1e-6f : 1e-6f;
     }
     localScale_ = worldScale / divisor;
+    Moved();
   }
   gameObject_->OnHierarchyActiveChanged(wasActive);
 }

@@ -20,13 +20,19 @@ class Transform {
   GameObject* gameObject() const { return gameObject_; }
 
   const glm::vec3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    Moved();
+  }
   const glm::quat& localRotation() const { return localRotation_; }
   void SetLocalRotation(const glm::quat& q);
   const glm::vec3& localEulerAngles() const { return localEuler_; }
   void SetLocalEulerAngles(const glm::vec3& degrees);
   const glm::vec3& localScale() const { return localScale_; }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    Moved();
+  }
 
   glm::vec3 position() const;
   void SetPosition(const glm::vec3& world);
@@ -44,7 +50,10 @@ class Transform {
   glm::vec3 forward() const;
   glm::vec3 right() const;
   glm::vec3 up() const;
-  void Translate(const glm::vec3& delta) { localPosition_ += delta; }
+  void Translate(const glm::vec3& delta) {
+    localPosition_ += delta;
+    Moved();
+  }
 
   Transform* parent() const { return parent_; }
   // Re-parents; with worldPositionStays the object keeps its world position, rotation and scale.
@@ -68,6 +77,12 @@ class Transform {
   friend class GameObject;
   friend class World;
   void DetachFromParent();
+  // The cached matrices of this transform and of every descendant are out of date. A stale
+  // transform's descendants are all stale, so marking stops at one that already is.
+  void Moved() {
+    if (!worldStale_) MarkMoved();
+  }
+  void MarkMoved();
 
   GameObject* gameObject_;
   Transform* parent_ = nullptr;
@@ -76,6 +91,12 @@ class Transform {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localEuler_{0.0f};
   glm::vec3 localScale_{1.0f};
+  // The world matrix and its inverse, computed when asked after a change (the physics, the
+  // particles and the renderer ask for them many times a frame).
+  mutable glm::mat4 localToWorld_{1.0f};
+  mutable glm::mat4 worldToLocal_{1.0f};
+  mutable bool worldStale_ = true;
+  mutable bool inverseStale_ = true;
 };
 
 }  // namespace engine

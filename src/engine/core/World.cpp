@@ -35,6 +35,7 @@ GameObject* World::CreateObject(std::string name, Scene* scene, Transform* paren
   objects_.push_back(std::move(object));
   if (parent) {
     raw->transform_.parent_ = parent;
+    raw->transform_.MarkMoved();
     parent->children_.push_back(&raw->transform_);
     raw->activeInHierarchy_ = parent->gameObject()->activeInHierarchy();
   } else {
@@ -223,6 +224,7 @@ void World::CloneInto(GameObject* source, Transform* parent, GameObject*& create
   copy->transform_.localRotation_ = source->transform_.localRotation_;
   copy->transform_.localEuler_ = source->transform_.localEuler_;
   copy->transform_.localScale_ = source->transform_.localScale_;
+  copy->transform_.MarkMoved();
   for (const auto& c : source->components_) {
     if (c->destroying_) continue;
     if (auto clone = c->Clone()) {
